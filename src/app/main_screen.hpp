@@ -1,0 +1,19 @@
+// The hub: the main screen with its menu bar, the menu hint and the main loop.
+#pragma once
+
+#include "app/program.hpp"
+
+namespace dacfg {
+
+extern const Text kMenuBar;      // the 80-character menu bar text
+extern const Text kMakerNotice;  // 62 characters, a blank at each end
+
+// Clears the screen and draws rows 1 to 21.
+void DrawMainScreen(Console& console);
+// Row 2 with menu m (1..4) highlighted, and its hint on row 22.
+void HighlightMenu(Console& console, int menu);
+// Draws the main screen afresh, selects Configuration and runs the main loop
+// until Enter opens a menu; gives the screen that menu leads to.
+ScreenId MainScreen(Program& program);
+
+}  // namespace dacfg

@@ -1,0 +1,35 @@
+// The program's shared values, next to the console and the open-file table.
+// Screens receive the Program by reference; there are no hidden globals.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.hpp"
+#include "console/record_file.hpp"
+#include "console/text.hpp"
+
+namespace dacfg {
+
+struct ProgramState {
+  std::int16_t SelectedMenu = 1;  // 1 Configuration, 2 Node Setup, 3 Documentation, 4 Exit
+  std::int16_t SelectedLine = 1;
+  std::int16_t CurrentNode = 1;
+  Text LastKey;
+  std::int16_t ConfigChanged = 0;
+  Text EditResult;
+  Text BbsName;
+  Text SysopFirstName;
+  Text SysopLastName;
+  Text UploadToggle;
+};
+
+struct Program {
+  Console& console;
+  RecordFiles& files;
+  ProgramState state;
+};
+
+// Screens are states: each runs until it is left and names the next one.
+enum class ScreenId { kMain, kSiteInfo, kNodeSetup, kExit, kEnded };
+
+}  // namespace dacfg

@@ -1,0 +1,14 @@
+// Start-up and the loop over screens. No screen calls another: each gives the
+// next one, so the stack never grows however long the SysOp works.
+#pragma once
+
+#include "app/program.hpp"
+
+namespace dacfg {
+
+ScreenId RunScreen(ScreenId screen, Program& program);
+// Loads the site record, then runs screens from the main screen until the
+// exit sequence ends. All files are closed at the end.
+void RunProgram(Program& program);
+
+}  // namespace dacfg

@@ -1,0 +1,62 @@
+// The three small interfaces through which the console reaches the outside
+// world. The terminal layer implements them for a real terminal; tests use
+// the headless implementations of tests/support.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace dacfg {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+struct Cell {
+  std::uint8_t glyph = 32;  // code-page-437 byte
+  std::uint8_t attr = 7;    // PC attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  bool operator==(const Cell&) const = default;
+};
+
+// grid[row - 1][column - 1]
+using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+
+using Duration = std::chrono::microseconds;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings what the user sees up to date with the grid. Called whenever the
+  // program is about to wait; cursor is 1-based (column 81 is shown as 80).
+  virtual void Present(const Grid& grid, int cursor_row, int cursor_column) = 0;
+  virtual void Bell() = 0;
+};
+
+// One key as a PC keyboard delivers it: a character code, or code 0 and the
+// scan code of an extended key. Ctrl+Break arrives as {0, 0}.
+struct KeyEvent {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // The next waiting key, or nothing; never waits.
+  virtual std::optional<KeyEvent> TakeKey() = 0;
+  // Sleeps until input may be waiting or until limit has passed (no limit:
+  // until input). Spurious returns are allowed.
+  virtual void WaitForInput(std::optional<Duration> limit) = 0;
+  // True when keyboard and screen are a terminal a person sits at.
+  virtual bool IsInteractive() const = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void Pause(Duration d) = 0;
+};
+
+}  // namespace dacfg

@@ -1,0 +1,69 @@
+// Plain byte files of fixed-length records addressed by record number, and the
+// fixed-width and counted text fields the program's records are made of.
+//
+// Every failure ends the program through FatalError with the message of its
+// case. Each ReadRecord and WriteRecord is one positioned transfer of the
+// operating system: nothing is buffered here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "console/text.hpp"
+
+namespace dacfg {
+
+class FileSystem;  // console/file_system.hpp: the operating system's calls
+
+class RecordFiles {
+ public:
+  // Uses the real operating system.
+  RecordFiles();
+  // Uses the given calls (tests inject failures through it).
+  explicit RecordFiles(FileSystem& fs);
+  ~RecordFiles();
+  RecordFiles(const RecordFiles&) = delete;
+  RecordFiles& operator=(const RecordFiles&) = delete;
+
+  // Opens name in the current directory for reading and writing, creating it
+  // empty when missing, with fall-backs to write-only and then read-only.
+  void OpenRecordFile(int file_number, const std::string& name, int record_length);
+  std::int32_t FileLength(int file_number);
+  // Bytes at or beyond the end of the file read as zero bytes.
+  void ReadRecord(int file_number, std::int32_t record, std::span<std::uint8_t> area);
+  // Writes past the end grow the file; a gap before the record is zero bytes.
+  void WriteRecord(int file_number, std::int32_t record, std::span<const std::uint8_t> area);
+  // Closing a number that is not open does nothing.
+  void CloseFile(int file_number);
+  // Closes every file, then flushes the operating system's buffers to disk.
+  void CloseAllFiles();
+  bool IsOpen(int file_number) const;
+
+ private:
+  struct OpenFile {
+    int fd;
+    int record_length;
+    std::int32_t current_record;
+  };
+  std::unique_ptr<FileSystem> owned_fs_;
+  FileSystem& fs_;
+  std::map<int, OpenFile> table_;
+};
+
+// All W bytes of the area, blanks and NULs included.
+Text LoadFixedText(std::span<const std::uint8_t> area);
+// The first min(length, W) bytes of t, the rest blanks.
+void StoreFixedText(const Text& t, std::span<std::uint8_t> area);
+
+// A CountedText field of width W is 2 + W bytes: a 16-bit little-endian
+// signed length, then the text area.
+// The first min(length, W) bytes of the area; a negative length is fatal
+// "Illegal function call".
+Text ReadCountedText(std::span<const std::uint8_t> field);
+// Stores t blank-filled into the area and sets the length word to length.
+void WriteCountedText(std::span<std::uint8_t> field, const Text& t, std::int16_t length);
+
+}  // namespace dacfg

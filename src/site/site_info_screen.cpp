@@ -1,0 +1,7 @@
+#include "site/site_info_screen.hpp"
+
+namespace dacfg {
+
+ScreenId SiteInfoScreen(Program&) { return ScreenId::kMain; }
+
+}  // namespace dacfg
