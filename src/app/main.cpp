@@ -1,1 +1,41 @@
-int main() { return 0; }
+// dacfg: the set-up utility of the Dial-Atlas BBS door.
+#include <cstdio>
+
+#include "app/fatal_report.hpp"
+#include "app/state_loop.hpp"
+#include "terminal/terminal.hpp"
+
+int main() {
+  using namespace dacfg;
+  std::string error;
+  std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
+  if (!terminal) {
+    std::fprintf(stderr, "dacfg: %s\n", error.c_str());
+    return 1;
+  }
+  RecordFiles files;
+  Console console(*terminal, *terminal, *terminal);
+  Program program{console, files, {}};
+  const auto restore = [&] {
+    const ConsoleState& s = console.state();
+    terminal->Restore(s.row, s.column > kColumns ? kColumns : s.column);
+  };
+  int status = 0;
+  try {
+    try {
+      RunProgram(program);
+    } catch (const FatalErrorException& e) {
+      status = ReportFatalError(console, files, e);
+    }
+  } catch (const TerminationRequested& t) {
+    // A signal or a lost terminal: every write so far is complete, since each
+    // record goes to the file in one call; close the files and leave.
+    try {
+      files.CloseAllFiles();
+    } catch (const FatalErrorException&) {
+    }
+    status = t.status;
+  }
+  restore();
+  return status;
+}

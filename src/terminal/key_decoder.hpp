@@ -1,0 +1,64 @@
+// Turns the bytes a terminal sends for keys into PC key events.
+//
+// Understands the sequences of xterm and its kin (CSI and SS3 forms, with
+// xterm's modifier parameter), of the Linux console and PuTTY (ESC [ [ A for
+// F1, ESC [ 1 ~ for Home), rxvt (ESC [ 7 ~), and any extra sequences the
+// terminal database lists. An Escape byte that is not followed by the rest of
+// a sequence within kEscapeDelay is the Escape key; Escape followed by a
+// letter or digit is Alt plus that key. A sequence that is not understood is
+// swallowed whole, so its bytes never arrive as typed characters.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console_io.hpp"
+
+namespace dacfg {
+
+inline constexpr Duration kEscapeDelay = std::chrono::milliseconds(50);
+
+class KeyDecoder {
+ public:
+  // utf8: the terminal sends UTF-8; characters are turned into their
+  // code-page-437 byte, those without one are dropped.
+  explicit KeyDecoder(bool utf8 = true);
+
+  // Adds a sequence (from the terminal database) for a key.
+  void AddSequence(std::string sequence, KeyEvent key);
+
+  // Bytes read from the terminal at time now (any monotonic origin).
+  void Feed(std::string_view bytes, Duration now);
+  // The next complete key, if any. An Escape that waited kEscapeDelay since
+  // its arrival completes as the Escape key.
+  std::optional<KeyEvent> Next(Duration now);
+  // How long until a pending Escape completes; nothing when none is pending.
+  std::optional<Duration> TimeUntilComplete(Duration now) const;
+  bool HasPendingBytes() const { return !buffer_.empty(); }
+  // Forgets every byte not yet decoded.
+  void Clear() { buffer_.clear(); }
+
+ private:
+  enum class Match { kNone, kPartial, kComplete };
+  struct Parsed {
+    Match match = Match::kNone;
+    std::size_t length = 0;
+    std::optional<KeyEvent> key;  // empty with kComplete: swallowed
+  };
+  Parsed ParseEscape() const;
+  Parsed ParseCsi() const;
+  Parsed ParseSs3() const;
+  Parsed ParseUtf8() const;
+  std::optional<KeyEvent> PlainByte(std::uint8_t b) const;
+
+  bool utf8_;
+  std::string buffer_;
+  Duration escape_time_{};
+  std::map<std::string, KeyEvent, std::less<>> extra_;
+};
+
+}  // namespace dacfg

@@ -1,0 +1,157 @@
+#include "terminal/screen_writer.hpp"
+
+#include <string_view>
+
+#include "console/cp437.hpp"
+
+namespace dacfg {
+
+int TerminalColourOf(int pc_colour) {
+  static constexpr int kLow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kLow[pc_colour & 7] + (pc_colour & 8);
+}
+
+TerminalCaps XtermCaps() {
+  TerminalCaps caps;
+  caps.sgr0 = "\x1b(B\x1b[m";
+  for (int i = 0; i < 16; ++i) {
+    caps.foreground[static_cast<std::size_t>(i)] =
+        i < 8 ? "\x1b[3" + std::to_string(i) + "m" : "\x1b[9" + std::to_string(i - 8) + "m";
+  }
+  for (int i = 0; i < 8; ++i) {
+    caps.background[static_cast<std::size_t>(i)] = "\x1b[4" + std::to_string(i) + "m";
+  }
+  caps.move_to = [](int row, int column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  };
+  caps.forward = [](int n) {
+    return n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+  };
+  for (int b = 0; b < 256; ++b)
+    caps.glyphs[static_cast<std::size_t>(b)] = std::string(kCp437Utf8[b]);
+  return caps;
+}
+
+ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
+
+void ScreenWriter::Invalidate() {
+  valid_ = false;
+  pen_known_ = false;
+  cursor_.reset();
+}
+
+ScreenWriter::Pen ScreenWriter::PenOf(std::uint8_t attr) const {
+  const int fg = attr & 15;
+  Pen pen;
+  pen.background = TerminalColourOf((attr >> 4) & 7);
+  pen.blink = (attr & 128) != 0;
+  if (caps_.colours >= 16) {
+    pen.foreground = TerminalColourOf(fg);
+  } else {
+    pen.foreground = TerminalColourOf(fg & 7);
+    pen.bold = fg >= 8;
+  }
+  return pen;
+}
+
+void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
+  if (!pen_known_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink)) {
+    out += caps_.sgr0;
+    pen_ = Pen{};
+    pen_.alternate = false;
+    pen_known_ = true;
+  }
+  if (pen.bold && !pen_.bold) out += caps_.bold;
+  if (pen.blink && !pen_.blink) out += caps_.blink;
+  if (pen.foreground != pen_.foreground) {
+    out += caps_.foreground[static_cast<std::size_t>(pen.foreground)];
+  }
+  if (pen.background != pen_.background) {
+    out += caps_.background[static_cast<std::size_t>(pen.background)];
+  }
+  const bool alternate = pen_.alternate;
+  pen_ = pen;
+  pen_.alternate = alternate;
+}
+
+void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string& out) {
+  SetPen(PenOf(cell.attr), out);
+  const bool alternate = caps_.alternate[cell.glyph];
+  if (alternate != pen_.alternate) {
+    out += alternate ? caps_.enter_alternate : caps_.leave_alternate;
+    pen_.alternate = alternate;
+  }
+  out += caps_.glyphs[cell.glyph];
+  // After the last column the terminal may or may not have wrapped.
+  if (column + 1 < kColumns) {
+    cursor_ = std::make_pair(row, column + 1);
+  } else {
+    cursor_.reset();
+  }
+}
+
+void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
+  if (cursor_ && *cursor_ == std::make_pair(row, column)) return;
+  std::string best = caps_.move_to(row, column);
+  if (cursor_ && cursor_->first == row && column > cursor_->second) {
+    const int from = cursor_->second;
+    std::string forward = caps_.forward(column - from);
+    if (forward.size() < best.size()) best = std::move(forward);
+    // Writing the unchanged cells again can be cheaper than any move, when
+    // they need no change of colours.
+    std::string again;
+    const Pen pen = pen_;
+    bool same_pen = pen_known_;
+    for (int c = from; c < column && same_pen && again.size() < best.size(); ++c) {
+      const Cell& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+      const Pen want = PenOf(cell.attr);
+      same_pen = want.foreground == pen.foreground && want.background == pen.background &&
+                 want.bold == pen.bold && want.blink == pen.blink &&
+                 caps_.alternate[cell.glyph] == pen.alternate;
+      again += caps_.glyphs[cell.glyph];
+    }
+    if (same_pen && again.size() < best.size()) best = std::move(again);
+  } else if (cursor_ && column == 0 && row == cursor_->first) {
+    best = "\r";
+  }
+  out += best;
+  cursor_ = std::make_pair(row, column);
+}
+
+std::string ScreenWriter::Update(const Grid& grid) {
+  std::string out;
+  const bool all = !valid_;
+  if (all) {
+    out += caps_.sgr0;
+    out += caps_.clear;
+    pen_known_ = false;
+    cursor_ = std::make_pair(0, 0);
+  }
+  for (int r = 0; r < kRows; ++r) {
+    const auto& row = grid[static_cast<std::size_t>(r)];
+    const auto& old = shown_[static_cast<std::size_t>(r)];
+    for (int c = 0; c < kColumns; ++c) {
+      const Cell& cell = row[static_cast<std::size_t>(c)];
+      if (!all && cell == old[static_cast<std::size_t>(c)]) continue;
+      MoveTo(r, c, out, grid);
+      WriteCell(r, c, cell, out);
+    }
+  }
+  shown_ = grid;
+  valid_ = true;
+  return out;
+}
+
+std::string ScreenWriter::MoveCursor(int row, int column) {
+  cursor_ = std::make_pair(row - 1, column - 1);
+  return caps_.move_to(row - 1, column - 1);
+}
+
+std::string ScreenWriter::ResetColours() {
+  pen_known_ = false;
+  std::string out = caps_.sgr0;
+  if (pen_.alternate) out += caps_.leave_alternate;
+  return out;
+}
+
+}  // namespace dacfg

@@ -1,0 +1,88 @@
+// Writes the cell grid to a terminal, sending only the cells that differ from
+// what the terminal already shows.
+//
+// The writer remembers the grid it last sent, the terminal's cursor position
+// and its current colours, and for each changed cell chooses the cheapest of:
+// writing the cells in between again, a cursor-forward, or a cursor address.
+// Colours change only when a cell needs other colours than the last one
+// written; the attributes stay set between updates.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/console_io.hpp"
+
+namespace dacfg {
+
+// What the writer needs of a terminal, taken from the terminal database.
+struct TerminalCaps {
+  int colours = 256;  // 8: bright foregrounds shown as bold
+  std::string sgr0 = "\x1b[m";
+  std::string bold = "\x1b[1m";
+  std::string blink = "\x1b[5m";
+  std::string ring = "\a";  // the bell
+  std::string clear = "\x1b[H\x1b[2J";
+  std::string show_cursor = "\x1b[?25h";
+  std::string hide_cursor = "\x1b[?25l";
+  // Foreground 0..15 and background 0..7 in the terminal's colour numbers.
+  std::array<std::string, 16> foreground;
+  std::array<std::string, 8> background;
+  // Cursor address (0-based row, column) and cursor forward by n.
+  std::function<std::string(int, int)> move_to;
+  std::function<std::string(int)> forward;
+  // The bytes shown for each code-page-437 byte.
+  std::array<std::string, 256> glyphs;
+  // Sent around glyphs drawn from the alternate character set (when the
+  // locale cannot show the PC glyphs); empty when not used.
+  std::array<bool, 256> alternate{};
+  std::string enter_alternate;
+  std::string leave_alternate;
+};
+
+// The terminal's colour number of a PC colour 0..15 (PC 1 blue is 4).
+int TerminalColourOf(int pc_colour);
+
+// Capabilities of an xterm-compatible terminal with 256 colours and UTF-8.
+TerminalCaps XtermCaps();
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(TerminalCaps caps);
+
+  // The bytes that bring the terminal from what it shows to grid. The first
+  // call (and the first after Invalidate) clears the terminal and draws all.
+  std::string Update(const Grid& grid);
+  // Forget what the terminal shows (after a resize or a resume).
+  void Invalidate();
+  // The bytes that put the cursor at (row, column), 1-based.
+  std::string MoveCursor(int row, int column);
+  // The bytes that reset the colours to the terminal's default.
+  std::string ResetColours();
+  const TerminalCaps& caps() const { return caps_; }
+
+ private:
+  struct Pen {
+    int foreground = -1;  // terminal colour; -1 unknown
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool alternate = false;
+  };
+  Pen PenOf(std::uint8_t attr) const;
+  void SetPen(const Pen& pen, std::string& out);
+  void WriteCell(int row, int column, const Cell& cell, std::string& out);
+  void MoveTo(int row, int column, std::string& out, const Grid& grid);
+
+  TerminalCaps caps_;
+  Grid shown_{};
+  bool valid_ = false;
+  Pen pen_;
+  bool pen_known_ = false;
+  // 0-based; nothing when unknown (after column 80 the terminal may wrap).
+  std::optional<std::pair<int, int>> cursor_;
+};
+
+}  // namespace dacfg

@@ -1,0 +1,348 @@
+#include "terminal/terminal.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+// The terminal database only; nothing of curses' screen handling is used.
+#include <curses.h>
+#include <term.h>
+
+#include "console/cp437.hpp"
+#include "terminal/glyph_fallback.hpp"
+
+namespace dacfg {
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+extern "C" void OnSignal(int sig) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const auto n = write(g_signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+constexpr int kHandled[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+
+void InstallHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (const int sig : kHandled) sigaction(sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void RemoveHandlers() {
+  for (const int sig : kHandled) signal(sig, SIG_DFL);
+}
+
+Duration Now() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::string Cap(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
+  return s;
+}
+
+std::string Param(const std::string& cap, int a, int b = 0) {
+  if (cap.empty()) return std::string();
+  char* s = tiparm(cap.c_str(), a, b);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+// Capabilities from the terminal database, where it knows the terminal;
+// xterm's otherwise.
+TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
+  TerminalCaps caps = XtermCaps();
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return caps;
+
+  const int colours = tigetnum("colors");
+  caps.colours = colours >= 16 ? colours : 8;
+  const auto take = [](std::string& field, const char* name) {
+    std::string value = Cap(name);
+    if (!value.empty()) field = std::move(value);
+  };
+  take(caps.sgr0, "sgr0");
+  take(caps.bold, "bold");
+  take(caps.blink, "blink");
+  take(caps.ring, "bel");
+  take(caps.clear, "clear");
+  take(caps.show_cursor, "cnorm");
+  take(caps.hide_cursor, "civis");
+  const std::string setaf = Cap("setaf");
+  const std::string setab = Cap("setab");
+  if (!setaf.empty() && !setab.empty()) {
+    for (int i = 0; i < (caps.colours >= 16 ? 16 : 8); ++i) {
+      caps.foreground[static_cast<std::size_t>(i)] = Param(setaf, i);
+    }
+    for (int i = 0; i < 8; ++i) caps.background[static_cast<std::size_t>(i)] = Param(setab, i);
+  }
+  const std::string cup = Cap("cup");
+  if (!cup.empty()) caps.move_to = [cup](int row, int column) { return Param(cup, row, column); };
+  const std::string cuf = Cap("cuf");
+  const std::string cuf1 = Cap("cuf1");
+  if (!cuf.empty()) {
+    caps.forward = [cuf, cuf1](int n) { return n == 1 && !cuf1.empty() ? cuf1 : Param(cuf, n); };
+  }
+  if (!utf8) ApplyGlyphFallback(caps, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
+
+  // Key sequences the database knows, beside the built-in ones.
+  static constexpr struct {
+    const char* cap;
+    KeyEvent key;
+  } kKeys[] = {
+      {"kcuu1", {0, 72}}, {"kcud1", {0, 80}}, {"kcub1", {0, 75}}, {"kcuf1", {0, 77}},
+      {"khome", {0, 71}}, {"kend", {0, 79}},  {"kpp", {0, 73}},   {"knp", {0, 81}},
+      {"kich1", {0, 82}}, {"kdch1", {0, 83}}, {"kcbt", {0, 15}},  {"kf1", {0, 59}},
+      {"kf2", {0, 60}},   {"kf3", {0, 61}},   {"kf4", {0, 62}},   {"kf5", {0, 63}},
+      {"kf6", {0, 64}},   {"kf7", {0, 65}},   {"kf8", {0, 66}},   {"kf9", {0, 67}},
+      {"kf10", {0, 68}},  {"kf11", {0, 133}}, {"kf12", {0, 134}},
+  };
+  for (const auto& k : kKeys) decoder.AddSequence(Cap(k.cap), k.key);
+  return caps;
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+Terminal::Terminal() : decoder_(true) {}
+
+std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    *error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  std::unique_ptr<Terminal> t(new Terminal());
+  if (tcgetattr(STDIN_FILENO, &t->saved_) != 0) {
+    *error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  std::setlocale(LC_ALL, "");
+  const bool utf8 = LocaleIsUtf8();
+  t->decoder_ = KeyDecoder(utf8);
+  t->writer_ = std::make_unique<ScreenWriter>(LoadCaps(utf8, t->decoder_));
+  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    return nullptr;
+  }
+  InstallHandlers();
+  t->EnterProgramMode();
+  t->QuerySize();
+  return t;
+}
+
+Terminal::~Terminal() { Restore(cursor_row_, cursor_column_); }
+
+void Terminal::EnterProgramMode() {
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  active_ = true;
+  Write(writer_->caps().hide_cursor);
+  writer_->Invalidate();
+}
+
+void Terminal::LeaveProgramMode() {
+  if (!active_) return;
+  active_ = false;
+  std::string out = writer_->ResetColours();
+  if (SizeOk() && !notice_shown_) out += writer_->MoveCursor(cursor_row_, cursor_column_);
+  out += writer_->caps().show_cursor;
+  try {
+    Write(out);
+  } catch (const TerminationRequested&) {
+    // The terminal is gone; there is nothing left to restore on it.
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+}
+
+void Terminal::Restore(int cursor_row, int cursor_column) {
+  cursor_row_ = cursor_row;
+  cursor_column_ = cursor_column;
+  if (!active_) return;
+  LeaveProgramMode();
+  RemoveHandlers();
+}
+
+void Terminal::Write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      active_ = false;  // the terminal is gone
+      throw TerminationRequested{129};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void Terminal::QuerySize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    columns_ = ws.ws_col;
+  } else {
+    rows_ = kRows;  // unknown: assume the screen fits
+    columns_ = kColumns;
+  }
+}
+
+void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
+  grid_ = grid;
+  have_grid_ = true;
+  cursor_row_ = cursor_row;
+  cursor_column_ = cursor_column;
+  if (!active_) return;
+  if (!SizeOk()) {
+    if (!notice_shown_) {
+      const std::string notice = "dacfg needs a terminal of at least 80 x 25; this one is " +
+                                 std::to_string(columns_) + " x " + std::to_string(rows_) +
+                                 ". Please enlarge it.";
+      Write(writer_->ResetColours() + writer_->caps().clear + notice);
+      notice_shown_ = true;
+      writer_->Invalidate();
+    }
+    return;
+  }
+  notice_shown_ = false;
+  const std::string update = writer_->Update(grid);
+  if (!update.empty()) Write(update);
+}
+
+void Terminal::Redraw() {
+  writer_->Invalidate();
+  notice_shown_ = false;
+  if (have_grid_) Present(grid_, cursor_row_, cursor_column_);
+}
+
+void Terminal::Bell() {
+  if (active_) Write(writer_->caps().ring);
+}
+
+void Terminal::HandleSignals() {
+  unsigned char sigs[64];
+  for (;;) {
+    const ssize_t n = read(g_signal_pipe[0], sigs, sizeof sigs);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      const int sig = sigs[i];
+      switch (sig) {
+        case SIGWINCH:
+          QuerySize();
+          Redraw();
+          break;
+        case SIGTSTP: {
+          // Stopped from outside: hand the terminal back, stop, take it again.
+          LeaveProgramMode();
+          signal(SIGTSTP, SIG_DFL);
+          raise(SIGTSTP);
+          InstallHandlers();
+          EnterProgramMode();
+          QuerySize();
+          Redraw();
+          break;
+        }
+        case SIGCONT:
+          if (active_) {
+            EnterProgramMode();
+            QuerySize();
+            Redraw();
+          }
+          break;
+        default:
+          throw TerminationRequested{128 + sig};
+      }
+    }
+  }
+}
+
+void Terminal::ReadInput() {
+  char buf[256];
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if ((p.revents & POLLIN) == 0) throw TerminationRequested{129};  // hung up
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) throw TerminationRequested{129};  // end of input or the terminal gone
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Now());
+    if (n < static_cast<ssize_t>(sizeof buf)) return;
+  }
+}
+
+void Terminal::Service(std::optional<Duration> timeout) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+  int ms = -1;
+  if (timeout) {
+    const auto us = timeout->count();
+    ms = us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
+  }
+  const int ready = poll(fds, 2, ms);
+  if (ready <= 0) return;
+  if (fds[1].revents != 0) HandleSignals();
+  if (fds[0].revents != 0) ReadInput();
+}
+
+std::optional<KeyEvent> Terminal::TakeKey() {
+  ReadInput();
+  pollfd p{g_signal_pipe[0], POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) HandleSignals();
+  if (!SizeOk()) return std::nullopt;  // keys wait until the screen can be seen
+  return decoder_.Next(Now());
+}
+
+void Terminal::WaitForInput(std::optional<Duration> limit) {
+  std::optional<Duration> timeout = limit;
+  if (const auto pending = decoder_.TimeUntilComplete(Now()); pending && SizeOk()) {
+    timeout = timeout ? std::min(*timeout, *pending) : *pending;
+  }
+  Service(timeout);
+}
+
+void Terminal::Pause(Duration d) {
+  const Duration deadline = Now() + d;
+  for (;;) {
+    const Duration now = Now();
+    if (now >= deadline) return;
+    Service(deadline - now);
+  }
+}
+
+void Terminal::DiscardTypeAhead() {
+  ReadInput();
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  decoder_.Clear();
+}
+
+}  // namespace dacfg

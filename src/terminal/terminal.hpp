@@ -1,0 +1,73 @@
+// The real terminal: raw keyboard, the grid presented on the screen, timed
+// pauses, window resizes and signals. Implements the console's three seams.
+//
+// While the program waits it sleeps in poll(2) on the terminal and a signal
+// pipe: no processor time is spent between keys or animation steps.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/console_io.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/screen_writer.hpp"
+
+namespace dacfg {
+
+// Thrown from a wait when the program must end at once: a signal (SIGTERM,
+// SIGINT, SIGHUP) or the terminal went away. status is the exit status.
+struct TerminationRequested {
+  int status;
+};
+
+class Terminal : public Display, public Keyboard, public Clock {
+ public:
+  // Takes over the terminal on standard input and output. Gives nothing and
+  // sets *error when they are not a terminal.
+  static std::unique_ptr<Terminal> Open(std::string* error);
+  ~Terminal() override;
+
+  void Present(const Grid& grid, int cursor_row, int cursor_column) override;
+  void Bell() override;
+  std::optional<KeyEvent> TakeKey() override;
+  void WaitForInput(std::optional<Duration> limit) override;
+  bool IsInteractive() const override { return true; }
+  void Pause(Duration d) override;
+
+  // Throws away every key typed so far.
+  void DiscardTypeAhead();
+  // Hands the terminal back: modes as found, cursor visible at (row, column)
+  // of the grid, colours reset. The screen keeps the last grid. Safe to call
+  // more than once.
+  void Restore(int cursor_row, int cursor_column);
+
+ private:
+  Terminal();
+  void EnterProgramMode();
+  void LeaveProgramMode();
+  // Reads what the terminal sent, handles signals; waits at most timeout.
+  void Service(std::optional<Duration> timeout);
+  void HandleSignals();
+  void ReadInput();
+  void QuerySize();
+  void Write(const std::string& bytes);
+  void Redraw();
+  bool SizeOk() const { return rows_ >= kRows && columns_ >= kColumns; }
+
+  termios saved_{};
+  bool active_ = false;
+  bool have_grid_ = false;
+  Grid grid_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  int rows_ = 0;
+  int columns_ = 0;
+  bool notice_shown_ = false;
+  std::unique_ptr<ScreenWriter> writer_;
+  KeyDecoder decoder_;
+};
+
+}  // namespace dacfg
