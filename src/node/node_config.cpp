@@ -1,0 +1,47 @@
+#include "node/node_config.hpp"
+
+namespace dacfg {
+
+namespace {
+
+std::size_t FieldOffset(NodeField field) {
+  return static_cast<std::size_t>(field) * static_cast<std::size_t>(kNodeFieldSize);
+}
+
+}  // namespace
+
+std::span<std::uint8_t, kNodeFieldSize> NodeConfig::Field(NodeField field) {
+  return std::span(bytes).subspan(FieldOffset(field)).first<kNodeFieldSize>();
+}
+
+std::span<const std::uint8_t, kNodeFieldSize> NodeConfig::Field(NodeField field) const {
+  return std::span(bytes).subspan(FieldOffset(field)).first<kNodeFieldSize>();
+}
+
+Text NodeFieldDisplayText(const NodeConfig& record, NodeField field) {
+  return LoadFixedText(record.Field(field).subspan(2));
+}
+
+Text NodeFieldEditText(const NodeConfig& record, NodeField field) {
+  return ReadCountedText(record.Field(field));
+}
+
+void SetNodeField(NodeConfig& record, NodeField field, const Text& entered) {
+  const Text stored = field == NodeField::DropFile ? UpperCase(entered) : entered;
+  WriteCountedText(record.Field(field), stored, TextLength(entered));
+}
+
+void OpenNodeFile(RecordFiles& files) {
+  files.CloseAllFiles();
+  files.OpenRecordFile(kNodeFileNumber, kNodeFileName, kNodeRecordLength);
+}
+
+void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record) {
+  files.ReadRecord(kNodeFileNumber, node, record.bytes);
+}
+
+void WriteNodeConfig(RecordFiles& files, std::int16_t node, const NodeConfig& record) {
+  files.WriteRecord(kNodeFileNumber, node, record.bytes);
+}
+
+}  // namespace dacfg

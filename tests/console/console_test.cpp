@@ -1,0 +1,269 @@
+#include "console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/fatal_error.hpp"
+#include "support/headless.hpp"
+
+namespace dacfg {
+namespace {
+
+using test::Headless;
+
+struct Pos {
+  int row, column;
+};
+
+// One printing case: start position, what is printed, where the cursor ends
+// and which cells hold which glyphs.
+struct PrintCase {
+  const char* name;
+  Pos start;
+  Text text;
+  bool line;  // PrintLine instead of PrintText
+  Pos end;
+  std::vector<std::pair<Pos, char>> cells;
+};
+
+class PrintingRules : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(PrintingRules, PlaceGlyphsAndCursor) {
+  const PrintCase& c = GetParam();
+  Headless h;
+  h.console.MoveCursor(c.start.row, c.start.column);
+  if (c.line) {
+    h.console.PrintLine(c.text);
+  } else {
+    h.console.PrintText(c.text);
+  }
+  EXPECT_EQ(h.console.state().row, c.end.row);
+  EXPECT_EQ(h.console.state().column, c.end.column);
+  for (const auto& [pos, glyph] : c.cells) {
+    EXPECT_EQ(static_cast<char>(h.console.At(pos.row, pos.column).glyph), glyph)
+        << "at " << pos.row << "," << pos.column;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintingRules,
+    testing::Values(
+        PrintCase{"LineOf80FillsRowAndAdvancesOnce",
+                  {5, 1},
+                  Text(80, 'x'),
+                  true,
+                  {6, 1},
+                  {{{5, 80}, 'x'}, {{6, 1}, ' '}}},
+        PrintCase{"TextOf80LeavesCursorPending", {5, 1}, Text(80, 'x'), false, {5, 81}, {}},
+        PrintCase{"FitRuleMovesShortTextToNextRow",
+                  {3, 79},
+                  "abc",
+                  false,
+                  {4, 4},
+                  {{{4, 1}, 'a'}, {{4, 3}, 'c'}, {{3, 79}, ' '}}},
+        PrintCase{"FitsExactlyAtColumn78",
+                  {3, 78},
+                  "abc",
+                  false,
+                  {3, 81},
+                  {{{3, 78}, 'a'}, {{3, 80}, 'c'}}},
+        PrintCase{"HundredGlyphsWrap",
+                  {2, 1},
+                  Text(100, 'y'),
+                  false,
+                  {3, 21},
+                  {{{2, 80}, 'y'}, {{3, 20}, 'y'}, {{3, 21}, ' '}}},
+        PrintCase{"EmptyTextNeverMovesToNextRow", {2, 79}, "", false, {2, 79}, {}},
+        PrintCase{"TabAtColumn1PrintsEightBlanks", {2, 1}, "\t|", false, {2, 10}, {{{2, 9}, '|'}}},
+        PrintCase{"TabEndsAtPendingColumn", {2, 75}, "\t", false, {2, 81}, {{{2, 80}, ' '}}},
+        PrintCase{"BackspaceIsAGlyph", {2, 1}, "\b", false, {2, 2}, {{{2, 1}, '\b'}}},
+        PrintCase{"ArrowGlyphsAreGlyphs",
+                  {2, 1},
+                  "\x10\x11",
+                  false,
+                  {2, 3},
+                  {{{2, 1}, '\x10'}, {{2, 2}, '\x11'}}},
+        PrintCase{"CrAndLfEndTheLine",
+                  {2, 5},
+                  "a\rb\nc",
+                  false,
+                  {4, 2},
+                  {{{2, 5}, 'a'}, {{3, 1}, 'b'}, {{4, 1}, 'c'}}},
+        PrintCase{"VerticalTabHomes", {9, 9}, "\x0bz", false, {1, 2}, {{{1, 1}, 'z'}}},
+        PrintCase{"RightAtColumn80WrapsOnRows1To23", {23, 80}, "\x1c", false, {24, 1}, {}},
+        PrintCase{"RightAtColumn80OnRow24StaysPut", {24, 80}, "\x1c", false, {24, 80}, {}},
+        PrintCase{"LeftAtColumn1GoesUpOnRows2To24", {2, 1}, "\x1d", false, {1, 80}, {}},
+        PrintCase{"LeftAtColumn1OnRow1StaysPut", {1, 1}, "\x1d", false, {1, 1}, {}},
+        PrintCase{"LeftOnRow25StaysPut", {25, 1}, "\x1d", false, {25, 1}, {}},
+        PrintCase{"UpOnRow1StaysPut", {1, 5}, "\x1e", false, {1, 5}, {}},
+        PrintCase{"UpOnRow25StaysPut", {25, 5}, "\x1e", false, {25, 5}, {}},
+        PrintCase{"DownStopsAtRow24", {24, 5}, "\x1f", false, {24, 5}, {}},
+        PrintCase{"DownFromRow23", {23, 5}, "\x1f", false, {24, 5}, {}},
+        PrintCase{"FitRuleCountsControlBytesToo",
+                  {7, 80},
+                  "ab",
+                  false,
+                  {8, 3},
+                  {{{7, 80}, ' '}, {{8, 1}, 'a'}, {{8, 2}, 'b'}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Console, PendingTextThenCharacterAndEmptyLine) {
+  Headless h;
+  h.console.MoveCursor(5, 1);
+  h.console.PrintText(Text(80, 'x'));
+  h.console.PrintText("q");
+  EXPECT_EQ(h.console.At(6, 1).glyph, 'q');
+  Headless g;
+  g.console.MoveCursor(5, 1);
+  g.console.PrintText(Text(80, 'x'));
+  g.console.PrintLine("");
+  EXPECT_EQ(g.console.state().row, 6);
+  EXPECT_EQ(g.console.state().column, 1);
+  EXPECT_EQ(g.console.At(6, 1).glyph, ' ');
+}
+
+TEST(Console, LineEndScrollsRows1To24AndNeverRow25) {
+  Headless h;
+  h.console.SetColours(7, 4);
+  h.console.MoveCursor(1, 1);
+  h.console.PrintText("top");
+  h.console.MoveCursor(2, 1);
+  h.console.PrintText("second");
+  h.console.MoveCursor(25, 1);
+  h.console.PrintText("bottom");
+  h.console.SetColours(2, 1);
+  h.console.MoveCursor(23, 1);
+  h.console.PrintLine("");
+  EXPECT_EQ(h.console.state().row, 24) << "row 23 advances without scrolling";
+  EXPECT_EQ(h.console.At(1, 1).glyph, 't');
+
+  h.console.PrintLine("");  // on row 24: scrolls
+  EXPECT_EQ(h.console.state().row, 24);
+  EXPECT_EQ(h.console.state().column, 1);
+  EXPECT_EQ(h.console.At(1, 1).glyph, 's');
+  EXPECT_EQ(h.console.At(24, 1), (Cell{32, AttributeOf(2, 1)}));
+  EXPECT_EQ(h.console.At(25, 1).glyph, 'b');
+
+  h.console.MoveCursor(25, 7);
+  h.console.PrintLine("!");  // on row 25: the same scroll, cursor to row 24
+  EXPECT_EQ(h.console.state().row, 24);
+  EXPECT_EQ(h.console.At(25, 7).glyph, '!');
+  EXPECT_EQ(h.console.At(25, 1).glyph, 'b');
+}
+
+TEST(Console, FormFeedClearsRows1To24Only) {
+  Headless h;
+  h.console.MoveCursor(25, 1);
+  h.console.PrintText("keep");
+  h.console.MoveCursor(10, 1);
+  h.console.SetColours(1, 2);
+  h.console.PrintText("zap\x0c");
+  EXPECT_EQ(h.console.At(10, 1), (Cell{32, AttributeOf(1, 2)}));
+  EXPECT_EQ(h.console.At(25, 1).glyph, 'k');
+  EXPECT_EQ(h.console.state().row, 1);
+  EXPECT_EQ(h.console.state().column, 1);
+}
+
+TEST(Console, BellRingsAndDoesNotMove) {
+  Headless h;
+  h.console.MoveCursor(4, 4);
+  h.console.PrintText("\a");
+  EXPECT_EQ(h.display.bells, 1);
+  EXPECT_EQ(h.console.state().column, 4);
+}
+
+TEST(Console, Attributes) {
+  EXPECT_EQ(AttributeOf(13, 15), 0x7D);
+  EXPECT_EQ(AttributeOf(7, 4), 0x47);
+  EXPECT_EQ(AttributeOf(17, 0), 0x81) << "foreground 16..31 blinks";
+  Headless h;
+  h.console.SetColours(1, 4);
+  h.console.SetColours(15);
+  h.console.PrintText("w");
+  EXPECT_EQ(h.console.At(1, 1).attr, AttributeOf(15, 4)) << "one value keeps the background";
+  h.console.SetColours(1, 0);
+  h.console.ClearScreen();
+  for (int r = 1; r <= 25; ++r) EXPECT_TRUE(test::AllAttr(h.console.grid(), r, 1, 80, 1));
+  h.console.SetColours(7, 4);
+  h.console.ClearScreen();
+  EXPECT_TRUE(test::AllAttr(h.console.grid(), 25, 1, 80, 0x47));
+}
+
+TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
+  const std::function<void(Console&)> calls[] = {
+      [](Console& c) { c.SetColours(32); },    [](Console& c) { c.SetColours(1, 16); },
+      [](Console& c) { c.SetColours(-1); },    [](Console& c) { c.SetColours(1, 1, 16); },
+      [](Console& c) { c.MoveCursor(0, 1); },  [](Console& c) { c.MoveCursor(26, 1); },
+      [](Console& c) { c.MoveCursor(1, 81); }, [](Console& c) { c.MoveCursor(1, 0); },
+  };
+  for (const auto& call : calls) {
+    Headless h;
+    try {
+      call(h.console);
+      ADD_FAILURE() << "accepted";
+    } catch (const FatalErrorException& e) {
+      EXPECT_EQ(e.code, ErrorCode::kIllegalFunctionCall);
+    }
+  }
+  Headless h;
+  h.console.MoveCursor(25, 80);
+  h.console.SetColours(31, 15, 15);
+  EXPECT_EQ(h.console.state().attribute, AttributeOf(31, 15));
+}
+
+TEST(PollKey, KeyTexts) {
+  const struct {
+    KeyEvent key;
+    Text text;
+  } cases[] = {
+      {{'a', 0}, "a"},
+      {{13, 0}, "\r"},
+      {{27, 0}, "\x1b"},
+      {{3, 0}, "\x03"},
+      {{0, 72}, Text{'\0', 'H'}},
+      {{0, 80}, Text{'\0', 'P'}},
+      {{0, 59}, Text{'\0', ';'}},
+      {{0, 134}, Text{'\0', '\x86'}},
+      {{0, 15}, Text{'\0', '\x0f'}},
+      {{0, 30}, Text{'\0', '\x1e'}},  // Alt+A
+      {{0, 0}, ""},                   // Ctrl+Break
+      {{0, 141}, ""},                 // Ctrl+Up: not a key of the table
+      {{0, 26}, ""},                  // Alt+[: not a letter
+      {{0, 74}, ""},
+  };
+  for (const auto& c : cases) {
+    Headless h;
+    h.keyboard.Queue(c.key);
+    EXPECT_EQ(h.console.PollKey(), c.text) << int(c.key.code) << "/" << int(c.key.scan);
+    EXPECT_EQ(h.console.PollKey(), "") << "one key per poll";
+  }
+}
+
+TEST(FatalReport, LineNamesMessageModuleAndAddress) {
+  try {
+    FatalError(ErrorCode::kDiskFull);
+  } catch (const FatalErrorException& e) {
+    const std::string line = FatalReportLine(e);
+    EXPECT_EQ(line.rfind("Disk full in module CONSOLE_ at address ", 0), 0u) << line;
+    EXPECT_EQ(line.size(), std::string("Disk full in module CONSOLE_ at address 0000:0000").size());
+  }
+  EXPECT_EQ(ErrorMessage(75), "Path/File access error");
+  EXPECT_EQ(ErrorMessage(99), "Unprintable error");
+}
+
+TEST(Teletype, WritesAtCursorKeepingColoursAndScrollsAll25Rows) {
+  Headless h;
+  h.console.SetColours(14, 1);
+  h.console.ClearScreen();
+  h.console.MoveCursor(1, 1);
+  h.console.PrintText("first");
+  h.console.MoveCursor(25, 3);
+  h.console.WriteTeletype("ab\r\nX");
+  EXPECT_EQ(h.console.At(25, 1).glyph, 'X');
+  EXPECT_EQ(h.console.At(24, 3).glyph, 'a') << "row 25 scrolled up with the rest";
+  EXPECT_EQ(h.console.At(24, 3).attr, AttributeOf(14, 1));
+  EXPECT_EQ(h.console.At(1, 1).glyph, ' ') << "row 1 scrolled away";
+  EXPECT_EQ(h.console.At(25, 1).attr, AttributeOf(14, 1));
+}
+
+}  // namespace
+}  // namespace dacfg

@@ -1,0 +1,122 @@
+#include "terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dacfg {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<KeyEvent> Decode(std::string_view bytes, Duration later = 1s) {
+  KeyDecoder d;
+  d.Feed(bytes, Duration::zero());
+  std::vector<KeyEvent> keys;
+  while (auto k = d.Next(Duration::zero())) keys.push_back(*k);
+  while (auto k = d.Next(later)) keys.push_back(*k);
+  return keys;
+}
+
+KeyEvent Ch(std::uint8_t c) { return KeyEvent{c, 0}; }
+KeyEvent Ext(std::uint8_t s) { return KeyEvent{0, s}; }
+
+struct Case {
+  const char* bytes;
+  std::vector<KeyEvent> keys;
+};
+
+TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
+  const Case cases[] = {
+      {"a", {Ch('a')}},
+      {"\r", {Ch(13)}},
+      {"\n", {Ch(13)}},
+      {"\x7f", {Ch(8)}},
+      {"\x08", {Ch(8)}},
+      {"\t", {Ch(9)}},
+      {"\x03", {Ch(3)}},
+      {"\x1a", {Ch(26)}},
+      {"\x1b", {Ch(27)}},
+      {"\x1b[A", {Ext(72)}},
+      {"\x1bOA", {Ext(72)}},
+      {"\x1b[B\x1b[D\x1b[C", {Ext(80), Ext(75), Ext(77)}},
+      {"\x1b[H", {Ext(71)}},
+      {"\x1b[F", {Ext(79)}},
+      {"\x1bOH", {Ext(71)}},
+      {"\x1b[1~", {Ext(71)}},  // PuTTY, Linux console
+      {"\x1b[4~", {Ext(79)}},
+      {"\x1b[7~", {Ext(71)}},  // rxvt
+      {"\x1b[8~", {Ext(79)}},
+      {"\x1b[5~\x1b[6~", {Ext(73), Ext(81)}},
+      {"\x1b[2~\x1b[3~", {Ext(82), Ext(83)}},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+      {"\x1b[11~\x1b[15~", {Ext(59), Ext(63)}},  // PuTTY F1, F5
+      {"\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},    // Linux console F1, F5
+      {"\x1b[17~\x1b[21~", {Ext(64), Ext(68)}},
+      {"\x1b[23~\x1b[24~", {Ext(133), Ext(134)}},
+      {"\x1b[1;2P", {Ext(84)}},    // Shift+F1
+      {"\x1b[15;5~", {Ext(98)}},   // Ctrl+F5
+      {"\x1b[21;3~", {Ext(113)}},  // Alt+F10
+      {"\x1b[23;2~\x1b[24;5~\x1b[24;3~", {Ext(135), Ext(138), Ext(140)}},
+      {"\x1b[25~", {Ext(84)}},  // Linux console Shift+F1
+      {"\x1b[Z", {Ext(15)}},    // Shift+Tab
+      {"\x1b[1;5D\x1b[1;5C", {Ext(115), Ext(116)}},
+      {"\x1b[1;5H\x1b[1;5F", {Ext(119), Ext(117)}},
+      {"\x1b[5;5~\x1b[6;5~", {Ext(132), Ext(118)}},
+      {"\x1b[1;2A", {Ext(72)}},  // Shift+Up is Up
+      {"\x1bOM", {Ch(13)}},      // keypad Enter
+      {"\x1b"
+       "a",
+       {Ext(30)}},  // Alt+A
+      {"\x1bq\x1bM", {Ext(16), Ext(50)}},
+      {"\x1b"
+       "1\x1b"
+       "0\x1b-\x1b=",
+       {Ext(120), Ext(129), Ext(130), Ext(131)}},
+      {"\x1b\x1b", {Ch(27), Ch(27)}},
+      {"\x1b[?1;2c", {}},        // a terminal report, not a key
+      {"\x1b[<0;3;4M", {}},      // a mouse report
+      {"\x1b[99~x", {Ch('x')}},  // unknown key swallowed whole
+      {"\xc3\xa9", {Ch(130)}},   // é in UTF-8 is code page 437 byte 130
+      {"\xe2\x82\xac", {}},      // € has no code page 437 byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeCompletesAfterTheDelay) {
+  KeyDecoder d;
+  d.Feed("\x1b", 100ms);
+  EXPECT_FALSE(d.Next(100ms));
+  EXPECT_FALSE(d.Next(149ms));
+  EXPECT_EQ(d.TimeUntilComplete(149ms), Duration(1ms));
+  EXPECT_EQ(d.Next(150ms), Ch(27));
+  EXPECT_FALSE(d.TimeUntilComplete(150ms));
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+  KeyDecoder d;
+  d.Feed("\x1b[", 0ms);
+  EXPECT_FALSE(d.Next(10ms));
+  d.Feed("1;5", 20ms);
+  EXPECT_FALSE(d.Next(30ms));
+  d.Feed("C", 40ms);
+  EXPECT_EQ(d.Next(40ms), Ext(116));
+  EXPECT_FALSE(d.Next(1s));
+}
+
+TEST(KeyDecoder, UnfinishedSequenceIsDroppedNotTyped) {
+  KeyDecoder d;
+  d.Feed("\x1b[1;", 0ms);
+  EXPECT_FALSE(d.Next(1s));
+  EXPECT_FALSE(d.HasPendingBytes());
+}
+
+TEST(KeyDecoder, DatabaseSequences) {
+  KeyDecoder d;
+  d.AddSequence("\x1b[209~", Ext(71));
+  d.Feed("\x1b[209~", 0ms);
+  EXPECT_EQ(d.Next(0ms), Ext(71));
+}
+
+}  // namespace
+}  // namespace dacfg
