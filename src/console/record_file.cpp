@@ -1,23 +1,249 @@
 #include "console/record_file.hpp"
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
 #include "console/file_system.hpp"
 
 namespace dacfg {
 
-RecordFiles::RecordFiles() : owned_fs_(std::make_unique<FileSystem>()), fs_(*owned_fs_) {}
+namespace {
+
+constexpr int kMaxFileNumber = 255;
+constexpr int kMaxRecordLength = 32767;
+
+bool IsRefusal(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
+}
+
+}  // namespace
+
+RecordFiles::RecordFiles() : owned_fs_(std::make_unique<PosixFileSystem>()), fs_(*owned_fs_) {}
 RecordFiles::RecordFiles(FileSystem& fs) : fs_(fs) {}
-RecordFiles::~RecordFiles() = default;
-void RecordFiles::OpenRecordFile(int, const std::string&, int) {}
-std::int32_t RecordFiles::FileLength(int) { return 0; }
-void RecordFiles::ReadRecord(int, std::int32_t, std::span<std::uint8_t>) {}
-void RecordFiles::WriteRecord(int, std::int32_t, std::span<const std::uint8_t>) {}
-void RecordFiles::CloseFile(int) {}
-void RecordFiles::CloseAllFiles() {}
-bool RecordFiles::IsOpen(int) const { return false; }
+
+RecordFiles::~RecordFiles() {
+  FileOperation ignored{};
+  for (const auto& [number, file] : table_) Release(file, ignored);
+}
+
+RecordFiles::OpenFile& RecordFiles::Entry(int file_number) {
+  const auto it = table_.find(file_number);
+  if (it == table_.end()) FatalError(ErrorCode::kBadFileNameOrNumber);
+  return it->second;
+}
+
+bool RecordFiles::IsOpen(int file_number) const { return table_.contains(file_number); }
+
+// On a file system that tells case apart, a file copied from a DOS disk may
+// be called "da.cfg": the existing file whose name differs only in case is
+// the one meant. Names with a directory part are taken as they stand.
+std::string RecordFiles::ExistingName(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  std::vector<std::string> matches;
+  for (const std::string& entry : fs_.ListCurrentDirectory()) {
+    if (entry == name) return name;
+    if (SameIgnoringCase(entry, name)) matches.push_back(entry);
+  }
+  if (matches.empty()) return name;
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+int RecordFiles::OpenWithFallBack(const std::string& name, int first, int& refusal,
+                                  bool& writable) {
+  refusal = 0;
+  writable = true;
+  int fd = first;
+  if (fd >= 0 || !IsRefusal(-fd)) return fd;
+  refusal = -fd;
+  fd = fs_.Open(name, O_WRONLY, 0);
+  if (fd >= 0) return fd;
+  writable = false;
+  fd = fs_.Open(name, O_RDONLY, 0);
+  if (fd >= 0) return fd;
+  // Refused in all three ways: the first refusal says why.
+  return IsRefusal(-fd) ? -refusal : fd;
+}
+
+void RecordFiles::OpenRecordFile(int file_number, const std::string& name, int record_length) {
+  if (IsOpen(file_number)) FatalError(ErrorCode::kFileAlreadyOpen);
+  if (name.empty() || file_number < 1 || file_number > kMaxFileNumber) {
+    FatalError(ErrorCode::kBadFileNameOrNumber);
+  }
+  if (record_length < 1 || record_length > kMaxRecordLength) {
+    FatalError(ErrorCode::kBadRecordLength);
+  }
+
+  int refusal = 0;
+  bool writable = true;
+  bool created = false;
+  int fd = fs_.Open(name, O_RDWR, 0);
+  std::string actual = name;
+  if (fd == -ENOENT) {
+    actual = ExistingName(name);
+    if (actual != name) {
+      fd = OpenWithFallBack(actual, fs_.Open(actual, O_RDWR, 0), refusal, writable);
+    } else {
+      fd = fs_.Open(name, O_RDWR | O_CREAT, 0666);
+      created = fd >= 0;
+      if (fd < 0) FatalError(FileErrorCode(FileOperation::kCreate, -fd));
+    }
+  } else if (fd < 0) {
+    fd = OpenWithFallBack(name, fd, refusal, writable);
+  }
+  if (fd < 0) FatalError(FileErrorCode(FileOperation::kOpen, -fd));
+
+  // Only a plain file holds records: a directory or a device of that name
+  // opens read-only on POSIX but can be neither read nor written as one.
+  FileStatus status;
+  const int stat_result = fs_.Status(fd, status);
+  if (stat_result < 0 || !status.regular) {
+    fs_.Close(fd);
+    FatalError(stat_result < 0 ? FileErrorCode(FileOperation::kOpen, -stat_result)
+                               : ErrorCode::kPathFileAccessError);
+  }
+  table_[file_number] = OpenFile{fd, record_length, 0, refusal, writable, created};
+}
+
+std::int32_t RecordFiles::FileLength(int file_number) {
+  const OpenFile& file = Entry(file_number);
+  FileStatus status;
+  const int result = fs_.Status(file.fd, status);
+  if (result < 0) FatalError(FileErrorCode(FileOperation::kLength, -result));
+  // A length that a long cannot hold.
+  if (status.size > std::numeric_limits<std::int32_t>::max()) FatalError(ErrorCode::kOverflow);
+  return static_cast<std::int32_t>(status.size);
+}
+
+std::int64_t RecordFiles::RecordOffset(const OpenFile& file, std::int32_t record,
+                                       std::size_t size) const {
+  if (size > static_cast<std::size_t>(file.record_length)) FatalError(ErrorCode::kBadRecordLength);
+  if (record < 1) FatalError(ErrorCode::kBadRecordNumber);
+  return (static_cast<std::int64_t>(record) - 1) * file.record_length;
+}
+
+void RecordFiles::ReadRecord(int file_number, std::int32_t record, std::span<std::uint8_t> area) {
+  OpenFile& file = Entry(file_number);
+  const std::int64_t offset = RecordOffset(file, record, area.size());
+  file.current_record = record;
+  std::size_t done = 0;
+  // One transfer, unless the system delivers less than asked: then the rest
+  // is asked for until the file ends.
+  while (done < area.size()) {
+    const std::int64_t n = fs_.ReadAt(file.fd, area.data() + done, area.size() - done,
+                                      offset + static_cast<std::int64_t>(done));
+    if (n < 0) {
+      const int error = (-n == EBADF && file.refusal != 0) ? file.refusal : static_cast<int>(-n);
+      FatalError(FileErrorCode(FileOperation::kRead, error));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  std::fill(area.begin() + static_cast<std::ptrdiff_t>(done), area.end(), std::uint8_t{0});
+}
+
+void RecordFiles::WriteRecord(int file_number, std::int32_t record,
+                              std::span<const std::uint8_t> area) {
+  OpenFile& file = Entry(file_number);
+  const std::int64_t offset = RecordOffset(file, record, area.size());
+  file.current_record = record;
+  // A record beyond the end leaves a gap that the system fills with zero
+  // bytes, which is what the gap reads as.
+  const std::int64_t n = fs_.WriteAt(file.fd, area.data(), area.size(), offset);
+  if (n < 0) {
+    const int error = (-n == EBADF && file.refusal != 0) ? file.refusal : static_cast<int>(-n);
+    FatalError(FileErrorCode(FileOperation::kWrite, error));
+  }
+  file.needs_sync = true;
+  if (static_cast<std::size_t>(n) < area.size()) FatalError(ErrorCode::kDiskFull);
+}
+
+int RecordFiles::Release(const OpenFile& file, FileOperation& failed) {
+  int result = 0;
+  // Closing alone does not put the data on the disk on POSIX.
+  if (file.writable && file.needs_sync) {
+    result = fs_.Sync(file.fd);
+    if (result < 0) failed = FileOperation::kSync;
+  }
+  const int closed = fs_.Close(file.fd);
+  if (result == 0 && closed < 0) {
+    result = closed;
+    failed = FileOperation::kClose;
+  }
+  return result;
+}
+
+void RecordFiles::CloseFile(int file_number) {
+  const auto it = table_.find(file_number);
+  if (it == table_.end()) return;
+  const OpenFile file = it->second;
+  table_.erase(it);
+  FileOperation failed{};
+  const int result = Release(file, failed);
+  if (result < 0) FatalError(FileErrorCode(failed, -result));
+}
+
+void RecordFiles::CloseAllFiles() {
+  int first_error = 0;
+  FileOperation first_failed{};
+  // Every file is closed, whatever happens to the others.
+  while (!table_.empty()) {
+    const OpenFile file = table_.begin()->second;
+    table_.erase(table_.begin());
+    FileOperation failed{};
+    const int result = Release(file, failed);
+    if (result < 0 && first_error == 0) {
+      first_error = -result;
+      first_failed = failed;
+    }
+  }
+  if (first_error != 0) FatalError(FileErrorCode(first_failed, first_error));
+}
 
 Text LoadFixedText(std::span<const std::uint8_t> area) { return Text(area.begin(), area.end()); }
-void StoreFixedText(const Text&, std::span<std::uint8_t>) {}
-Text ReadCountedText(std::span<const std::uint8_t>) { return Text(); }
-void WriteCountedText(std::span<std::uint8_t>, const Text&, std::int16_t) {}
+
+void StoreFixedText(const Text& t, std::span<std::uint8_t> area) {
+  const std::size_t n = std::min(t.size(), area.size());
+  std::copy_n(t.begin(), n, area.begin());
+  std::fill(area.begin() + static_cast<std::ptrdiff_t>(n), area.end(), std::uint8_t{' '});
+}
+
+Text ReadCountedText(std::span<const std::uint8_t> field) {
+  const auto length = static_cast<std::int16_t>(field[0] | (field[1] << 8));
+  // MidText from position 1 for a negative length is an illegal call.
+  if (length < 0) FatalError(ErrorCode::kIllegalFunctionCall);
+  return MidText(LoadFixedText(field.subspan(2)), 1, length);
+}
+
+void WriteCountedText(std::span<std::uint8_t> field, const Text& t, std::int16_t length) {
+  const auto word = static_cast<std::uint16_t>(length);
+  field[0] = static_cast<std::uint8_t>(word & 0xFF);
+  field[1] = static_cast<std::uint8_t>(word >> 8);
+  StoreFixedText(t, field.subspan(2));
+}
 
 }  // namespace dacfg

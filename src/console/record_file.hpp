@@ -17,6 +17,7 @@
 namespace dacfg {
 
 class FileSystem;  // console/file_system.hpp: the operating system's calls
+enum class FileOperation;
 
 class RecordFiles {
  public:
@@ -47,7 +48,19 @@ class RecordFiles {
     int fd;
     int record_length;
     std::int32_t current_record;
+    // Why the open for reading and writing was refused (0 when it was not):
+    // a transfer the handle does not allow fails for that reason.
+    int refusal;
+    bool writable;
+    bool needs_sync;  // written to or created through this handle
   };
+  OpenFile& Entry(int file_number);
+  std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size) const;
+  // first: the result of the open for reading and writing.
+  int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
+  std::string ExistingName(const std::string& name);
+  // Flushes (when written) and closes; gives minus the first errno or 0.
+  int Release(const OpenFile& file, FileOperation& failed);
   std::unique_ptr<FileSystem> owned_fs_;
   FileSystem& fs_;
   std::map<int, OpenFile> table_;

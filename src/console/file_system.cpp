@@ -1,0 +1,142 @@
+#include "console/file_system.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace dacfg {
+
+namespace {
+
+// ENOMEDIUM and EMEDIUMTYPE are Linux names; elsewhere they do not occur.
+#ifdef ENOMEDIUM
+constexpr int kNoMedium = ENOMEDIUM;
+#else
+constexpr int kNoMedium = -1;
+#endif
+#ifdef EMEDIUMTYPE
+constexpr int kMediumType = EMEDIUMTYPE;
+#else
+constexpr int kMediumType = -1;
+#endif
+
+bool IsPositioning(FileOperation operation) {
+  return operation == FileOperation::kRead || operation == FileOperation::kWrite ||
+         operation == FileOperation::kLength;
+}
+
+}  // namespace
+
+int PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
+  for (;;) {
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+std::int64_t PosixFileSystem::ReadAt(int fd, std::uint8_t* data, std::size_t size,
+                                     std::int64_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+std::int64_t PosixFileSystem::WriteAt(int fd, const std::uint8_t* data, std::size_t size,
+                                      std::int64_t offset) {
+  for (;;) {
+    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return n;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int PosixFileSystem::Status(int fd, FileStatus& status) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -errno;
+  status.size = static_cast<std::int64_t>(st.st_size);
+  status.regular = S_ISREG(st.st_mode);
+  return 0;
+}
+
+int PosixFileSystem::Sync(int fd) {
+  for (;;) {
+    if (::fsync(fd) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int PosixFileSystem::Close(int fd) {
+  // On Linux the descriptor is gone even when close is interrupted, so an
+  // interrupted close is not repeated.
+  if (::close(fd) == 0 || errno == EINTR) return 0;
+  return -errno;
+}
+
+std::vector<std::string> PosixFileSystem::ListCurrentDirectory() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+ErrorCode FileErrorCode(FileOperation operation, int error) {
+  const bool opening = operation == FileOperation::kOpen || operation == FileOperation::kCreate;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      // A name that cannot be found: a directory part that does not exist.
+      if (opening) return ErrorCode::kPathNotFound;
+      break;
+    case ENAMETOOLONG:
+      return ErrorCode::kBadFileNameOrNumber;
+    case EROFS:  // write-protected disk
+    case EPERM:  // immutable or sealed file
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ETXTBSY:
+    case EBUSY:  // locked or in use by another program
+      return ErrorCode::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      // No room for a new directory entry, or no room for the data.
+      return operation == FileOperation::kCreate ? ErrorCode::kTooManyFiles : ErrorCode::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::kTooManyFiles;
+    case EIO:
+      return ErrorCode::kDeviceIoError;
+    case ENXIO:
+    case ENODEV:
+      return ErrorCode::kDiskNotReady;
+    case EINVAL:
+    case EOVERFLOW:
+    case EFBIG:
+    case ESPIPE:
+      // The position of the record cannot be set.
+      if (IsPositioning(operation)) return ErrorCode::kBadRecordNumber;
+      break;
+    default:
+      if (error == kNoMedium) return ErrorCode::kDiskNotReady;
+      if (error == kMediumType) return ErrorCode::kDiskMediaError;
+      break;
+  }
+  // EACCES, EISDIR, EBADF (a write to a file opened for reading) and every
+  // other refusal.
+  if (operation == FileOperation::kLength) return ErrorCode::kBadRecordNumber;
+  return ErrorCode::kPathFileAccessError;
+}
+
+}  // namespace dacfg

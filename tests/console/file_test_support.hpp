@@ -1,0 +1,135 @@
+// Helpers for tests of the record files: a scratch current directory, file
+// bytes, and a file system whose calls can be made to fail with any errno.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/fatal_error.hpp"
+#include "console/file_system.hpp"
+
+namespace dacfg::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Makes a fresh empty directory the current directory for the test's life.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dacfg-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+inline Bytes ReadBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const Bytes& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Bytes 0, 1, 2, ... (mod 251) so that every offset is recognisable.
+inline Bytes Pattern(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i % 251);
+  return b;
+}
+
+// The error code a call ends the program with; a test failure when it ends
+// normally.
+template <typename F>
+ErrorCode FatalCodeOf(F&& f) {
+  try {
+    f();
+  } catch (const FatalErrorException& e) {
+    return e.code;
+  }
+  ADD_FAILURE() << "no fatal error";
+  return ErrorCode{};
+}
+
+// The real calls, with any of them replaced by an errno value (or, for
+// writes, by a short count) when a test asks for it.
+class FailingFileSystem : public PosixFileSystem {
+ public:
+  // open with these access flags (O_RDWR, O_WRONLY, O_RDONLY; O_CREAT for
+  // the creation) fails with the errno.
+  std::map<int, int> open_errors;
+  int read_error = 0;
+  int write_error = 0;
+  std::int64_t short_write = -1;  // when >= 0, writes only this many bytes
+  int status_error = 0;
+  int sync_error = 0;
+  int close_error = 0;
+
+  std::vector<int> open_flags;  // the flags of every Open, in order
+  int reads = 0;
+  int writes = 0;
+  int syncs = 0;
+  int closes = 0;
+
+  int Open(const std::string& name, int flags, unsigned mode) override {
+    open_flags.push_back(flags);
+    const int key = (flags & O_CREAT) ? O_CREAT : (flags & O_ACCMODE);
+    if (const auto it = open_errors.find(key); it != open_errors.end()) return -it->second;
+    return PosixFileSystem::Open(name, flags, mode);
+  }
+  std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) override {
+    ++reads;
+    if (read_error != 0) return -read_error;
+    return PosixFileSystem::ReadAt(fd, data, size, offset);
+  }
+  std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
+                       std::int64_t offset) override {
+    ++writes;
+    if (write_error != 0) return -write_error;
+    if (short_write >= 0) {
+      return PosixFileSystem::WriteAt(fd, data, static_cast<std::size_t>(short_write), offset);
+    }
+    return PosixFileSystem::WriteAt(fd, data, size, offset);
+  }
+  int Status(int fd, FileStatus& status) override {
+    if (status_error != 0) return -status_error;
+    return PosixFileSystem::Status(fd, status);
+  }
+  int Sync(int fd) override {
+    ++syncs;
+    if (sync_error != 0) return -sync_error;
+    return PosixFileSystem::Sync(fd);
+  }
+  int Close(int fd) override {
+    ++closes;
+    const int result = PosixFileSystem::Close(fd);
+    return close_error != 0 ? -close_error : result;
+  }
+};
+
+}  // namespace dacfg::test
