@@ -1,7 +1,40 @@
 #include "docs/doc_viewer.hpp"
 
+#include "docs/doc_frame.hpp"
+#include "docs/doc_pages.hpp"
+
 namespace dacfg {
 
-void DocViewer(Console&) {}
+namespace {
+
+// Each run in its colour; the last run ends the row.
+void PrintBodyLine(Console& console, const DocLine& line) {
+  if (line.runs.empty()) {
+    console.PrintLine("");
+    return;
+  }
+  for (std::size_t i = 0; i < line.runs.size(); ++i) {
+    const DocRun& run = line.runs[i];
+    console.SetColours(run.colour, 0);
+    if (i + 1 < line.runs.size()) {
+      console.PrintText(run.text);
+    } else {
+      console.PrintLine(run.text);
+    }
+  }
+  console.SetColours(11, 0);
+}
+
+}  // namespace
+
+void DocViewer(Console& console) {
+  DocTitlePage(console);
+  if (DocPagePrompt(console) == DocPromptResult::kLeave) return;
+  for (const DocPage& page : DocPages()) {
+    DocPageFrame(console, page.heading);
+    for (const DocLine& line : page.lines) PrintBodyLine(console, line);
+    if (DocPagePrompt(console) == DocPromptResult::kLeave) return;
+  }
+}
 
 }  // namespace dacfg
