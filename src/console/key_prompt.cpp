@@ -34,8 +34,7 @@ Text KeyPrompt(Console& console, const KeyPromptArgs& a) {
       console.MoveCursor(a.row, c + 2);
       console.PrintLine(MidText(a.text, p + 2, 1));
     }
-    console.Pause(kDelayUnit);
-    console.Pause(kDelayUnit);
+    console.Pause(2 * kDelayUnit);  // one sleep: the screen does not change between the two
 
     console.SetColours(a.base_colour, a.background_colour);
     console.MoveCursor(a.row, c);

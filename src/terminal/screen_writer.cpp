@@ -1,5 +1,6 @@
 #include "terminal/screen_writer.hpp"
 
+#include <cstring>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -130,6 +131,7 @@ std::string ScreenWriter::Update(const Grid& grid) {
   for (int r = 0; r < kRows; ++r) {
     const auto& row = grid[static_cast<std::size_t>(r)];
     const auto& old = shown_[static_cast<std::size_t>(r)];
+    if (!all && std::memcmp(row.data(), old.data(), sizeof row) == 0) continue;
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = row[static_cast<std::size_t>(c)];
       if (!all && cell == old[static_cast<std::size_t>(c)]) continue;

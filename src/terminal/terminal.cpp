@@ -315,9 +315,7 @@ void Terminal::Service(std::optional<Duration> timeout) {
 }
 
 std::optional<KeyEvent> Terminal::TakeKey() {
-  ReadInput();
-  pollfd p{g_signal_pipe[0], POLLIN, 0};
-  if (poll(&p, 1, 0) > 0) HandleSignals();
+  Service(Duration::zero());
   if (!SizeOk()) return std::nullopt;  // keys wait until the screen can be seen
   return decoder_.Next(Now());
 }

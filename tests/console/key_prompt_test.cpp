@@ -34,19 +34,28 @@ TEST(KeyPrompt, WindowSweepsAndTurnsShowingTheEndWindowTwice) {
   EXPECT_EQ(KeyPrompt(h.console, kArgs), "x");
   // Each step: window lit (one unit), then its tail dimmed (two units).
   const std::vector<std::pair<std::string, std::string>> steps = {
-      {"HHHbb", "THHbb"}, {"bHHHb", "bTHHb"}, {"bbHHH", "bbTHH"},
-      {"bbbHH", "bbbTH"}, {"bbbHH", "bbbHH"},  // turned at the right end: the tail lies past the
-                                               // text
-      {"bbHHH", "bbHHT"}, {"bHHHb", "bHHTb"}, {"HHHbb", "HHTbb"},
+      {"HHHbb", "THHbb"},
+      {"bHHHb", "bTHHb"},
+      {"bbHHH", "bbTHH"},
+      {"bbbHH", "bbbTH"},
+      {"bbbHH", "bbbHH"},  // turned at the right end: the tail lies past the
+                           // text
+      {"bbHHH", "bbHHT"},
+      {"bHHHb", "bHHTb"},
+      {"HHHbb", "HHTbb"},
       {"HHHbb", "THHbb"},  // turned at the left end
-      {"bHHHb", "bTHHb"}, {"bbHHH", "bbTHH"}, {"bbbHH", "bbbTH"},
+      {"bHHHb", "bTHHb"},
+      {"bbHHH", "bbTHH"},
+      {"bbbHH", "bbbTH"},
   };
-  ASSERT_EQ(h.display.frames.size(), steps.size() * 3);
+  ASSERT_EQ(h.display.frames.size(), steps.size() * 2);
   for (std::size_t s = 0; s < steps.size(); ++s) {
-    EXPECT_EQ(Colours(h.display.frames[3 * s], 5), steps[s].first) << "step " << s + 1;
-    EXPECT_EQ(Colours(h.display.frames[3 * s + 1], 5), steps[s].second) << "step " << s + 1;
-    EXPECT_EQ(h.display.frames[3 * s + 2], h.display.frames[3 * s + 1]);
-    EXPECT_EQ(h.display.frame_times[3 * s], std::chrono::duration_cast<Duration>(30ms * s));
+    EXPECT_EQ(Colours(h.display.frames[2 * s], 5), steps[s].first) << "step " << s + 1;
+    EXPECT_EQ(Colours(h.display.frames[2 * s + 1], 5), steps[s].second) << "step " << s + 1;
+    // One unit lit, two units dimmed: a step takes three.
+    EXPECT_EQ(h.display.frame_times[2 * s], std::chrono::duration_cast<Duration>(30ms * s));
+    EXPECT_EQ(h.display.frame_times[2 * s + 1],
+              std::chrono::duration_cast<Duration>(30ms * s + 10ms));
   }
   EXPECT_EQ(Colours(h.console.grid(), 5), "bbbbb");
   EXPECT_EQ(h.console.state().row, kRow + 1);
@@ -67,7 +76,7 @@ TEST(KeyPrompt, KeyIsReadAtTheEndOfItsStepAndEndsTheNext) {
     h.display.record_frames = true;
     h.keyboard.Queue(KeyEvent{0, 75}, c.arrives);
     EXPECT_EQ(KeyPrompt(h.console, kArgs), (Text{'\0', 'K'}));
-    EXPECT_EQ(h.display.frames.size(), static_cast<std::size_t>(3 * c.steps)) << c.arrives.count();
+    EXPECT_EQ(h.display.frames.size(), static_cast<std::size_t>(2 * c.steps)) << c.arrives.count();
   }
 }
 
@@ -88,8 +97,8 @@ TEST(KeyPrompt, TwoCharacterTextAlternates) {
   const std::string lit[] = {"HH", "HH", "HH", "HH"};
   const std::string tail[] = {"TH", "HH", "TH", "HH"};
   for (int s = 0; s < 4; ++s) {
-    EXPECT_EQ(Colours(h.display.frames[3 * s], 2), lit[s]);
-    EXPECT_EQ(Colours(h.display.frames[3 * s + 1], 2), tail[s]);
+    EXPECT_EQ(Colours(h.display.frames[2 * s], 2), lit[s]);
+    EXPECT_EQ(Colours(h.display.frames[2 * s + 1], 2), tail[s]);
   }
 }
 

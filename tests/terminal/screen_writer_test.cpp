@@ -105,12 +105,10 @@ TEST(ScreenWriter, OneStepOfTheNoticeCostsFewBytes) {
   keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
   KeyPrompt(console, {kMakerNotice, 13, 11, 3, 1, "", 18, 10});
   ASSERT_GT(display.sent.size(), 30u);
-  // Steps in the middle of the sweep: window lit, tail dimmed, a pause
-  // with nothing to send.
-  for (std::size_t i = 6; i + 3 < display.sent.size(); i += 3) {
+  // Steps after the first: window lit, then tail dimmed.
+  for (std::size_t i = 4; i + 2 < display.sent.size(); i += 2) {
     const std::size_t step = display.sent[i].size() + display.sent[i + 1].size();
     EXPECT_LE(step, 40u) << "frame " << i;
-    EXPECT_EQ(display.sent[i + 2], "");
   }
 }
 

@@ -1,0 +1,179 @@
+#include "site/site_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "console/file_test_support.hpp"
+#include "support/headless.hpp"
+
+namespace dacfg {
+namespace {
+
+using test::Bytes;
+using test::FatalCodeOf;
+using test::ReadBytes;
+using test::WriteBytes;
+
+// A counted text: the length word, then the area.
+Bytes Counted(std::int16_t length, const Text& area) {
+  const auto word = static_cast<std::uint16_t>(length);
+  Bytes b(2 + area.size());
+  b[0] = static_cast<std::uint8_t>(word & 0xFF);
+  b[1] = static_cast<std::uint8_t>(word >> 8);
+  std::copy(area.begin(), area.end(), b.begin() + 2);
+  return b;
+}
+
+Text Padded(const Text& t, std::size_t width) { return t + Text(width - t.size(), ' '); }
+
+Bytes Record(const Bytes& bbs, const Bytes& first, const Bytes& last, const Bytes& toggle) {
+  Bytes r;
+  for (const Bytes* f : {&bbs, &first, &last, &toggle}) r.insert(r.end(), f->begin(), f->end());
+  return r;
+}
+
+class SiteConfigTest : public ::testing::Test {
+ protected:
+  test::ScratchDirectory dir;
+  test::Headless headless;
+  test::FailingFileSystem fs;
+  RecordFiles files{fs};
+  Program program{headless.console, files, {}};
+  ProgramState& s = program.state;
+
+  void ExpectEmptyValues() {
+    EXPECT_EQ(s.BbsName, "");
+    EXPECT_EQ(s.SysopFirstName, "");
+    EXPECT_EQ(s.SysopLastName, "");
+    EXPECT_EQ(s.UploadToggle, "");
+  }
+};
+
+TEST_F(SiteConfigTest, AMissingFileIsCreatedEmpty) {
+  LoadSiteConfig(program);
+  ExpectEmptyValues();
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_EQ(fs.ListCurrentDirectory(), std::vector<std::string>{"DA.CFG"});
+  EXPECT_EQ(ReadBytes("DA.CFG"), Bytes{});
+}
+
+TEST_F(SiteConfigTest, UpTo65BytesHoldNoRecordAndStayAsTheyAre) {
+  for (const std::size_t size : {1u, 65u}) {
+    const Bytes original(size, 7);
+    WriteBytes("DA.CFG", original);
+    LoadSiteConfig(program);
+    ExpectEmptyValues();
+    EXPECT_FALSE(files.IsOpen(1));
+    EXPECT_EQ(ReadBytes("DA.CFG"), original);
+  }
+  EXPECT_EQ(fs.reads, 0);
+}
+
+TEST_F(SiteConfigTest, A66ByteFileReadsZeroBytesForTheRest) {
+  // The BBS name whole, the first name's length and 22 of its 40 bytes.
+  Bytes file = Counted(4, Padded("Abcd", 40));
+  const Bytes first = Counted(30, "Johnny Appleseed Jones");
+  file.insert(file.end(), first.begin(), first.end());
+  ASSERT_EQ(file.size(), 66u);
+  WriteBytes("DA.CFG", file);
+
+  LoadSiteConfig(program);
+  EXPECT_EQ(s.BbsName, "Abcd");
+  EXPECT_EQ(s.SysopFirstName, "Johnny Appleseed Jones" + Text(8, '\0'));
+  EXPECT_EQ(s.SysopLastName, "");
+  EXPECT_EQ(s.UploadToggle, "");
+  EXPECT_EQ(ReadBytes("DA.CFG"), file);
+}
+
+TEST_F(SiteConfigTest, TheLengthWordsPickTheText) {
+  Bytes file = Record(Counted(45, Padded("Long Name BBS", 40)), Counted(3, Padded("Foobar", 40)),
+                      Counted(5, Padded(" lo w", 40)), Counted(3, "yes"));
+  // Bytes after the record are no part of it.
+  const Bytes tail = Counted(9, "tail bytes");
+  file.insert(file.end(), tail.begin(), tail.end());
+  WriteBytes("DA.CFG", file);
+
+  LoadSiteConfig(program);
+  EXPECT_EQ(s.BbsName, Padded("Long Name BBS", 40));
+  EXPECT_EQ(s.SysopFirstName, "Foo");
+  EXPECT_EQ(s.SysopLastName, " lo w");
+  EXPECT_EQ(s.UploadToggle, "yes");
+  EXPECT_EQ(ReadBytes("DA.CFG"), file);
+}
+
+TEST_F(SiteConfigTest, ANegativeLengthIsAnIllegalFunctionCall) {
+  const Bytes file = Record(Counted(3, Padded("BBS", 40)), Counted(0, Padded("", 40)),
+                            Counted(0, Padded("", 40)), Counted(-1, "YES"));
+  WriteBytes("DA.CFG", file);
+  EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(program); }), ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(ReadBytes("DA.CFG"), file);
+}
+
+TEST_F(SiteConfigTest, ARecordCountBeyond32767Overflows) {
+  WriteBytes("DA.CFG", {});
+  std::filesystem::resize_file("DA.CFG", 4292542);  // a hole of zero bytes
+  LoadSiteConfig(program);
+  ExpectEmptyValues();
+  std::filesystem::resize_file("DA.CFG", 4292543);
+  EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(program); }), ErrorCode::kOverflow);
+}
+
+TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
+  s.BbsName = "the Board ";
+  s.SysopFirstName = " ann";
+  s.SysopLastName = "";
+  s.UploadToggle = "NO";
+  SaveSiteConfig(program);
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_EQ(ReadBytes("DA.CFG"),
+            Record(Counted(10, Padded("the Board ", 40)), Counted(4, Padded(" ann", 40)),
+                   Counted(0, Padded("", 40)), Counted(2, "NO ")));
+
+  // Loaded back exactly as typed.
+  ProgramState saved = s;
+  s = ProgramState{};
+  LoadSiteConfig(program);
+  EXPECT_EQ(s.BbsName, saved.BbsName);
+  EXPECT_EQ(s.SysopFirstName, saved.SysopFirstName);
+  EXPECT_EQ(s.SysopLastName, saved.SysopLastName);
+  EXPECT_EQ(s.UploadToggle, "NO");
+}
+
+TEST_F(SiteConfigTest, SaveWithNothingLoadedWritesBlanksAndZeroLengths) {
+  SaveSiteConfig(program);
+  EXPECT_EQ(ReadBytes("DA.CFG"), Record(Counted(0, Padded("", 40)), Counted(0, Padded("", 40)),
+                                        Counted(0, Padded("", 40)), Counted(0, "   ")));
+}
+
+TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
+  Bytes file = test::Pattern(300);
+  WriteBytes("DA.CFG", file);
+  s.UploadToggle = "YES";
+  SaveSiteConfig(program);
+  const Bytes record = Record(Counted(0, Padded("", 40)), Counted(0, Padded("", 40)),
+                              Counted(0, Padded("", 40)), Counted(3, "YES"));
+  std::copy(record.begin(), record.end(), file.begin());
+  EXPECT_EQ(ReadBytes("DA.CFG"), file);
+}
+
+TEST_F(SiteConfigTest, SaveClosesTheNodeFileFirst) {
+  files.OpenRecordFile(1, "Node.cfg", 294);
+  s.BbsName = "X";
+  SaveSiteConfig(program);
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_EQ(ReadBytes("DA.CFG").size(), 131u);
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes{});
+}
+
+TEST_F(SiteConfigTest, AFailedSaveEndsTheProgramAndLeavesTheFile) {
+  const Bytes original = test::Pattern(131);
+  WriteBytes("DA.CFG", original);
+  s.BbsName = "new";
+  fs.write_error = ENOSPC;
+  EXPECT_EQ(FatalCodeOf([&] { SaveSiteConfig(program); }), ErrorCode::kDiskFull);
+  EXPECT_EQ(ReadBytes("DA.CFG"), original);
+}
+
+}  // namespace
+}  // namespace dacfg

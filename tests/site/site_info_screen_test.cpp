@@ -1,0 +1,233 @@
+#include "site/site_info_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/headless.hpp"
+
+namespace dacfg {
+namespace {
+
+using test::kBackspace;
+using test::kDown;
+using test::kEnter;
+using test::kEscape;
+using test::kRight;
+using test::kUp;
+using test::RowGlyphs;
+
+constexpr std::uint8_t kFrame = 0x1F;     // 15 on 1
+constexpr std::uint8_t kValue = 0x1B;     // 11 on 1
+constexpr std::uint8_t kSelected = 0x71;  // 1 on 15
+constexpr std::uint8_t kHint = 0x0B;      // 11 on 0
+constexpr std::uint8_t kNoHint = 0x01;    // 1 on 0
+
+std::string Repeat(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct LineLabel {
+  int row;
+  int column;
+  std::string text;
+};
+const LineLabel kLabels[] = {{7, 7, "SysOp First Name:"},
+                             {9, 7, "SysOp Last Name :"},
+                             {11, 7, "BBS Name        :"},
+                             {13, 7, "Upload Toggle (YES=On NO=Off):"},
+                             {15, 31, " Exit configuration "}};
+const std::string kHints[] = {
+    std::string(22, ' ') + "Enter SysOp's first name (No Alias)",
+    std::string(22, ' ') + "Enter SysOp's last name (No Alias)",
+    std::string(27, ' ') + "Enter Bulletin Board name",
+    std::string(22, ' ') + "Upload toggle switch (YES=ON NO=OFF)",
+    "",
+};
+
+class SiteInfoScreenTest : public ::testing::Test {
+ protected:
+  test::Headless h;
+  RecordFiles files;
+  Program program{h.console, files, {}};
+  ProgramState& s = program.state;
+
+  void Keys(const std::vector<Text>& keys) {
+    for (const Text& k : keys) h.keyboard.Type(k);
+  }
+  // Runs the screen on the keys; they must leave it.
+  ScreenId Run(const std::vector<Text>& keys) {
+    Keys(keys);
+    const ScreenId next = SiteInfoScreen(program);
+    EXPECT_EQ(h.keyboard.Waiting(), 0u);
+    return next;
+  }
+  // Runs the screen until the keys run out.
+  void RunDry(const std::vector<Text>& keys) {
+    Keys(keys);
+    EXPECT_THROW(SiteInfoScreen(program), test::ScriptExhausted);
+  }
+  const Grid& grid() const { return h.console.grid(); }
+
+  // The selected line's label is highlighted, every other one plain, and
+  // row 22 holds the selected line's hint.
+  void ExpectSelected(int line) {
+    EXPECT_EQ(s.SelectedLine, line);
+    for (int i = 1; i <= 5; ++i) {
+      const LineLabel& l = kLabels[i - 1];
+      const int last = l.column + static_cast<int>(l.text.size()) - 1;
+      EXPECT_EQ(RowGlyphs(grid(), l.row, l.column, last), l.text);
+      EXPECT_TRUE(test::AllAttr(grid(), l.row, l.column, last, i == line ? kSelected : kFrame))
+          << "line " << i << " with line " << line << " selected";
+    }
+    const std::string& hint = kHints[line - 1];
+    EXPECT_EQ(RowGlyphs(grid(), 22), hint + std::string(80 - hint.size(), ' '));
+    const int hint_end = static_cast<int>(hint.size());
+    EXPECT_TRUE(test::AllAttr(grid(), 22, 1, hint_end, kHint));
+    EXPECT_TRUE(test::AllAttr(grid(), 22, hint_end + 1, 80, kNoHint));
+  }
+};
+
+TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
+  h.console.MoveCursor(3, 1);
+  h.console.PrintText("outside the box");
+  s.SysopFirstName = "Ann";
+  s.SysopLastName = "Lee";
+  s.BbsName = "The Board";
+  EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
+
+  EXPECT_EQ(RowGlyphs(grid(), 3, 1, 15), "outside the box");
+  EXPECT_EQ(RowGlyphs(grid(), 6, 5, 76),
+            "╔" + Repeat(28, "─") + " Site Info " + Repeat(31, "─") + "╗");
+  const std::string side = "║";
+  const std::string empty = side + std::string(70, ' ') + side;
+  const std::string rows[] = {
+      side + " SysOp First Name: Ann" + std::string(48, ' ') + side,
+      empty,
+      side + " SysOp Last Name : Lee" + std::string(48, ' ') + side,
+      empty,
+      side + " BBS Name        : The Board" + std::string(42, ' ') + side,
+      empty,
+      side + " Upload Toggle (YES=On NO=Off): YES" + std::string(35, ' ') + side,
+      empty,
+      side + std::string(25, ' ') + " Exit configuration " + std::string(25, ' ') + side,
+      "╚" + Repeat(70, "─") + "╝",
+  };
+  for (int r = 7; r <= 16; ++r) EXPECT_EQ(RowGlyphs(grid(), r, 5, 76), rows[r - 7]) << r;
+  EXPECT_TRUE(test::AllAttr(grid(), 6, 5, 76, kFrame));
+  EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 27, kValue));
+  EXPECT_TRUE(test::AllAttr(grid(), 7, 28, 76, kFrame));
+  EXPECT_TRUE(test::AllAttr(grid(), 11, 25, 33, kValue));
+  EXPECT_TRUE(test::AllAttr(grid(), 13, 38, 40, kValue));
+  ExpectSelected(1);
+  // Shown as switched on, which is no edit.
+  EXPECT_EQ(s.UploadToggle, "YES");
+  EXPECT_EQ(s.ConfigChanged, 0);
+}
+
+TEST_F(SiteInfoScreenTest, DigitAndArrowKeysMoveWithWrapAround) {
+  const struct {
+    std::vector<Text> keys;
+    int line;
+  } cases[] = {
+      {{"2"}, 2},
+      {{kDown, kDown}, 3},
+      {{"P", "2", "2"}, 4},
+      {{kUp}, 5},
+      {{"8"}, 5},
+      {{"H", "H"}, 4},
+      {{kDown, kDown, kDown, kDown, kDown}, 1},
+      {{"2", "2", "2", "2", "2", "2"}, 2},
+      {{"p", "h", "x", "0", kRight, kBackspace}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    RunDry(c.keys);
+    ExpectSelected(c.line);
+    EXPECT_EQ(s.ConfigChanged, 0);
+  }
+}
+
+TEST_F(SiteInfoScreenTest, EnterAndEnterKeepsTheValueAndMovesOn) {
+  s.SysopFirstName = "Ann";
+  // Had line 2's editor opened, Escape would be typed into it.
+  EXPECT_EQ(Run({kEnter, kEnter, kEscape}), ScreenId::kMain);
+  EXPECT_EQ(s.SysopFirstName, "Ann");
+  EXPECT_EQ(s.ConfigChanged, 1);
+  ExpectSelected(2);
+}
+
+TEST_F(SiteInfoScreenTest, AnEditStoresTheTextAsTypedAndRedrawsTheValue) {
+  s.BbsName = "Old long board name";
+  h.keyboard.Type(kDown);
+  h.keyboard.Type(kDown);
+  h.keyboard.Type(kEnter);
+  for (int i = 0; i < 19; ++i) h.keyboard.Type(kBackspace);
+  h.keyboard.TypeText(" my bbs ");
+  EXPECT_EQ(Run({kEnter, "8", kEscape}), ScreenId::kMain);
+  EXPECT_EQ(s.BbsName, " my bbs ");
+  EXPECT_EQ(s.EditResult, " my bbs ");
+  EXPECT_EQ(s.ConfigChanged, 1);
+  EXPECT_EQ(RowGlyphs(grid(), 11, 25, 64), " my bbs " + std::string(32, ' '));
+  EXPECT_TRUE(test::AllAttr(grid(), 11, 25, 64, kValue));
+  ExpectSelected(3);
+}
+
+TEST_F(SiteInfoScreenTest, EachNameLineEditsItsOwnValue) {
+  Run({kEnter, "a", kEnter, kEnter, "b", kEnter, kEnter, "c", kEnter, kEscape});
+  EXPECT_EQ(s.SysopFirstName, "a");
+  EXPECT_EQ(s.SysopLastName, "b");
+  EXPECT_EQ(s.BbsName, "c");
+  EXPECT_EQ(s.UploadToggle, "YES");  // Enter on line 3 did not flip line 4
+  EXPECT_EQ(
+      RowGlyphs(grid(), 7, 25, 25) + RowGlyphs(grid(), 9, 25, 25) + RowGlyphs(grid(), 11, 25, 25),
+      "abc");
+}
+
+TEST_F(SiteInfoScreenTest, AValueIsCutTo40Characters) {
+  h.keyboard.Type(kEnter);
+  h.keyboard.TypeText(Text(39, 'n'));
+  EXPECT_EQ(Run({kRight, kEnter, kEscape}), ScreenId::kMain);
+  EXPECT_EQ(s.EditResult.size(), 41u);
+  EXPECT_EQ(s.SysopFirstName, Text(39, 'n') + Text(1, '\0'));
+  EXPECT_EQ(RowGlyphs(grid(), 7, 25, 64), std::string(39, 'n') + " ");
+  EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 64, kValue));
+}
+
+TEST_F(SiteInfoScreenTest, EscapeInTheEditorIsTyped) {
+  EXPECT_EQ(Run({kEnter, kEscape, kEnter, kEscape}), ScreenId::kMain);
+  EXPECT_EQ(s.SysopFirstName, "\x1b");
+  ExpectSelected(2);
+}
+
+TEST_F(SiteInfoScreenTest, TheUploadToggleFlipsOnlyYesAndNo) {
+  const struct {
+    Text before;
+    Text after;
+  } cases[] = {
+      {"YES", "NO"}, {"yes", "NO"}, {"NO", "YES"}, {"No", "YES"}, {"Y", "Y"}, {"", "NO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    s.UploadToggle = c.before;
+    s.ConfigChanged = 0;
+    RunDry({kUp, kUp, kEnter});
+    EXPECT_EQ(s.UploadToggle, c.after);
+    EXPECT_EQ(s.ConfigChanged, 1);
+    EXPECT_EQ(RowGlyphs(grid(), 13, 38, 40), c.after + std::string(3 - c.after.size(), ' '));
+    ExpectSelected(5);
+  }
+}
+
+TEST_F(SiteInfoScreenTest, Line5LeavesToTheMainScreen) {
+  EXPECT_EQ(Run({kUp, kEnter}), ScreenId::kMain);
+  EXPECT_EQ(s.ConfigChanged, 0);
+  // Entering again starts on line 1 and shows the values kept.
+  s.BbsName = "kept";
+  RunDry({});
+  ExpectSelected(1);
+  EXPECT_EQ(RowGlyphs(grid(), 11, 25, 28), "kept");
+}
+
+}  // namespace
+}  // namespace dacfg
