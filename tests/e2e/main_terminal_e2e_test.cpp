@@ -1,0 +1,98 @@
+// How the program uses the terminal around its screen: other sizes, a locale
+// without UTF-8, and an end forced by a signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "e2e/pty_harness.hpp"
+
+namespace dacfg::e2e {
+namespace {
+
+std::string Repeat(const std::string& glyph, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+std::string RowsText(const PtyHarness& term) {
+  std::string all;
+  for (int row = 1; row <= term.rows(); ++row) all += term.RowText(row) + "\n";
+  return all;
+}
+
+TEST(TerminalE2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
+  TempDir dir;
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 30, .columns = 100}));
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(term.WaitForText(15, 24, " Dial-Atlas Configuration Utility "));
+  EXPECT_EQ(term.RowText(1), Repeat("─", 80) + Repeat(" ", 20));
+  EXPECT_EQ(term.RowText(4), Repeat("░", 80) + Repeat(" ", 20));
+  for (int row = 26; row <= 30; ++row) EXPECT_EQ(term.RowText(row), Repeat(" ", 100));
+}
+
+TEST(TerminalE2eTest, ASmallerTerminalGetsANoticeUntilItIsEnlarged) {
+  TempDir dir;
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 24, .columns = 80}));
+  ASSERT_TRUE(term.WaitUntil([&] { return RowsText(term).find("80 x 25") != std::string::npos; },
+                             "a notice naming the size needed"));
+  EXPECT_EQ(RowsText(term).find("Setup configuration file"), std::string::npos);
+  term.Resize(25, 80);
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(term.WaitForText(15, 24, " Dial-Atlas Configuration Utility "));
+  EXPECT_EQ(term.RowText(1), Repeat("─", 80));
+  EXPECT_EQ(RowsText(term).find("80 x 25"), std::string::npos);
+}
+
+TEST(TerminalE2eTest, WithoutUtf8TheOutputIsSevenBitAndTheRulesStillShow) {
+  TempDir dir;
+  PtyHarness term;
+  ASSERT_TRUE(
+      term.Start({.cwd = dir.path(), .env = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"}}));
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(term.WaitForText(15, 24, " Dial-Atlas Configuration Utility "));
+  // The line-drawing set of the terminal draws the rules.
+  EXPECT_EQ(term.RowText(1), Repeat("─", 80));
+  const std::string& raw = term.RawOutput();
+  const auto high = std::find_if(raw.begin(), raw.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  EXPECT_EQ(high, raw.end()) << "byte " << (high - raw.begin()) << " of the output is not ASCII";
+}
+
+TEST(TerminalE2eTest, TerminationBySignalRestoresTheTerminal) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    TempDir dir;
+    PtyHarness term;
+    ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+    ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+    EXPECT_FALSE(term.CursorVisible());
+    term.Signal(sig);
+    EXPECT_EQ(term.WaitForExit(), 128 + sig);
+    EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
+    EXPECT_EQ(term.ModesNow().c_iflag, term.ModesAtStart().c_iflag);
+    EXPECT_TRUE(term.CursorVisible());
+    EXPECT_FALSE(term.AltScreenEverUsed());
+    // The last screen stays visible.
+    EXPECT_EQ(term.TextAt(15, 24, 34), " Dial-Atlas Configuration Utility ");
+  }
+}
+
+TEST(TerminalE2eTest, CtrlCIsAKeyNotAnInterrupt) {
+  TempDir dir;
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  term.Send(keys::kCtrlC);
+  term.Pump(milliseconds(300));
+  EXPECT_TRUE(term.Running());
+  term.Send(keys::kRight);
+  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+}
+
+}  // namespace
+}  // namespace dacfg::e2e

@@ -1,0 +1,107 @@
+// The Node Setup journey in the real program: fields of two nodes edited,
+// "Node.cfg" written at once, and the exit question answered N.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/pty_harness.hpp"
+
+namespace dacfg::e2e {
+namespace {
+
+// One counted text field of 40 bytes: little-endian length, the text
+// blank-filled.
+std::string Field(int length, const std::string& text) {
+  std::string out;
+  out.push_back(static_cast<char>(length & 0xFF));
+  out.push_back(static_cast<char>(length >> 8));
+  out += text + std::string(40 - text.size(), ' ');
+  return out;
+}
+
+std::string NeverWritten() { return std::string(42, '\0'); }
+
+std::string SiteRecord() {
+  std::string out = Field(14, "Lantern Street");
+  out += Field(4, "Mira");
+  out += Field(5, "Osgun");
+  out += "\x02";
+  out += std::string("\0NO ", 4);
+  return out;
+}
+
+TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
+  TempDir dir;
+  const std::string site = SiteRecord();
+  ASSERT_EQ(site.size(), 131u);
+  WriteFile(dir.File("DA.CFG"), site);
+
+  PtyHarness term;
+  StartOptions options;
+  options.cwd = dir.path();
+  ASSERT_TRUE(term.Start(options));
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  term.Send(keys::kRight);
+  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+  term.Send(keys::kEnter);
+  ASSERT_TRUE(term.WaitForText(6, 33, " Node 1 Setup "));
+  ASSERT_TRUE(term.WaitForText(22, 27, "Drop file location & name "));
+  ASSERT_EQ(ReadFile(dir.File("Node.cfg")), std::string()) << "created empty on entry";
+
+  // Node 1: the drop file in lower case, then the X-modem send line.
+  term.Send("\rc:\\bbs\\door.sys\r");
+  ASSERT_TRUE(term.WaitForText(7, 33, "C:\\BBS\\DOOR.SYS"));
+  ASSERT_TRUE(term.WaitForText(22, 16, "X-Modem Send Command line (IE: DSZ port 2 sx %1)"));
+  term.Send("\rdsz port 1 sx %1\r");
+  ASSERT_TRUE(term.WaitForText(9, 33, "dsz port 1 sx %1"));
+  ASSERT_TRUE(term.WaitForText(22, 16, "Y-Modem Send Command line"));
+  const Cell edited = term.CellAt(9, 33);
+  EXPECT_EQ(edited.fg, 11);
+  EXPECT_EQ(edited.bg, 1);
+  const Cell shown = term.CellAt(10, 33);
+  EXPECT_EQ(shown.bg, 1);
+
+  std::string node1 = Field(15, "C:\\BBS\\DOOR.SYS") + Field(16, "dsz port 1 sx %1");
+  for (int i = 0; i < 5; ++i) node1 += NeverWritten();
+  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), node1) << "written at once";
+
+  // Node 3, by arrow and by digit; its Z-modem receive line with a trailing
+  // blank, reached by going up from line 1.
+  term.Send(keys::kRight);
+  ASSERT_TRUE(term.WaitForText(6, 32, "\xE2\x94\x80 Node 2 Setup "));
+  ASSERT_TRUE(term.WaitForText(22, 27, "Drop file location & name "));
+  term.Send("6");
+  ASSERT_TRUE(term.WaitForText(6, 33, " Node 3 Setup "));
+  term.Send(keys::kUp);
+  ASSERT_TRUE(term.WaitUntil([&] { return term.TextAt(22, 16, 20) == std::string(20, ' '); },
+                             "no hint on the exit line"));
+  term.Send(keys::kUp);
+  ASSERT_TRUE(term.WaitForText(22, 16, "Z-Modem Receive Command line (IE: DSZ port 2 rz)"));
+  term.Send("\rdsz port 1 rz \r");
+  ASSERT_TRUE(term.WaitForText(14, 33, "dsz port 1 rz "));
+  ASSERT_TRUE(
+      term.WaitUntil([&] { return term.CellAt(16, 34).bg == 7; }, "Exit Node Setup selected"));
+
+  std::string node3;
+  for (int i = 0; i < 6; ++i) node3 += NeverWritten();
+  node3 += Field(14, "dsz port 1 rz ");
+  const std::string expected = node1 + std::string(294, '\0') + node3;
+  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);
+
+  // Back to the main screen, then Exit: the question comes because of the
+  // node edits alone; N keeps "DA.CFG" as it was.
+  term.Send(keys::kEscape);
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  term.Send(keys::kLeft);
+  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
+  term.Send(keys::kEnter);
+  ASSERT_TRUE(term.WaitForText(6, 28, "Save configuration (Y/N)"));
+  term.Send("n");
+  EXPECT_EQ(term.WaitForExit(), 0);
+
+  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+}
+
+}  // namespace
+}  // namespace dacfg::e2e
