@@ -16,6 +16,7 @@
 
 #include "console/fatal_error.hpp"
 #include "console/file_system.hpp"
+#include "support/fatal_code.hpp"
 
 namespace dacfg::test {
 
@@ -61,19 +62,6 @@ inline Bytes Pattern(std::size_t n) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i % 251);
   return b;
-}
-
-// The error code a call ends the program with; a test failure when it ends
-// normally.
-template <typename F>
-ErrorCode FatalCodeOf(F&& f) {
-  try {
-    f();
-  } catch (const FatalErrorException& e) {
-    return e.code;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return ErrorCode{};
 }
 
 // The real calls, with any of them replaced by an errno value (or, for

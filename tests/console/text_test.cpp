@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.hpp"
+#include "support/fatal_code.hpp"
 
 namespace dacfg {
 namespace {
 
-ErrorCode FatalCodeOf(auto&& f) {
-  try {
-    f();
-  } catch (const FatalErrorException& e) {
-    return e.code;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return ErrorCode{};
-}
+using test::FatalCodeOf;
 
 TEST(RoundToInteger, HalvesGoToEven) {
   const struct {

@@ -6,21 +6,14 @@
 
 #include "console/fatal_error.hpp"
 #include "node/node_files.hpp"
+#include "support/fatal_code.hpp"
 
 namespace dacfg {
 namespace {
 
-using test::Bytes;
+using test::FatalCodeOf;
 
-ErrorCode FatalCodeOf(auto&& f) {
-  try {
-    f();
-  } catch (const FatalErrorException& e) {
-    return e.code;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return ErrorCode{};
-}
+using test::Bytes;
 
 // The 42 bytes a field should hold: the length word, then the text area.
 Bytes FieldBytes(std::uint16_t length, const Text& area) {
