@@ -25,6 +25,9 @@ TerminalCaps XtermCaps() {
   caps.move_to = [](int row, int column) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
   };
+  caps.backward = [](int n) {
+    return n == 1 ? std::string("\x1b[D") : "\x1b[" + std::to_string(n) + "D";
+  };
   caps.forward = [](int n) {
     return n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
   };
@@ -39,6 +42,7 @@ void ScreenWriter::Invalidate() {
   valid_ = false;
   pen_known_ = false;
   cursor_.reset();
+  after_last_ = false;
 }
 
 ScreenWriter::Pen ScreenWriter::PenOf(std::uint8_t attr) const {
@@ -83,40 +87,61 @@ void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string&
     pen_.alternate = alternate;
   }
   out += caps_.glyphs[cell.glyph];
-  // After the last column the terminal may or may not have wrapped.
   if (column + 1 < kColumns) {
     cursor_ = std::make_pair(row, column + 1);
+  } else if (caps_.pending_wrap) {
+    cursor_ = std::make_pair(row, kColumns);
+    after_last_ = true;
   } else {
-    cursor_.reset();
+    cursor_.reset();  // the terminal may have wrapped already
   }
 }
 
+std::string ScreenWriter::Address(int row, int column) {
+  std::string& a = addresses_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  if (a.empty()) a = caps_.move_to(row, column);
+  return a;
+}
+
 void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
-  if (cursor_ && *cursor_ == std::make_pair(row, column)) return;
-  std::string best = caps_.move_to(row, column);
-  if (cursor_ && cursor_->first == row && column > cursor_->second) {
-    const int from = cursor_->second;
-    std::string forward = caps_.forward(column - from);
-    if (forward.size() < best.size()) best = std::move(forward);
-    // Writing the unchanged cells again can be cheaper than any move, when
-    // they need no change of colours.
-    std::string again;
-    const Pen pen = pen_;
-    bool same_pen = pen_known_;
-    for (int c = from; c < column && same_pen && again.size() < best.size(); ++c) {
-      const Cell& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
-      const Pen want = PenOf(cell.attr);
-      same_pen = want.foreground == pen.foreground && want.background == pen.background &&
-                 want.bold == pen.bold && want.blink == pen.blink &&
-                 caps_.alternate[cell.glyph] == pen.alternate;
-      again += caps_.glyphs[cell.glyph];
+  const bool known = cursor_.has_value();
+  if (known && !after_last_ && *cursor_ == std::make_pair(row, column)) return;
+  std::string best = Address(row, column);
+  const auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (known) {
+    const auto [from_row, from_column] = *cursor_;
+    if (from_row == row && column == 0) consider("\r");
+    if (from_row + 1 == row && column == 0) consider("\r\n");
+    if (from_row + 1 == row && column > 0) consider("\r\n" + caps_.forward(column));
+    if (!after_last_) {
+      if (from_row + 1 == row && column == from_column) consider("\n");
+      if (from_row == row && column > from_column) {
+        consider(caps_.forward(column - from_column));
+        // Writing the unchanged cells again can be cheaper than any move,
+        // when they need no change of colours.
+        std::string again;
+        bool same_pen = pen_known_;
+        for (int c = from_column; c < column && same_pen && again.size() < best.size(); ++c) {
+          const Cell& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+          const Pen want = PenOf(cell.attr);
+          same_pen = want.foreground == pen_.foreground && want.background == pen_.background &&
+                     want.bold == pen_.bold && want.blink == pen_.blink &&
+                     caps_.alternate[cell.glyph] == pen_.alternate;
+          again += caps_.glyphs[cell.glyph];
+        }
+        if (same_pen) consider(std::move(again));
+      }
+      if (from_row == row && column < from_column) {
+        consider(caps_.backward(from_column - column));
+        if (column > 0) consider("\r" + caps_.forward(column));
+      }
     }
-    if (same_pen && again.size() < best.size()) best = std::move(again);
-  } else if (cursor_ && column == 0 && row == cursor_->first) {
-    best = "\r";
   }
   out += best;
   cursor_ = std::make_pair(row, column);
+  after_last_ = false;
 }
 
 std::string ScreenWriter::Update(const Grid& grid) {
@@ -127,6 +152,7 @@ std::string ScreenWriter::Update(const Grid& grid) {
     out += caps_.clear;
     pen_known_ = false;
     cursor_ = std::make_pair(0, 0);
+    after_last_ = false;
   }
   for (int r = 0; r < kRows; ++r) {
     const auto& row = grid[static_cast<std::size_t>(r)];
@@ -146,6 +172,7 @@ std::string ScreenWriter::Update(const Grid& grid) {
 
 std::string ScreenWriter::MoveCursor(int row, int column) {
   cursor_ = std::make_pair(row - 1, column - 1);
+  after_last_ = false;
   return caps_.move_to(row - 1, column - 1);
 }
 

@@ -3,7 +3,8 @@
 //
 // The writer remembers the grid it last sent, the terminal's cursor position
 // and its current colours, and for each changed cell chooses the cheapest of:
-// writing the cells in between again, a cursor-forward, or a cursor address.
+// writing the cells in between again, a cursor-forward or -backward, a
+// carriage return and line feed, or a cursor address.
 // Colours change only when a cell needs other colours than the last one
 // written; the attributes stay set between updates.
 #pragma once
@@ -30,9 +31,13 @@ struct TerminalCaps {
   // Foreground 0..15 and background 0..7 in the terminal's colour numbers.
   std::array<std::string, 16> foreground;
   std::array<std::string, 8> background;
-  // Cursor address (0-based row, column) and cursor forward by n.
+  // Cursor address (0-based row, column) and cursor forward/backward by n.
   std::function<std::string(int, int)> move_to;
   std::function<std::string(int)> forward;
+  std::function<std::string(int)> backward;
+  // After a glyph in the last column the terminal waits to wrap (xenl), so a
+  // carriage return leaves the cursor on that row.
+  bool pending_wrap = true;
   // The bytes shown for each code-page-437 byte.
   std::array<std::string, 256> glyphs;
   // Sent around glyphs drawn from the alternate character set (when the
@@ -40,6 +45,9 @@ struct TerminalCaps {
   std::array<bool, 256> alternate{};
   std::string enter_alternate;
   std::string leave_alternate;
+  // Sent once when the program takes the terminal: makes the alternate set
+  // available (the terminal database's enacs).
+  std::string enable_alternate;
 };
 
 // The terminal's colour number of a PC colour 0..15 (PC 1 blue is 4).
@@ -75,14 +83,21 @@ class ScreenWriter {
   void SetPen(const Pen& pen, std::string& out);
   void WriteCell(int row, int column, const Cell& cell, std::string& out);
   void MoveTo(int row, int column, std::string& out, const Grid& grid);
+  std::string Address(int row, int column);
 
   TerminalCaps caps_;
   Grid shown_{};
   bool valid_ = false;
   Pen pen_;
   bool pen_known_ = false;
-  // 0-based; nothing when unknown (after column 80 the terminal may wrap).
+  // 0-based; nothing when unknown. After a glyph in column 80 the cursor
+  // is (row, 80) with after_last_ set: only a carriage return or an address
+  // moves it predictably then.
   std::optional<std::pair<int, int>> cursor_;
+  bool after_last_ = false;
+  // Cursor addresses, made once: the terminal database's parameter strings
+  // are slow to expand.
+  std::array<std::array<std::string, kColumns>, kRows> addresses_;
 };
 
 }  // namespace dacfg

@@ -34,12 +34,20 @@ extern "C" void OnSignal(int sig) {
 
 constexpr int kHandled[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 
+bool EndsTheProgram(int sig) {
+  return sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT;
+}
+
 void InstallHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (const int sig : kHandled) sigaction(sig, &sa, nullptr);
+  for (const int sig : kHandled) {
+    // A signal that ends the program interrupts a write that the terminal
+    // does not take, so a stalled connection cannot keep the program alive.
+    sa.sa_flags = EndsTheProgram(sig) ? 0 : SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+  }
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -98,7 +106,16 @@ TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
   if (!cuf.empty()) {
     caps.forward = [cuf, cuf1](int n) { return n == 1 && !cuf1.empty() ? cuf1 : Param(cuf, n); };
   }
-  if (!utf8) ApplyGlyphFallback(caps, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
+  const std::string cub = Cap("cub");
+  const std::string cub1 = Cap("cub1");
+  if (!cub.empty()) {
+    caps.backward = [cub, cub1](int n) { return n == 1 && !cub1.empty() ? cub1 : Param(cub, n); };
+  }
+  caps.pending_wrap = tigetflag("xenl") > 0;
+  if (!utf8) {
+    ApplyGlyphFallback(caps, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
+    caps.enable_alternate = Cap("enacs");
+  }
 
   // Key sequences the database knows, beside the built-in ones.
   static constexpr struct {
@@ -163,7 +180,7 @@ void Terminal::EnterProgramMode() {
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   active_ = true;
-  Write(writer_->caps().hide_cursor);
+  Write(writer_->caps().enable_alternate + writer_->caps().hide_cursor);
   writer_->Invalidate();
 }
 
@@ -173,12 +190,12 @@ void Terminal::LeaveProgramMode() {
   std::string out = writer_->ResetColours();
   if (SizeOk() && !notice_shown_) out += writer_->MoveCursor(cursor_row_, cursor_column_);
   out += writer_->caps().show_cursor;
-  try {
-    Write(out);
-  } catch (const TerminationRequested&) {
-    // The terminal is gone; there is nothing left to restore on it.
+  // A terminal that takes no output is not waited for.
+  pollfd p{STDOUT_FILENO, POLLOUT, 0};
+  if (poll(&p, 1, 200) > 0 && (p.revents & POLLOUT) != 0) {
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, out.data(), out.size());
   }
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
 }
 
 void Terminal::Restore(int cursor_row, int cursor_column) {
@@ -193,17 +210,37 @@ void Terminal::Write(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
-        poll(&p, 1, 100);
-        continue;
-      }
-      active_ = false;  // the terminal is gone
-      throw TerminationRequested{129};
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      if (done < bytes.size()) TakeSignals();  // a short write: maybe a signal
+      continue;
     }
-    done += static_cast<std::size_t>(n);
+    if (errno == EINTR) {
+      TakeSignals();
+      continue;
+    }
+    if (errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    active_ = false;  // the terminal is gone
+    throw TerminationRequested{129};
+  }
+}
+
+void Terminal::TakeSignals() {
+  unsigned char sigs[64];
+  for (;;) {
+    const ssize_t n = read(g_signal_pipe[0], sigs, sizeof sigs);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) pending_signals_ |= 1u << (sigs[i] & 31);
+  }
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    if ((pending_signals_ & (1u << sig)) != 0) {
+      pending_signals_ = 0;
+      throw TerminationRequested{128 + sig};
+    }
   }
 }
 
@@ -251,39 +288,31 @@ void Terminal::Bell() {
 }
 
 void Terminal::HandleSignals() {
-  unsigned char sigs[64];
-  for (;;) {
-    const ssize_t n = read(g_signal_pipe[0], sigs, sizeof sigs);
-    if (n <= 0) return;
-    for (ssize_t i = 0; i < n; ++i) {
-      const int sig = sigs[i];
-      switch (sig) {
-        case SIGWINCH:
-          QuerySize();
-          Redraw();
-          break;
-        case SIGTSTP: {
-          // Stopped from outside: hand the terminal back, stop, take it again.
-          LeaveProgramMode();
-          signal(SIGTSTP, SIG_DFL);
-          raise(SIGTSTP);
-          InstallHandlers();
-          EnterProgramMode();
-          QuerySize();
-          Redraw();
-          break;
-        }
-        case SIGCONT:
-          if (active_) {
-            EnterProgramMode();
-            QuerySize();
-            Redraw();
-          }
-          break;
-        default:
-          throw TerminationRequested{128 + sig};
-      }
-    }
+  TakeSignals();  // ends the program when one of them asks for it
+  const std::uint32_t sigs = pending_signals_;
+  pending_signals_ = 0;
+  if ((sigs & (1u << SIGTSTP)) != 0) {
+    // Stopped from outside: hand the terminal back, stop, take it again.
+    LeaveProgramMode();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    InstallHandlers();
+    EnterProgramMode();
+    QuerySize();
+    Redraw();
+    return;
+  }
+  if ((sigs & (1u << SIGCONT)) != 0 && active_) {
+    // Continued after a stop we did not see: the terminal may have been
+    // changed meanwhile.
+    EnterProgramMode();
+    QuerySize();
+    Redraw();
+    return;
+  }
+  if ((sigs & (1u << SIGWINCH)) != 0) {
+    QuerySize();
+    Redraw();
   }
 }
 
@@ -308,10 +337,10 @@ void Terminal::Service(std::optional<Duration> timeout) {
     const auto us = timeout->count();
     ms = us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
   }
+  if (pending_signals_ != 0) ms = 0;  // signals taken during a write wait for us
   const int ready = poll(fds, 2, ms);
-  if (ready <= 0) return;
-  if (fds[1].revents != 0) HandleSignals();
-  if (fds[0].revents != 0) ReadInput();
+  if (fds[1].revents != 0 || pending_signals_ != 0) HandleSignals();
+  if (ready > 0 && fds[0].revents != 0) ReadInput();
 }
 
 std::optional<KeyEvent> Terminal::TakeKey() {

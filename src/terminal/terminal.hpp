@@ -51,6 +51,9 @@ class Terminal : public Display, public Keyboard, public Clock {
   // Reads what the terminal sent, handles signals; waits at most timeout.
   void Service(std::optional<Duration> timeout);
   void HandleSignals();
+  // Reads the signal pipe; ends the program (throws) for SIGTERM, SIGINT,
+  // SIGHUP and SIGQUIT, keeps the others for HandleSignals.
+  void TakeSignals();
   void ReadInput();
   void QuerySize();
   void Write(const std::string& bytes);
@@ -66,6 +69,7 @@ class Terminal : public Display, public Keyboard, public Clock {
   int rows_ = 0;
   int columns_ = 0;
   bool notice_shown_ = false;
+  std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
   std::unique_ptr<ScreenWriter> writer_;
   KeyDecoder decoder_;
 };
