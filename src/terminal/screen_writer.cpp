@@ -103,6 +103,18 @@ std::string ScreenWriter::Address(int row, int column) {
   return a;
 }
 
+const std::string& ScreenWriter::Forward(int n) {
+  std::string& f = forwards_[static_cast<std::size_t>(n)];
+  if (f.empty()) f = caps_.forward(n);
+  return f;
+}
+
+const std::string& ScreenWriter::Backward(int n) {
+  std::string& b = backwards_[static_cast<std::size_t>(n)];
+  if (b.empty()) b = caps_.backward(n);
+  return b;
+}
+
 void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
   const bool known = cursor_.has_value();
   if (known && !after_last_ && *cursor_ == std::make_pair(row, column)) return;
@@ -114,11 +126,11 @@ void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& gri
     const auto [from_row, from_column] = *cursor_;
     if (from_row == row && column == 0) consider("\r");
     if (from_row + 1 == row && column == 0) consider("\r\n");
-    if (from_row + 1 == row && column > 0) consider("\r\n" + caps_.forward(column));
+    if (from_row + 1 == row && column > 0) consider("\r\n" + Forward(column));
     if (!after_last_) {
       if (from_row + 1 == row && column == from_column) consider("\n");
       if (from_row == row && column > from_column) {
-        consider(caps_.forward(column - from_column));
+        consider(Forward(column - from_column));
         // Writing the unchanged cells again can be cheaper than any move,
         // when they need no change of colours.
         std::string again;
@@ -134,8 +146,8 @@ void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& gri
         if (same_pen) consider(std::move(again));
       }
       if (from_row == row && column < from_column) {
-        consider(caps_.backward(from_column - column));
-        if (column > 0) consider("\r" + caps_.forward(column));
+        consider(Backward(from_column - column));
+        if (column > 0) consider("\r" + Forward(column));
       }
     }
   }

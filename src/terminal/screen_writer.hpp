@@ -84,6 +84,8 @@ class ScreenWriter {
   void WriteCell(int row, int column, const Cell& cell, std::string& out);
   void MoveTo(int row, int column, std::string& out, const Grid& grid);
   std::string Address(int row, int column);
+  const std::string& Forward(int n);
+  const std::string& Backward(int n);
 
   TerminalCaps caps_;
   Grid shown_{};
@@ -98,6 +100,8 @@ class ScreenWriter {
   // Cursor addresses, made once: the terminal database's parameter strings
   // are slow to expand.
   std::array<std::array<std::string, kColumns>, kRows> addresses_;
+  std::array<std::string, kColumns + 1> forwards_;
+  std::array<std::string, kColumns + 1> backwards_;
 };
 
 }  // namespace dacfg

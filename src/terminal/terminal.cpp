@@ -346,6 +346,7 @@ void Terminal::Service(std::optional<Duration> timeout) {
 std::optional<KeyEvent> Terminal::TakeKey() {
   Service(Duration::zero());
   if (!SizeOk()) return std::nullopt;  // keys wait until the screen can be seen
+  if (!decoder_.HasPendingBytes()) return std::nullopt;
   return decoder_.Next(Now());
 }
 
@@ -358,11 +359,11 @@ void Terminal::WaitForInput(std::optional<Duration> limit) {
 }
 
 void Terminal::Pause(Duration d) {
-  const Duration deadline = Now() + d;
-  for (;;) {
-    const Duration now = Now();
-    if (now >= deadline) return;
+  Duration now = Now();
+  const Duration deadline = now + d;
+  while (now < deadline) {
     Service(deadline - now);
+    now = Now();
   }
 }
 
