@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
+#include "e2e/record_bytes.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -318,15 +319,6 @@ void ExpectNoControlStrings(std::string_view raw, bool utf8) {
                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     EXPECT_EQ(high, raw.end()) << "byte " << (high - raw.begin()) << " of the output is not ASCII";
   }
-}
-
-// A counted text: the 16-bit little-endian length, then the blank-filled area.
-std::string Counted(const std::string& text, std::size_t width) {
-  std::string out;
-  out += static_cast<char>(text.size() & 0xFF);
-  out += static_cast<char>(text.size() >> 8);
-  out += text + std::string(width - text.size(), ' ');
-  return out;
 }
 
 std::string SiteRecord(const std::string& bbs, const std::string& first, const std::string& last,

@@ -5,21 +5,13 @@
 #include <string>
 
 #include "e2e/pty_harness.hpp"
+#include "e2e/record_bytes.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
 const std::string kConfigurationHint = "Setup configuration file";
 const std::string kExitHint = "Exit and Save config file";
-
-// A counted text: the 16-bit little-endian length, then the blank-filled area.
-std::string Counted(const std::string& text, std::size_t width) {
-  std::string out;
-  out += static_cast<char>(text.size() & 0xFF);
-  out += static_cast<char>(text.size() >> 8);
-  out += text + std::string(width - text.size(), ' ');
-  return out;
-}
 
 class SiteE2eTest : public ::testing::Test {
  protected:
