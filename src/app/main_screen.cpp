@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "docs/doc_viewer.hpp"
 
@@ -14,8 +15,7 @@ constexpr char kLight = '\xB0';       // ░
 constexpr char kHorizontal = '\xC4';  // ─
 
 // The logo band: five rows of 78 characters (columns 2 to 79) spelling the
-// maker's name in block letters, written here in UTF-8 for readability and
-// turned into code page 437 once.
+// maker's name in block letters, written here in UTF-8 for readability.
 constexpr std::array<const char*, 5> kLogoRows = {
     "        ██   ██                      ██                 ██                    ",
     "        ██   ██   ▄▄▄▄   ▄▄▄▄▄    ▄▄▄██  ▄▄▄▄▄   ▄▄▄▄   ██  ▀▀  ▄▄  ▄▄        ",
@@ -23,41 +23,6 @@ constexpr std::array<const char*, 5> kLogoRows = {
     "         ▀█▄█▀   ██  ██  ██  ██  ██  ██  ██     ██      ██  ██   ▄██▄         ",
     "          ▀▀▀     ▀▀▀▀   ▀▀  ▀▀   ▀▀▀▀▀  ▀▀      ▀▀▀▀   ▀▀  ▀▀  ▀▀  ▀▀        ",
 };
-
-Text FromBlockGlyphs(const char* utf8) {
-  Text out;
-  for (const char* s = utf8; *s != '\0';) {
-    const auto b = static_cast<unsigned char>(*s);
-    if (b < 0x80) {
-      out.push_back(*s++);
-      continue;
-    }
-    // The five block glyphs are all three bytes: E2 96 xx.
-    const auto third = static_cast<unsigned char>(s[2]);
-    switch (third) {
-      case 0x88:
-        out.push_back('\xDB');
-        break;  // █
-      case 0x80:
-        out.push_back('\xDF');
-        break;  // ▀
-      case 0x84:
-        out.push_back('\xDC');
-        break;  // ▄
-      case 0x8C:
-        out.push_back('\xDD');
-        break;  // ▌
-      case 0x90:
-        out.push_back('\xDE');
-        break;  // ▐
-      default:
-        out.push_back('?');
-    }
-    s += 3;
-  }
-  out.resize(78, ' ');
-  return out;
-}
 
 struct MenuEntry {
   const char* title;
@@ -104,7 +69,7 @@ void DrawMainScreen(Console& console) {
     console.SetColours(8, 0);
     console.PrintText(light);
     console.SetColours(7, 4);
-    console.PrintText(FromBlockGlyphs(logo_row));
+    console.PrintText(FromUtf8(logo_row));
     console.SetColours(8, 0);
     console.PrintLine(light);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace dacfg {
@@ -265,5 +266,9 @@ inline constexpr std::array<std::string_view, 256> kCp437Utf8 = {
     "\xE2\x96\xA0",
     "\xC2\xA0",
 };
+
+// The code-page-437 bytes of UTF-8 text (for texts written in the source as
+// their glyphs); a character without a byte gives "?".
+std::string FromUtf8(std::string_view utf8);
 
 }  // namespace dacfg

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
 
 namespace dacfg {
@@ -11,8 +12,7 @@ const Text kDocPromptText = " Press [ENTER] to continue or [ESC] to quit ";
 namespace {
 
 // The product name in block letters, glyphs from column 3; the first row is
-// 77 characters long, the other three 75. Written in UTF-8 for readability
-// and turned into code page 437 when drawn.
+// 77 characters long, the other three 75. Written in UTF-8 for readability.
 constexpr std::array<const char*, 4> kTitleLogo = {
     "  █████▄  ██  ▄████▄  ██            ▄████▄  ██████  ██      ▄████▄  ▄████████",
     "  ██  ██  ██  ██  ██  ██      ▄▄▄▄  ██  ██    ██    ██      ██  ██  ██▄▄▄▄▄",
@@ -23,39 +23,6 @@ constexpr std::array<const char*, 4> kTitleLogo = {
 const Text kTitleTagline = "The ULTIMATE in On-Line BBS Lists";
 const Text kTitleNotice = "Copyright (c) by Vondrelix Development. All rights reserved";
 
-// The block glyphs of the logo (all E2 96 xx in UTF-8) in code page 437.
-Text BlockGlyphs(const char* utf8) {
-  Text out;
-  for (const char* s = utf8; *s != '\0';) {
-    if (static_cast<unsigned char>(*s) < 0x80) {
-      out.push_back(*s++);
-      continue;
-    }
-    switch (static_cast<unsigned char>(s[2])) {
-      case 0x88:
-        out.push_back('\xDB');  // █
-        break;
-      case 0x84:
-        out.push_back('\xDC');  // ▄
-        break;
-      case 0x80:
-        out.push_back('\xDF');  // ▀
-        break;
-      case 0x8C:
-        out.push_back('\xDD');  // ▌
-        break;
-      case 0x90:
-        out.push_back('\xDE');  // ▐
-        break;
-      default:
-        out.push_back('?');
-        break;
-    }
-    s += 3;
-  }
-  return out;
-}
-
 }  // namespace
 
 void DocTitlePage(Console& console) {
@@ -63,7 +30,7 @@ void DocTitlePage(Console& console) {
   console.ClearScreen();
   console.PrintLine("");
   console.SetColours(12, 0);
-  for (const char* row : kTitleLogo) console.PrintLine(BlockGlyphs(row));
+  for (const char* row : kTitleLogo) console.PrintLine(FromUtf8(row));
   for (int i = 0; i < 4; ++i) console.PrintLine("");
   console.SetColours(11, 0);
   console.PrintLine(Join(Spaces(23), kTitleTagline));

@@ -1,7 +1,5 @@
 #include "support/headless.hpp"
 
-#include <map>
-
 #include "console/cp437.hpp"
 
 namespace dacfg::test {
@@ -56,23 +54,7 @@ void RecordingDisplay::Present(const Grid& grid, int, int) {
   }
 }
 
-Text Cp437(std::string_view utf8) {
-  static const std::map<std::string_view, char> reverse = [] {
-    std::map<std::string_view, char> m;
-    for (int b = 255; b >= 1; --b) m[kCp437Utf8[b]] = static_cast<char>(b);
-    m[" "] = ' ';
-    return m;
-  }();
-  Text out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const auto it = reverse.find(utf8.substr(i, len));
-    out.push_back(it == reverse.end() ? '?' : it->second);
-    i += len;
-  }
-  return out;
-}
+Text Cp437(std::string_view utf8) { return FromUtf8(utf8); }
 
 std::string RowGlyphs(const Grid& grid, int row, int from, int to) {
   std::string out;
