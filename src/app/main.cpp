@@ -1,5 +1,6 @@
 // dacfg: the set-up utility of the Dial-Atlas BBS door.
 #include <cstdio>
+#include <exception>
 
 #include "app/fatal_report.hpp"
 #include "app/state_loop.hpp"
@@ -35,6 +36,16 @@ int main() {
     } catch (const FatalErrorException&) {
     }
     status = t.status;
+  } catch (const std::exception& e) {
+    // Not a failure the program knows (out of memory, say): the terminal is
+    // still handed back before the report.
+    try {
+      files.CloseAllFiles();
+    } catch (const FatalErrorException&) {
+    }
+    restore();
+    std::fprintf(stderr, "dacfg: %s\n", e.what());
+    return 70;
   }
   restore();
   return status;
