@@ -45,7 +45,7 @@ int main() {
     }
     restore();
     std::fprintf(stderr, "dacfg: %s\n", e.what());
-    return 70;
+    return 99;
   }
   restore();
   return status;
