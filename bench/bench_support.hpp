@@ -1,7 +1,7 @@
 // Small stand-ins for the terminal used by the microbenchmarks: a clock that
 // never waits, a keyboard that delivers one key after a number of polls, and
-// displays that either feed a ScreenWriter (counting the bytes it would send)
-// or keep every grid they are shown.
+// a display that keeps every grid it is shown (the one that feeds a
+// ScreenWriter is shared with the tests).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "support/writer_display.hpp"
 #include "terminal/screen_writer.hpp"
 
 namespace dacfg::bench {
@@ -42,23 +43,7 @@ class CountdownKeyboard : public Keyboard {
   bool armed_ = false;
 };
 
-// Brings a ScreenWriter up to date at every present, as the terminal does,
-// and counts what it would write.
-class WriterDisplay : public Display {
- public:
-  explicit WriterDisplay(TerminalCaps caps) : writer(std::move(caps)) {}
-  void Present(const Grid& grid, int, int) override {
-    const std::string out = writer.Update(grid);
-    bytes += out.size();
-    ++presents;
-    if (!out.empty()) ++writes;
-  }
-  void Bell() override {}
-  ScreenWriter writer;
-  std::size_t bytes = 0;
-  std::size_t presents = 0;
-  std::size_t writes = 0;
-};
+using test::WriterDisplay;
 
 // Keeps every grid it is shown; throws Full once it holds `limit` of them.
 class FrameRecorder : public Display {

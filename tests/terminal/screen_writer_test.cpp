@@ -8,6 +8,7 @@
 #include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "support/headless.hpp"
+#include "support/writer_display.hpp"
 
 namespace dacfg {
 namespace {
@@ -85,20 +86,10 @@ TEST(ScreenWriter, EightColourTerminalShowsBrightAsBoldAndBlinks) {
   EXPECT_EQ(w.Update(g), "\x1b[5mz");
 }
 
-// Feeds every present to a writer and keeps the bytes of each.
-class WriterDisplay : public Display {
- public:
-  WriterDisplay() : writer(XtermCaps()) {}
-  void Present(const Grid& grid, int, int) override { sent.push_back(writer.Update(grid)); }
-  void Bell() override {}
-  ScreenWriter writer;
-  std::vector<std::string> sent;
-};
-
 TEST(ScreenWriter, OneStepOfTheNoticeCostsFewBytes) {
   test::VirtualClock clock;
   test::ScriptedKeyboard keys(clock);
-  WriterDisplay display;
+  test::WriterDisplay display(XtermCaps(), true);
   Console console(display, keys, clock);
   DrawMainScreen(console);
   HighlightMenu(console, 1);
