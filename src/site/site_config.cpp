@@ -33,7 +33,8 @@ void LoadSiteConfig(Program& program) {
   RecordFiles& files = program.files;
   files.OpenRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
   // A file counts as holding a record from half a record (66 bytes) on.
-  const std::int16_t records = RoundToInteger(files.FileLength(kSiteFile) / 131.0);
+  const std::int16_t records =
+      RoundToInteger(files.FileLength(kSiteFile) / static_cast<double>(kSiteRecordLength));
   if (records < 1) {
     files.CloseFile(kSiteFile);
     return;
