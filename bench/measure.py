@@ -1053,6 +1053,13 @@ def main():
                 extra = f"; the syscall floor alone is {idle_med['floor']:.3f}%"
             p(f"  idle <= 0.3% of a core while a prompt animates ({label}): "
               f"{'n/a' if v is None else f'{v:.3f}%'} -> {verdict(le(v, 0.3))}{extra}")
+        # The main menu against the floor loop that ran beside it, run by run.
+        floor_ratios = [m["cpu_pct"] / f["cpu_pct"]
+                        for m, f in zip(idle.get("main", []), idle.get("floor", []))
+                        if m and f and f["cpu_pct"] > 0]
+        fr = median(floor_ratios) if floor_ratios else None
+        p(f"  idle at the main menu <= 1.15x its floor loop in the same run: "
+          f"{'n/a' if fr is None else fmt(floor_ratios, 'x', 3)} -> {verdict(le(fr, 1.15))}")
         for name, label in (("site", "Site Info"), ("node", "Node Setup")):
             rs = [r for r in idle.get(name, []) if r]
             worst = max((r["cpu_pct"] for r in rs), default=None)

@@ -7,7 +7,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-test"
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev)
+packages=(cmake g++ make pkg-config libncurses-dev ncurses-base libgtest-dev libgmock-dev libvterm-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -177,6 +177,7 @@ void Console::Pause(Duration d) {
 void Console::Present() { display_.Present(grid_, state_.row, std::min(state_.column, kColumns)); }
 
 void Console::WriteTeletype(const Text& text) {
+  display_.Teletype(text);
   auto& row = state_.row;
   auto& col = state_.column;
   col = std::min(col, kColumns);

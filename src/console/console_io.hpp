@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace dacfg {
 
@@ -31,6 +32,11 @@ class Display {
   // program is about to wait; cursor is 1-based (column 81 is shown as 80).
   virtual void Present(const Grid& grid, int cursor_row, int cursor_column) = 0;
   virtual void Bell() = 0;
+  // The console's teletype output (the fatal report), as it goes into the
+  // grid. A display that has shown no grid yet writes it where its own
+  // cursor stands, below what it showed before the program, and then keeps
+  // that text instead of showing the grid.
+  virtual void Teletype(std::string_view /*text*/) {}
 };
 
 // One key as a PC keyboard delivers it: a character code, or code 0 and the

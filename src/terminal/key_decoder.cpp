@@ -49,6 +49,22 @@ KeyEvent FunctionKey(int n, Mods m) {
   return Extended(static_cast<std::uint8_t>(base + n - 11));
 }
 
+// Alt with Tab, Enter, Backspace: the PC keyboard's extended codes; Alt with
+// another control key gives nothing.
+std::optional<KeyEvent> AltControl(std::uint8_t b) {
+  switch (b) {
+    case '\t':
+      return Extended(165);
+    case '\r':
+      return Extended(28);
+    case 0x08:
+    case 0x7F:
+      return Extended(14);
+    default:
+      return std::nullopt;
+  }
+}
+
 enum class Nav { kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete };
 
 // Cursor and editing keys with modifiers: plain and Shift give the key,
@@ -111,7 +127,8 @@ std::vector<int> Params(std::string_view s) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
+KeyDecoder::KeyDecoder(bool utf8, Duration escape_delay)
+    : utf8_(utf8), escape_delay_(escape_delay) {}
 
 void KeyDecoder::AddSequence(std::string sequence, KeyEvent key) {
   if (sequence.size() >= 2 && static_cast<std::uint8_t>(sequence[0]) == kEsc) {
@@ -123,12 +140,17 @@ void KeyDecoder::Feed(std::string_view bytes, Duration now) {
   if (bytes.empty()) return;
   // An Escape's delay runs from the arrival of the bytes that start it.
   if (buffer_.empty() || static_cast<std::uint8_t>(buffer_[0]) != kEsc) escape_time_ = now;
-  buffer_.append(bytes);
+  // CR LF within one read is Enter from a terminal in newline mode: the LF
+  // goes. An LF on its own is Ctrl+J.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r') continue;
+    buffer_.push_back(bytes[i]);
+  }
 }
 
 std::optional<Duration> KeyDecoder::TimeUntilComplete(Duration now) const {
   if (buffer_.empty()) return std::nullopt;
-  const Duration due = escape_time_ + kEscapeDelay;
+  const Duration due = escape_time_ + escape_delay_;
   return due > now ? due - now : Duration::zero();
 }
 
@@ -137,7 +159,6 @@ std::optional<KeyEvent> KeyDecoder::PlainByte(std::uint8_t b) const {
     case 0x7F:
     case 0x08:
       return KeyEvent{8, 0};
-    case '\n':
     case '\r':
       return KeyEvent{13, 0};
     case 0x00:
@@ -304,10 +325,11 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape() const {
     parsed = {Match::kComplete, 2, Extended(131)};
   } else if (second == kEsc) {
     parsed = {Match::kComplete, 1, KeyEvent{27, 0}};  // Escape, then whatever follows
-  } else if (second == '\t') {
-    parsed = {Match::kComplete, 2, Extended(165)};  // Alt+Tab: not a PC key text
   } else if (second < 0x20 || second == 0x7F) {
-    parsed = {Match::kComplete, 1, KeyEvent{27, 0}};
+    // Alt with a control key: the PC's codes for Alt+Tab, Alt+Enter and
+    // Alt+Backspace lie outside the key table, as does every other one, so
+    // the key is discarded whole.
+    parsed = {Match::kComplete, 2, AltControl(second)};
   } else {
     parsed = {Match::kComplete, 2, std::nullopt};  // Alt plus punctuation: no key text
   }
@@ -329,12 +351,16 @@ std::optional<KeyEvent> KeyDecoder::Next(Duration now) {
       parsed = {Match::kComplete, 1, PlainByte(first)};
     }
     if (parsed.match == Match::kPartial) {
-      if (now < escape_time_ + kEscapeDelay) return std::nullopt;
+      if (now < escape_time_ + escape_delay_) return std::nullopt;
       // Timed out: a lone Escape is the Escape key; the rest of an unfinished
       // sequence is dropped.
       if (first == kEsc && buffer_.size() == 1) {
         buffer_.clear();
         return KeyEvent{27, 0};
+      }
+      if (first == kEsc && buffer_.size() == 2 && buffer_[1] == 'O') {
+        buffer_.clear();
+        return Extended(LetterScan('O'));  // Alt+Shift+O, not the start of SS3
       }
       buffer_.clear();
       return std::nullopt;

@@ -4,9 +4,14 @@
 // xterm's modifier parameter), of the Linux console and PuTTY (ESC [ [ A for
 // F1, ESC [ 1 ~ for Home), rxvt (ESC [ 7 ~), and any extra sequences the
 // terminal database lists. An Escape byte that is not followed by the rest of
-// a sequence within kEscapeDelay is the Escape key; Escape followed by a
-// letter or digit is Alt plus that key. A sequence that is not understood is
-// swallowed whole, so its bytes never arrive as typed characters.
+// a sequence within the Escape wait (kEscapeDelay unless the ESCDELAY
+// environment variable says otherwise) is the Escape key; Escape followed by
+// a letter, a digit or a control key is Alt plus that key. A sequence that is
+// not understood is swallowed whole, so its bytes never arrive as typed
+// characters.
+//
+// Enter is CR. LF alone is Ctrl+J (character 10); a CR followed by LF in the
+// same read, as a terminal in newline mode sends Enter, is one Enter.
 #pragma once
 
 #include <chrono>
@@ -26,14 +31,14 @@ class KeyDecoder {
  public:
   // utf8: the terminal sends UTF-8; characters are turned into their
   // code-page-437 byte, those without one are dropped.
-  explicit KeyDecoder(bool utf8 = true);
+  explicit KeyDecoder(bool utf8 = true, Duration escape_delay = kEscapeDelay);
 
   // Adds a sequence (from the terminal database) for a key.
   void AddSequence(std::string sequence, KeyEvent key);
 
-  // Bytes read from the terminal at time now (any monotonic origin).
+  // One read from the terminal, at time now (any monotonic origin).
   void Feed(std::string_view bytes, Duration now);
-  // The next complete key, if any. An Escape that waited kEscapeDelay since
+  // The next complete key, if any. An Escape that waited the Escape wait since
   // its arrival completes as the Escape key.
   std::optional<KeyEvent> Next(Duration now);
   // How long until a pending Escape completes; nothing when none is pending.
@@ -56,6 +61,7 @@ class KeyDecoder {
   std::optional<KeyEvent> PlainByte(std::uint8_t b) const;
 
   bool utf8_;
+  Duration escape_delay_;
   std::string buffer_;
   Duration escape_time_{};
   std::map<std::string, KeyEvent, std::less<>> extra_;

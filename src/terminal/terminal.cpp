@@ -10,6 +10,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 // The terminal database only; nothing of curses' screen handling is used.
@@ -34,6 +35,9 @@ extern "C" void OnSignal(int sig) {
 
 constexpr int kHandled[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 
+// How long a pause that saw nothing stands for a look at the keyboard.
+constexpr Duration kQuietAnswers = std::chrono::milliseconds(1);
+
 bool EndsTheProgram(int sig) {
   return sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT;
 }
@@ -49,6 +53,9 @@ void InstallHandlers() {
     sigaction(sig, &sa, nullptr);
   }
   signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit fails with EFBIG, reported as "Disk
+  // full", instead of ending the program with the terminal left raw.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void RemoveHandlers() {
@@ -59,36 +66,79 @@ Duration Now() {
   return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
+// The raw string of a capability; empty when the entry has none.
 std::string Cap(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
   return s;
 }
 
+// tputs hands each byte to a plain function: it goes to this buffer.
+std::string* g_padded = nullptr;
+
+extern "C" int AppendPadded(int c) {
+  g_padded->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability string as it is sent: through the terminal library's padding
+// routine, which turns the delays the entry writes as $<n> into what the
+// line needs (nothing at all on a terminal with flow control), so that they
+// never reach the terminal as text. affected: the number of lines the string affects.
+std::string Padded(const std::string& cap, int affected = 1) {
+  std::string out;
+  if (cap.empty()) return out;
+  g_padded = &out;
+  tputs(cap.c_str(), affected, AppendPadded);
+  g_padded = nullptr;
+  return out;
+}
+
+// A capability to send as it is, padded.
+std::string Send(const char* name, int affected = 1) { return Padded(Cap(name), affected); }
+
+// A parameter string with its parameters filled in, padded.
 std::string Param(const std::string& cap, int a, int b = 0) {
   if (cap.empty()) return std::string();
   char* s = tiparm(cap.c_str(), a, b);
-  return s != nullptr ? std::string(s) : std::string();
+  return s != nullptr ? Padded(s) : std::string();
+}
+
+// What TERM names, fit for a message: printable ASCII only, and short.
+std::string TermName() {
+  const char* term = std::getenv("TERM");
+  std::string name;
+  for (const char* c = term != nullptr ? term : ""; *c != '\0' && name.size() < 40; ++c) {
+    name.push_back(*c > 0x20 && *c < 0x7F ? *c : '?');
+  }
+  return name;
 }
 
 // Capabilities from the terminal database, where it knows the terminal;
-// xterm's otherwise.
-TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
+// xterm's (ANSI sequences) for a terminal it does not know. Nothing, with
+// *error set, for a terminal that cannot show the screen: one that cannot
+// place the cursor, or prints on paper.
+std::optional<TerminalCaps> LoadCaps(bool utf8, KeyDecoder& decoder, std::string* error) {
   TerminalCaps caps = XtermCaps();
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return caps;
+  const std::string cup = Cap("cup");
+  if (cup.empty() || tigetflag("hc") > 0) {
+    *error = "the terminal (TERM=" + TermName() + ") cannot place the cursor";
+    return std::nullopt;
+  }
 
   const int colours = tigetnum("colors");
   caps.colours = colours >= 16 ? colours : 8;
-  const auto take = [](std::string& field, const char* name) {
-    std::string value = Cap(name);
+  const auto take = [](std::string& field, const char* name, int affected = 1) {
+    std::string value = Send(name, affected);
     if (!value.empty()) field = std::move(value);
   };
   take(caps.sgr0, "sgr0");
   take(caps.bold, "bold");
   take(caps.blink, "blink");
   take(caps.ring, "bel");
-  take(caps.clear, "clear");
+  take(caps.clear, "clear", kRows);
   take(caps.show_cursor, "cnorm");
   take(caps.hide_cursor, "civis");
   const std::string setaf = Cap("setaf");
@@ -99,22 +149,21 @@ TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
     }
     for (int i = 0; i < 8; ++i) caps.background[static_cast<std::size_t>(i)] = Param(setab, i);
   }
-  const std::string cup = Cap("cup");
-  if (!cup.empty()) caps.move_to = [cup](int row, int column) { return Param(cup, row, column); };
+  caps.move_to = [cup](int row, int column) { return Param(cup, row, column); };
   const std::string cuf = Cap("cuf");
-  const std::string cuf1 = Cap("cuf1");
+  const std::string cuf1 = Send("cuf1");
   if (!cuf.empty()) {
     caps.forward = [cuf, cuf1](int n) { return n == 1 && !cuf1.empty() ? cuf1 : Param(cuf, n); };
   }
   const std::string cub = Cap("cub");
-  const std::string cub1 = Cap("cub1");
+  const std::string cub1 = Send("cub1");
   if (!cub.empty()) {
     caps.backward = [cub, cub1](int n) { return n == 1 && !cub1.empty() ? cub1 : Param(cub, n); };
   }
   caps.pending_wrap = tigetflag("xenl") > 0;
   if (!utf8) {
-    ApplyGlyphFallback(caps, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
-    caps.enable_alternate = Cap("enacs");
+    ApplyGlyphFallback(caps, Cap("acsc"), Send("smacs"), Send("rmacs"));
+    caps.enable_alternate = Send("enacs");
   }
 
   // Key sequences the database knows, beside the built-in ones.
@@ -131,6 +180,19 @@ TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
   };
   for (const auto& k : kKeys) decoder.AddSequence(Cap(k.cap), k.key);
   return caps;
+}
+
+// The Escape wait: ESCDELAY milliseconds (0 to 60000) where it is set, as
+// for every program on the terminal library; kEscapeDelay otherwise.
+Duration EscapeDelay() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kEscapeDelay;
+  long ms = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kEscapeDelay;
+    ms = std::min(ms * 10 + (*c - '0'), 60000L);
+  }
+  return std::chrono::milliseconds(ms);
 }
 
 bool LocaleIsUtf8() {
@@ -155,8 +217,10 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   }
   std::setlocale(LC_ALL, "");
   const bool utf8 = LocaleIsUtf8();
-  t->decoder_ = KeyDecoder(utf8);
-  t->writer_ = std::make_unique<ScreenWriter>(LoadCaps(utf8, t->decoder_));
+  t->decoder_ = KeyDecoder(utf8, EscapeDelay());
+  std::optional<TerminalCaps> caps = LoadCaps(utf8, t->decoder_, error);
+  if (!caps) return nullptr;
+  t->writer_ = std::make_unique<ScreenWriter>(std::move(*caps));
   if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     *error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return nullptr;
@@ -188,7 +252,9 @@ void Terminal::LeaveProgramMode() {
   if (!active_) return;
   active_ = false;
   std::string out = writer_->ResetColours();
-  if (SizeOk() && !notice_shown_) out += writer_->MoveCursor(cursor_row_, cursor_column_);
+  if (SizeOk() && !notice_shown_ && !teletype_) {
+    out += writer_->MoveCursor(cursor_row_, cursor_column_);
+  }
   out += writer_->caps().show_cursor;
   // A terminal that takes no output is not waited for.
   pollfd p{STDOUT_FILENO, POLLOUT, 0};
@@ -256,11 +322,16 @@ void Terminal::QuerySize() {
 }
 
 void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
-  grid_ = grid;
   have_grid_ = true;
   cursor_row_ = cursor_row;
   cursor_column_ = cursor_column;
-  if (!active_) return;
+  if (!active_ || teletype_ || !SizeOk()) {
+    // Not shown now: kept for the redraw. (When it is shown, the writer
+    // keeps it.)
+    grid_ = grid;
+    grid_kept_ = true;
+  }
+  if (!active_ || teletype_) return;
   if (!SizeOk()) {
     if (!notice_shown_) {
       const std::string notice = "dacfg needs a terminal of at least 80 x 25; this one is " +
@@ -273,14 +344,29 @@ void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
     return;
   }
   notice_shown_ = false;
-  const std::string update = writer_->Update(grid);
-  if (!update.empty()) Write(update);
+  grid_kept_ = false;
+  update_.clear();
+  writer_->Update(grid, update_);
+  if (!update_.empty()) Write(update_);
 }
 
 void Terminal::Redraw() {
   writer_->Invalidate();
   notice_shown_ = false;
-  if (have_grid_) Present(grid_, cursor_row_, cursor_column_);
+  if (!have_grid_) return;
+  const Grid grid = grid_kept_ ? grid_ : writer_->shown();
+  Present(grid, cursor_row_, cursor_column_);
+}
+
+void Terminal::Teletype(std::string_view text) {
+  if (!active_ || (have_grid_ && !teletype_)) return;  // a screen is up: the grid shows it
+  teletype_ = true;
+  // The program's own report; anything else would show as a '?'.
+  std::string out;
+  for (const char c : text) {
+    out.push_back(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F) ? c : '?');
+  }
+  Write(out);
 }
 
 void Terminal::Bell() {
@@ -330,7 +416,7 @@ void Terminal::ReadInput() {
   }
 }
 
-void Terminal::Service(std::optional<Duration> timeout) {
+bool Terminal::Service(std::optional<Duration> timeout) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
   int ms = -1;
   if (timeout) {
@@ -339,12 +425,22 @@ void Terminal::Service(std::optional<Duration> timeout) {
   }
   if (pending_signals_ != 0) ms = 0;  // signals taken during a write wait for us
   const int ready = poll(fds, 2, ms);
+  const bool quiet = ready == 0 && pending_signals_ == 0;
   if (fds[1].revents != 0 || pending_signals_ != 0) HandleSignals();
   if (ready > 0 && fds[0].revents != 0) ReadInput();
+  return quiet;
 }
 
 std::optional<KeyEvent> Terminal::TakeKey() {
-  Service(Duration::zero());
+  // A pause that has just ended with nothing from the terminal or the
+  // signals answers for this look at the keyboard: the animation's step asks
+  // right after its last pause, and costs no system call for it. Otherwise
+  // (and every other time) the terminal is asked.
+  if (quiet_ && Now() - quiet_at_ < kQuietAnswers) {
+    quiet_ = false;
+  } else {
+    Service(Duration::zero());
+  }
   if (!SizeOk()) return std::nullopt;  // keys wait until the screen can be seen
   if (!decoder_.HasPendingBytes()) return std::nullopt;
   return decoder_.Next(Now());
@@ -361,10 +457,13 @@ void Terminal::WaitForInput(std::optional<Duration> limit) {
 void Terminal::Pause(Duration d) {
   Duration now = Now();
   const Duration deadline = now + d;
+  bool quiet = false;
   while (now < deadline) {
-    Service(deadline - now);
+    quiet = Service(deadline - now);
     now = Now();
   }
+  quiet_ = quiet;
+  quiet_at_ = now;
 }
 
 void Terminal::DiscardTypeAhead() {

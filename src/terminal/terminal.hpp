@@ -32,6 +32,7 @@ class Terminal : public Display, public Keyboard, public Clock {
 
   void Present(const Grid& grid, int cursor_row, int cursor_column) override;
   void Bell() override;
+  void Teletype(std::string_view text) override;
   std::optional<KeyEvent> TakeKey() override;
   void WaitForInput(std::optional<Duration> limit) override;
   bool IsInteractive() const override { return true; }
@@ -49,7 +50,8 @@ class Terminal : public Display, public Keyboard, public Clock {
   void EnterProgramMode();
   void LeaveProgramMode();
   // Reads what the terminal sent, handles signals; waits at most timeout.
-  void Service(std::optional<Duration> timeout);
+  // True when the wait ran out with nothing to read and no signal.
+  bool Service(std::optional<Duration> timeout);
   void HandleSignals();
   // Reads the signal pipe; ends the program (throws) for SIGTERM, SIGINT,
   // SIGHUP and SIGQUIT, keeps the others for HandleSignals.
@@ -63,14 +65,24 @@ class Terminal : public Display, public Keyboard, public Clock {
   termios saved_{};
   bool active_ = false;
   bool have_grid_ = false;
+  // The last grid, when the writer does not hold it (grid_kept_).
   Grid grid_{};
+  bool grid_kept_ = false;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   int rows_ = 0;
   int columns_ = 0;
   bool notice_shown_ = false;
+  // A report was written below the terminal's own text before any screen:
+  // the terminal keeps that text, and the grid is not shown.
+  bool teletype_ = false;
+  // The last pause ended, at quiet_at_, by its time limit with nothing to
+  // read and no signal; taken by the next look at the keyboard.
+  bool quiet_ = false;
+  Duration quiet_at_{};
   std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
   std::unique_ptr<ScreenWriter> writer_;
+  std::string update_;  // the bytes of one update, its room kept from one to the next
   KeyDecoder decoder_;
 };
 

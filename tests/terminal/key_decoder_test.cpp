@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.hpp"
+
 namespace dacfg {
 namespace {
 
@@ -28,7 +30,11 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
   const Case cases[] = {
       {"a", {Ch('a')}},
       {"\r", {Ch(13)}},
-      {"\n", {Ch(13)}},
+      {"\n", {Ch(10)}},    // Ctrl+J
+      {"\r\n", {Ch(13)}},  // Enter from a terminal in newline mode
+      {"\r\n\n", {Ch(13), Ch(10)}},
+      {"\r\r\n", {Ch(13), Ch(13)}},
+      {"\n\r", {Ch(10), Ch(13)}},
       {"\x7f", {Ch(8)}},
       {"\x08", {Ch(8)}},
       {"\t", {Ch(9)}},
@@ -72,6 +78,15 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
        "0\x1b-\x1b=",
        {Ext(120), Ext(129), Ext(130), Ext(131)}},
       {"\x1b\x1b", {Ch(27), Ch(27)}},
+      // Alt with a control key is one key, outside the PC key table.
+      {"\x1b\r", {Ext(28)}},    // Alt+Enter
+      {"\x1b\r\n", {Ext(28)}},  // the same in newline mode
+      {"\x1b\x7f", {Ext(14)}},  // Alt+Backspace
+      {"\x1b\x08", {Ext(14)}},
+      {"\x1b\t", {Ext(165)}},    // Alt+Tab
+      {"\x1b\n", {}},            // Alt+Ctrl+J
+      {"\x1b\x01x", {Ch('x')}},  // Alt+Ctrl+A, then x
+      {"\x1bO", {Ext(24)}},      // Alt+Shift+O: nothing followed within the wait
       {"\x1b[?1;2c", {}},        // a terminal report, not a key
       {"\x1b[<0;3;4M", {}},      // a mouse report
       {"\x1b[99~x", {Ch('x')}},  // unknown key swallowed whole
@@ -91,6 +106,33 @@ TEST(KeyDecoder, LoneEscapeCompletesAfterTheDelay) {
   EXPECT_EQ(d.TimeUntilComplete(149ms), Duration(1ms));
   EXPECT_EQ(d.Next(150ms), Ch(27));
   EXPECT_FALSE(d.TimeUntilComplete(150ms));
+}
+
+TEST(KeyDecoder, AltWithAControlKeyHasNoKeyText) {
+  for (const char* bytes : {"\x1b\r", "\x1b\x7f", "\x1b\x08", "\x1b\t", "\x1b\n"}) {
+    for (const KeyEvent& key : Decode(bytes)) {
+      EXPECT_EQ(KeyTextOf(key), "") << testing::PrintToString(std::string(bytes));
+    }
+  }
+  EXPECT_EQ(KeyTextOf(Decode("\x1bO").at(0)), std::string("\0\x18", 2));
+}
+
+TEST(KeyDecoder, TheEscapeWaitIsTheOneGiven) {
+  // A Down arrow split by a slow link: 700 ms between its Escape and the rest.
+  KeyDecoder slow(true, 800ms);
+  slow.Feed("\x1b", 0ms);
+  EXPECT_FALSE(slow.Next(700ms));
+  EXPECT_EQ(slow.TimeUntilComplete(700ms), Duration(100ms));
+  slow.Feed("[B", 700ms);
+  EXPECT_EQ(slow.Next(700ms), Ext(80));
+  EXPECT_FALSE(slow.Next(2s));
+
+  KeyDecoder quick;  // 50 ms: the same bytes are Escape, then typed text
+  quick.Feed("\x1b", 0ms);
+  EXPECT_EQ(quick.Next(700ms), Ch(27));
+  quick.Feed("[B", 700ms);
+  EXPECT_EQ(quick.Next(700ms), Ch('['));
+  EXPECT_EQ(quick.Next(700ms), Ch('B'));
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
