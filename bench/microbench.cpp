@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_screen.hpp"
 #include "bench_support.hpp"
 #include "console/key_prompt.hpp"
+#include "screens/main_screen.hpp"
 
 namespace dacfg::bench {
 namespace {

@@ -1,10 +1,10 @@
 #include "app/state_loop.hpp"
 
-#include "app/exit_sequence.hpp"
-#include "app/main_screen.hpp"
-#include "node/node_setup_screen.hpp"
-#include "site/site_config.hpp"
-#include "site/site_info_screen.hpp"
+#include "records/site_config.hpp"
+#include "screens/exit_sequence.hpp"
+#include "screens/main_screen.hpp"
+#include "screens/node_setup_screen.hpp"
+#include "screens/site_info_screen.hpp"
 
 namespace dacfg {
 
@@ -25,7 +25,7 @@ ScreenId RunScreen(ScreenId screen, Program& program) {
 }
 
 void RunProgram(Program& program) {
-  LoadSiteConfig(program);
+  LoadSiteConfig(program.files, program.state);
   ScreenId next = ScreenId::kMain;
   while (next != ScreenId::kEnded) next = RunScreen(next, program);
   program.files.CloseAllFiles();

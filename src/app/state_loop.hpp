@@ -2,7 +2,7 @@
 // next one, so the stack never grows however long the SysOp works.
 #pragma once
 
-#include "app/program.hpp"
+#include "screens/program_state.hpp"
 
 namespace dacfg {
 

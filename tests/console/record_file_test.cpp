@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "console/file_system.hpp"
-#include "console/file_test_support.hpp"
+#include "support/file_test_support.hpp"
 
 namespace dacfg {
 namespace {

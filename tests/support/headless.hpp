@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.hpp"
 #include "console/console.hpp"
+#include "screens/program_state.hpp"
 
 namespace dacfg::test {
 

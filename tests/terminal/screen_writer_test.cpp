@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "app/main_screen.hpp"
 #include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
+#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
 #include "support/writer_display.hpp"
 

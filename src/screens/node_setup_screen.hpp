@@ -2,7 +2,7 @@
 // written to "Node.cfg" at once.
 #pragma once
 
-#include "app/program.hpp"
+#include "screens/program_state.hpp"
 
 namespace dacfg {
 

@@ -2,7 +2,7 @@
 // Y, and the farewell screen.
 #pragma once
 
-#include "app/program.hpp"
+#include "screens/program_state.hpp"
 
 namespace dacfg {
 

@@ -1,4 +1,4 @@
-#include "node/node_config.hpp"
+#include "records/node_config.hpp"
 
 namespace dacfg {
 

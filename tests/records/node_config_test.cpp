@@ -1,12 +1,12 @@
-#include "node/node_config.hpp"
+#include "records/node_config.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "console/fatal_error.hpp"
-#include "node/node_files.hpp"
 #include "support/fatal_code.hpp"
+#include "support/node_files.hpp"
 
 namespace dacfg {
 namespace {

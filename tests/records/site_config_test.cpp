@@ -1,10 +1,10 @@
-#include "site/site_config.hpp"
+#include "records/site_config.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "console/file_test_support.hpp"
+#include "support/file_test_support.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {
@@ -36,11 +36,9 @@ Bytes Record(const Bytes& bbs, const Bytes& first, const Bytes& last, const Byte
 class SiteConfigTest : public ::testing::Test {
  protected:
   test::ScratchDirectory dir;
-  test::Headless headless;
   test::FailingFileSystem fs;
   RecordFiles files{fs};
-  Program program{headless.console, files, {}};
-  ProgramState& s = program.state;
+  SiteConfig s;
 
   void ExpectEmptyValues() {
     EXPECT_EQ(s.BbsName, "");
@@ -51,7 +49,7 @@ class SiteConfigTest : public ::testing::Test {
 };
 
 TEST_F(SiteConfigTest, AMissingFileIsCreatedEmpty) {
-  LoadSiteConfig(program);
+  LoadSiteConfig(files, s);
   ExpectEmptyValues();
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(fs.ListCurrentDirectory(), std::vector<std::string>{"DA.CFG"});
@@ -62,7 +60,7 @@ TEST_F(SiteConfigTest, UpTo65BytesHoldNoRecordAndStayAsTheyAre) {
   for (const std::size_t size : {1u, 65u}) {
     const Bytes original(size, 7);
     WriteBytes("DA.CFG", original);
-    LoadSiteConfig(program);
+    LoadSiteConfig(files, s);
     ExpectEmptyValues();
     EXPECT_FALSE(files.IsOpen(1));
     EXPECT_EQ(ReadBytes("DA.CFG"), original);
@@ -78,7 +76,7 @@ TEST_F(SiteConfigTest, A66ByteFileReadsZeroBytesForTheRest) {
   ASSERT_EQ(file.size(), 66u);
   WriteBytes("DA.CFG", file);
 
-  LoadSiteConfig(program);
+  LoadSiteConfig(files, s);
   EXPECT_EQ(s.BbsName, "Abcd");
   EXPECT_EQ(s.SysopFirstName, "Johnny Appleseed Jones" + Text(8, '\0'));
   EXPECT_EQ(s.SysopLastName, "");
@@ -94,7 +92,7 @@ TEST_F(SiteConfigTest, TheLengthWordsPickTheText) {
   file.insert(file.end(), tail.begin(), tail.end());
   WriteBytes("DA.CFG", file);
 
-  LoadSiteConfig(program);
+  LoadSiteConfig(files, s);
   EXPECT_EQ(s.BbsName, Padded("Long Name BBS", 40));
   EXPECT_EQ(s.SysopFirstName, "Foo");
   EXPECT_EQ(s.SysopLastName, " lo w");
@@ -106,17 +104,17 @@ TEST_F(SiteConfigTest, ANegativeLengthIsAnIllegalFunctionCall) {
   const Bytes file = Record(Counted(3, Padded("BBS", 40)), Counted(0, Padded("", 40)),
                             Counted(0, Padded("", 40)), Counted(-1, "YES"));
   WriteBytes("DA.CFG", file);
-  EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(program); }), ErrorCode::kIllegalFunctionCall);
+  EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(files, s); }), ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(ReadBytes("DA.CFG"), file);
 }
 
 TEST_F(SiteConfigTest, ARecordCountBeyond32767Overflows) {
   WriteBytes("DA.CFG", {});
   std::filesystem::resize_file("DA.CFG", 4292542);  // a hole of zero bytes
-  LoadSiteConfig(program);
+  LoadSiteConfig(files, s);
   ExpectEmptyValues();
   std::filesystem::resize_file("DA.CFG", 4292543);
-  EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(program); }), ErrorCode::kOverflow);
+  EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(files, s); }), ErrorCode::kOverflow);
 }
 
 TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
@@ -124,16 +122,16 @@ TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
   s.SysopFirstName = " ann";
   s.SysopLastName = "";
   s.UploadToggle = "NO";
-  SaveSiteConfig(program);
+  SaveSiteConfig(files, s);
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(ReadBytes("DA.CFG"),
             Record(Counted(10, Padded("the Board ", 40)), Counted(4, Padded(" ann", 40)),
                    Counted(0, Padded("", 40)), Counted(2, "NO ")));
 
   // Loaded back exactly as typed.
-  ProgramState saved = s;
-  s = ProgramState{};
-  LoadSiteConfig(program);
+  SiteConfig saved = s;
+  s = SiteConfig{};
+  LoadSiteConfig(files, s);
   EXPECT_EQ(s.BbsName, saved.BbsName);
   EXPECT_EQ(s.SysopFirstName, saved.SysopFirstName);
   EXPECT_EQ(s.SysopLastName, saved.SysopLastName);
@@ -141,7 +139,7 @@ TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
 }
 
 TEST_F(SiteConfigTest, SaveWithNothingLoadedWritesBlanksAndZeroLengths) {
-  SaveSiteConfig(program);
+  SaveSiteConfig(files, s);
   EXPECT_EQ(ReadBytes("DA.CFG"), Record(Counted(0, Padded("", 40)), Counted(0, Padded("", 40)),
                                         Counted(0, Padded("", 40)), Counted(0, "   ")));
 }
@@ -150,7 +148,7 @@ TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
   Bytes file = test::Pattern(300);
   WriteBytes("DA.CFG", file);
   s.UploadToggle = "YES";
-  SaveSiteConfig(program);
+  SaveSiteConfig(files, s);
   const Bytes record = Record(Counted(0, Padded("", 40)), Counted(0, Padded("", 40)),
                               Counted(0, Padded("", 40)), Counted(3, "YES"));
   std::copy(record.begin(), record.end(), file.begin());
@@ -160,7 +158,7 @@ TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
 TEST_F(SiteConfigTest, SaveClosesTheNodeFileFirst) {
   files.OpenRecordFile(1, "Node.cfg", 294);
   s.BbsName = "X";
-  SaveSiteConfig(program);
+  SaveSiteConfig(files, s);
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(ReadBytes("DA.CFG").size(), 131u);
   EXPECT_EQ(ReadBytes("Node.cfg"), Bytes{});
@@ -171,7 +169,7 @@ TEST_F(SiteConfigTest, AFailedSaveEndsTheProgramAndLeavesTheFile) {
   WriteBytes("DA.CFG", original);
   s.BbsName = "new";
   fs.write_error = ENOSPC;
-  EXPECT_EQ(FatalCodeOf([&] { SaveSiteConfig(program); }), ErrorCode::kDiskFull);
+  EXPECT_EQ(FatalCodeOf([&] { SaveSiteConfig(files, s); }), ErrorCode::kDiskFull);
   EXPECT_EQ(ReadBytes("DA.CFG"), original);
 }
 

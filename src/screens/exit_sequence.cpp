@@ -1,9 +1,9 @@
-#include "app/exit_sequence.hpp"
+#include "screens/exit_sequence.hpp"
 
 #include <array>
 
-#include "app/main_screen.hpp"
-#include "site/site_config.hpp"
+#include "records/site_config.hpp"
+#include "screens/main_screen.hpp"
 
 namespace dacfg {
 
@@ -41,7 +41,7 @@ void SaveQuestion(Program& program) {
     program.state.LastKey = console.WaitKey();
     const Text answer = UpperCase(program.state.LastKey);
     if (answer == "Y") {
-      SaveSiteConfig(program);
+      SaveSiteConfig(program.files, program.state);
       return;
     }
     if (answer == "N") return;

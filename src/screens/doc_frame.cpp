@@ -1,4 +1,4 @@
-#include "docs/doc_frame.hpp"
+#include "screens/doc_frame.hpp"
 
 #include <array>
 

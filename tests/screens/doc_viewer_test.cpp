@@ -1,4 +1,4 @@
-#include "docs/doc_viewer.hpp"
+#include "screens/doc_viewer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_screen.hpp"
-#include "docs/doc_pages.hpp"
+#include "screens/doc_pages.hpp"
+#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {

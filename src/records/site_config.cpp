@@ -1,4 +1,4 @@
-#include "site/site_config.hpp"
+#include "records/site_config.hpp"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,11 @@ struct SiteField {
 // In record order: BBS name, SysOp first name, SysOp last name, upload toggle.
 constexpr std::array<SiteField, 4> kSiteFields = {{{0, 40}, {42, 40}, {84, 40}, {126, 3}}};
 
-std::array<Text*, 4> SiteValues(ProgramState& s) {
+std::array<Text*, 4> SiteValues(SiteConfig& s) {
+  return {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
+}
+
+std::array<const Text*, 4> SiteValues(const SiteConfig& s) {
   return {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
 }
 
@@ -29,8 +33,7 @@ std::span<std::uint8_t> FieldOf(std::span<std::uint8_t> record, const SiteField&
 
 }  // namespace
 
-void LoadSiteConfig(Program& program) {
-  RecordFiles& files = program.files;
+void LoadSiteConfig(RecordFiles& files, SiteConfig& site) {
   files.OpenRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
   // A file counts as holding a record from half a record (66 bytes) on.
   const std::int16_t records =
@@ -41,19 +44,18 @@ void LoadSiteConfig(Program& program) {
   }
   std::array<std::uint8_t, kSiteRecordLength> record{};
   files.ReadRecord(kSiteFile, 1, record);
-  const auto values = SiteValues(program.state);
+  const auto values = SiteValues(site);
   for (std::size_t i = 0; i < kSiteFields.size(); ++i) {
     *values[i] = ReadCountedText(FieldOf(record, kSiteFields[i]));
   }
   files.CloseFile(kSiteFile);
 }
 
-void SaveSiteConfig(Program& program) {
-  RecordFiles& files = program.files;
+void SaveSiteConfig(RecordFiles& files, const SiteConfig& site) {
   files.CloseAllFiles();
   files.OpenRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
   std::array<std::uint8_t, kSiteRecordLength> record{};
-  const auto values = SiteValues(program.state);
+  const auto values = SiteValues(site);
   for (std::size_t i = 0; i < kSiteFields.size(); ++i) {
     WriteCountedText(FieldOf(record, kSiteFields[i]), *values[i], TextLength(*values[i]));
   }

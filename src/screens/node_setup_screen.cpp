@@ -1,9 +1,9 @@
-#include "node/node_setup_screen.hpp"
+#include "screens/node_setup_screen.hpp"
 
 #include <array>
 
 #include "console/line_editor.hpp"
-#include "node/node_config.hpp"
+#include "records/node_config.hpp"
 
 namespace dacfg {
 

@@ -1,7 +1,7 @@
 // The Site Info screen: the four site values edited in memory.
 #pragma once
 
-#include "app/program.hpp"
+#include "screens/program_state.hpp"
 
 namespace dacfg {
 

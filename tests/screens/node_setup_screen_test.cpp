@@ -1,4 +1,4 @@
-#include "node/node_setup_screen.hpp"
+#include "screens/node_setup_screen.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 
 #include "console/fatal_error.hpp"
 #include "console/file_system.hpp"
-#include "node/node_config.hpp"
-#include "node/node_files.hpp"
+#include "records/node_config.hpp"
 #include "support/headless.hpp"
+#include "support/node_files.hpp"
 
 namespace dacfg {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/main_screen.hpp"
+#include "screens/main_screen.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/exit_sequence.hpp"
 #include "app/fatal_report.hpp"
+#include "screens/exit_sequence.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {

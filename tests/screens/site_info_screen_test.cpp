@@ -1,4 +1,4 @@
-#include "site/site_info_screen.hpp"
+#include "screens/site_info_screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "app/exit_sequence.hpp"
-#include "console/file_test_support.hpp"
-#include "site/site_config.hpp"
+#include "records/site_config.hpp"
+#include "screens/exit_sequence.hpp"
+#include "support/file_test_support.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {

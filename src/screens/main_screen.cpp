@@ -1,10 +1,10 @@
-#include "app/main_screen.hpp"
+#include "screens/main_screen.hpp"
 
 #include <array>
 
 #include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
-#include "docs/doc_viewer.hpp"
+#include "screens/doc_viewer.hpp"
 
 namespace dacfg {
 

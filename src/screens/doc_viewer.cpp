@@ -1,7 +1,7 @@
-#include "docs/doc_viewer.hpp"
+#include "screens/doc_viewer.hpp"
 
-#include "docs/doc_frame.hpp"
-#include "docs/doc_pages.hpp"
+#include "screens/doc_frame.hpp"
+#include "screens/doc_pages.hpp"
 
 namespace dacfg {
 

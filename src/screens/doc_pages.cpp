@@ -1,4 +1,4 @@
-#include "docs/doc_pages.hpp"
+#include "screens/doc_pages.hpp"
 
 namespace dacfg {
 

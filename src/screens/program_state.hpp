@@ -7,20 +7,19 @@
 #include "console/console.hpp"
 #include "console/record_file.hpp"
 #include "console/text.hpp"
+#include "records/site_config.hpp"
 
 namespace dacfg {
 
-struct ProgramState {
+// The four site texts (BbsName, SysopFirstName, SysopLastName, UploadToggle)
+// are the SiteConfig part, which the site record is loaded into and saved from.
+struct ProgramState : SiteConfig {
   std::int16_t SelectedMenu = 1;  // 1 Configuration, 2 Node Setup, 3 Documentation, 4 Exit
   std::int16_t SelectedLine = 1;
   std::int16_t CurrentNode = 1;
   Text LastKey;
   std::int16_t ConfigChanged = 0;
   Text EditResult;
-  Text BbsName;
-  Text SysopFirstName;
-  Text SysopLastName;
-  Text UploadToggle;
 };
 
 struct Program {

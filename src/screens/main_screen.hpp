@@ -1,7 +1,7 @@
 // The hub: the main screen with its menu bar, the menu hint and the main loop.
 #pragma once
 
-#include "app/program.hpp"
+#include "screens/program_state.hpp"
 
 namespace dacfg {
 

@@ -1,0 +1,26 @@
+// The sixteen colours of the PC text mode, as the numbers SetColours takes.
+// A foreground of 16 to 31 is the colour 16 lower, blinking; a background
+// shows as its number AND 7.
+#pragma once
+
+namespace dacfg::colour {
+
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kRed = 4;
+inline constexpr int kMagenta = 5;
+inline constexpr int kBrown = 6;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+inline constexpr int kBlink = 16;  // added to a foreground
+
+}  // namespace dacfg::colour
