@@ -133,7 +133,7 @@ std::optional<std::size_t> ScreenWriter::RewriteBytes(int row, int from_column, 
   return bytes;
 }
 
-ScreenWriter::MoveChoice ScreenWriter::ChooseMove(int row, int column, const Grid& grid) {
+ScreenWriter::MoveChoice ScreenWriter::ChooseMove(int row, int column) {
   MoveChoice best{Move::kAddress, Address(row, column).size()};
   const auto consider = [&best](Move how, std::size_t bytes) {
     if (bytes < best.bytes) best = MoveChoice{how, bytes};
@@ -149,9 +149,6 @@ ScreenWriter::MoveChoice ScreenWriter::ChooseMove(int row, int column, const Gri
   if (from_row + 1 == row && column == from_column) consider(Move::kLineFeed, 1);
   if (from_row == row && column > from_column) {
     consider(Move::kForward, Forward(column - from_column).size());
-    if (const auto bytes = RewriteBytes(row, from_column, column, grid, best.bytes)) {
-      consider(Move::kRewrite, *bytes);
-    }
   }
   if (from_row == row && column < from_column) {
     consider(Move::kBackward, Backward(from_column - column).size());
@@ -160,42 +157,51 @@ ScreenWriter::MoveChoice ScreenWriter::ChooseMove(int row, int column, const Gri
   return best;
 }
 
+bool ScreenWriter::RewriteInBetween(int row, int column, const Grid& grid, std::size_t limit,
+                                    std::string& out) {
+  if (!cursor_.has_value() || after_last_ || cursor_->first != row) return false;
+  const int from_column = cursor_->second;
+  if (column <= from_column || !RewriteBytes(row, from_column, column, grid, limit)) return false;
+  const auto& cells = grid[static_cast<std::size_t>(row)];
+  for (int c = from_column; c < column; ++c) {
+    out += caps_.glyphs[cells[static_cast<std::size_t>(c)].glyph];
+  }
+  return true;
+}
+
 void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
   if (cursor_.has_value() && !after_last_ && *cursor_ == std::make_pair(row, column)) return;
-  const MoveChoice choice = ChooseMove(row, column, grid);
-  const int from_column = cursor_.has_value() ? cursor_->second : 0;
-  switch (choice.how) {
-    case Move::kAddress:
-      out += Address(row, column);
-      break;
-    case Move::kReturn:
-      out += '\r';
-      break;
-    case Move::kReturnLineFeed:
-      out += "\r\n";
-      break;
-    case Move::kReturnLineFeedForward:
-      out += "\r\n";
-      out += Forward(column);
-      break;
-    case Move::kLineFeed:
-      out += '\n';
-      break;
-    case Move::kForward:
-      out += Forward(column - from_column);
-      break;
-    case Move::kRewrite:
-      for (int c = from_column; c < column; ++c) {
-        out += caps_.glyphs[grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)].glyph];
-      }
-      break;
-    case Move::kBackward:
-      out += Backward(from_column - column);
-      break;
-    case Move::kReturnForward:
-      out += '\r';
-      out += Forward(column);
-      break;
+  const MoveChoice choice = ChooseMove(row, column);
+  if (!RewriteInBetween(row, column, grid, choice.bytes, out)) {
+    const int from_column = cursor_.has_value() ? cursor_->second : 0;
+    switch (choice.how) {
+      case Move::kAddress:
+        out += Address(row, column);
+        break;
+      case Move::kReturn:
+        out += '\r';
+        break;
+      case Move::kReturnLineFeed:
+        out += "\r\n";
+        break;
+      case Move::kReturnLineFeedForward:
+        out += "\r\n";
+        out += Forward(column);
+        break;
+      case Move::kLineFeed:
+        out += '\n';
+        break;
+      case Move::kForward:
+        out += Forward(column - from_column);
+        break;
+      case Move::kBackward:
+        out += Backward(from_column - column);
+        break;
+      case Move::kReturnForward:
+        out += '\r';
+        out += Forward(column);
+        break;
+    }
   }
   cursor_ = std::make_pair(row, column);
   after_last_ = false;

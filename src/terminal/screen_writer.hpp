@@ -86,7 +86,7 @@ class ScreenWriter {
   Pen PenOf(std::uint8_t attr) const;
   void SetPen(const Pen& pen, std::string& out);
   void WriteCell(int row, int column, const Cell& cell, std::string& out);
-  // The ways to bring the cursor to a cell, and the cheapest of them.
+  // The ways to move the cursor to a cell.
   enum class Move {
     kAddress,
     kReturn,
@@ -94,7 +94,6 @@ class ScreenWriter {
     kReturnLineFeedForward,
     kLineFeed,
     kForward,
-    kRewrite,  // write the cells in between again
     kBackward,
     kReturnForward,
   };
@@ -104,12 +103,18 @@ class ScreenWriter {
   };
   // The cursor-move choice: the fewest bytes from where the cursor is to
   // (row, column); the first of equals.
-  MoveChoice ChooseMove(int row, int column, const Grid& grid);
-  // The rewrite choice: the bytes of writing the cells from from_column up
-  // to column of the row again, when they need no change of colours or
-  // character set and take fewer than limit bytes; nothing otherwise.
+  MoveChoice ChooseMove(int row, int column);
+  // The rewrite choice: with the cursor left of (row, column) on that row,
+  // writes the cells in between again, as they are shown, when that takes
+  // fewer than limit bytes (the cheapest move's) and no change of colours or
+  // character set. False, with nothing written, otherwise.
+  bool RewriteInBetween(int row, int column, const Grid& grid, std::size_t limit, std::string& out);
+  // The bytes of writing the cells from from_column up to column of the row
+  // again, when they need no change of colours or character set and take
+  // fewer than limit bytes; nothing otherwise.
   std::optional<std::size_t> RewriteBytes(int row, int from_column, int column, const Grid& grid,
                                           std::size_t limit) const;
+  // Brings the cursor to (row, column) by the cheaper of the two choices.
   void MoveTo(int row, int column, std::string& out, const Grid& grid);
   const std::string& Address(int row, int column);
   const std::string& Forward(int n);
