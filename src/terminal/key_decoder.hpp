@@ -12,10 +12,17 @@
 //
 // Enter is CR. LF alone is Ctrl+J (character 10); a CR followed by LF in the
 // same read, as a terminal in newline mode sends Enter, is one Enter.
+//
+// Under UTF-8 a character is one key, its code-page-437 byte (or nothing when
+// the code page lacks it); a broken sequence (a lead byte without its
+// continuation bytes) is one key of its own, discarded, and decoding goes on
+// at the byte after the lead.
+//
+// Decoding takes time linear in the bytes fed: each key is read from an index
+// into the buffer, which is compacted only when most of it is decoded.
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,9 +50,11 @@ class KeyDecoder {
   std::optional<KeyEvent> Next(Duration now);
   // How long until a pending Escape completes; nothing when none is pending.
   std::optional<Duration> TimeUntilComplete(Duration now) const;
-  bool HasPendingBytes() const { return !buffer_.empty(); }
+  bool HasPendingBytes() const { return start_ < buffer_.size(); }
+  // The bytes fed and not yet decoded.
+  std::size_t PendingBytes() const { return buffer_.size() - start_; }
   // Forgets every byte not yet decoded.
-  void Clear() { buffer_.clear(); }
+  void Clear();
 
  private:
   enum class Match { kNone, kPartial, kComplete };
@@ -53,16 +62,17 @@ class KeyDecoder {
     Match match = Match::kNone;
     std::size_t length = 0;
     std::optional<KeyEvent> key;  // empty with kComplete: swallowed
+    bool too_long = false;        // a sequence too long for a key: skip the rest
   };
-  Parsed ParseEscape() const;
-  Parsed ParseCsi() const;
-  Parsed ParseSs3() const;
-  Parsed ParseUtf8() const;
-  std::optional<KeyEvent> PlainByte(std::uint8_t b) const;
+  std::string_view Pending() const { return std::string_view(buffer_).substr(start_); }
+  Parsed ParseEscape(std::string_view in) const;
+  Parsed ParseUtf8(std::string_view in) const;
 
   bool utf8_;
   Duration escape_delay_;
   std::string buffer_;
+  std::size_t start_ = 0;  // buffer_[start_..] is not decoded yet
+  bool skipping_ = false;  // inside a sequence too long to be a key
   Duration escape_time_{};
   std::map<std::string, KeyEvent, std::less<>> extra_;
 };

@@ -92,6 +92,15 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"\x1b[99~x", {Ch('x')}},  // unknown key swallowed whole
       {"\xc3\xa9", {Ch(130)}},   // é in UTF-8 is code page 437 byte 130
       {"\xe2\x82\xac", {}},      // € has no code page 437 byte
+      // A broken sequence is one key of its own; the byte that broke it is
+      // the next key.
+      {"\xe9\r", {Ch(13)}},  // Latin-1 é, then Enter
+      {"\xf0\r\x1b[A", {Ch(13), Ext(72)}},
+      {"\xe9\xe9\r", {Ch(13)}},
+      {"\xe2\x82x", {Ch('x')}},
+      {"\xc3\x1b", {Ch(27)}},
+      {"\x80y", {Ch('y')}},  // a stray continuation byte
+      {"\xf8z\xc3\xa9", {Ch('z'), Ch(130)}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
@@ -151,6 +160,41 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedNotTyped) {
   d.Feed("\x1b[1;", 0ms);
   EXPECT_FALSE(d.Next(1s));
   EXPECT_FALSE(d.HasPendingBytes());
+}
+
+TEST(KeyDecoder, ALongBurstReadInPiecesGivesEveryKeyInOrder) {
+  // Keys of one, two, three and six bytes, read in pieces that split them
+  // anywhere, with keys taken between the reads as the terminal does.
+  const std::string unit = "x\x1b[Ay\xc3\xa9\x1b[15;5~\r";
+  const std::vector<KeyEvent> unit_keys = {Ch('x'), Ext(72), Ch('y'), Ch(130), Ext(98), Ch(13)};
+  std::string burst;
+  for (int i = 0; i < 100000; ++i) burst += unit;  // 1.7 MB
+  KeyDecoder d;
+  std::vector<KeyEvent> keys;
+  for (std::size_t at = 0; at < burst.size(); at += 4093) {
+    d.Feed(std::string_view(burst).substr(at, 4093), 0ms);
+    for (int i = 0; i < 1000; ++i) {
+      const auto k = d.Next(0ms);
+      if (!k) break;
+      keys.push_back(*k);
+    }
+  }
+  while (auto k = d.Next(0ms)) keys.push_back(*k);
+  ASSERT_EQ(keys.size(), 100000 * unit_keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_EQ(keys[i], unit_keys[i % unit_keys.size()]) << "key " << i;
+  }
+  EXPECT_EQ(d.PendingBytes(), 0u);
+}
+
+TEST(KeyDecoder, AnEndlessParameterRunIsNoKey) {
+  KeyDecoder d;
+  d.Feed("\x1b[" + std::string(100, '1') + "~x", 0ms);
+  std::vector<KeyEvent> keys;
+  while (auto k = d.Next(0ms)) keys.push_back(*k);
+  // The run is swallowed, never typed; what follows it is read again.
+  for (const KeyEvent& k : keys) EXPECT_NE(k, Ch('1'));
+  EXPECT_EQ(keys.back(), Ch('x'));
 }
 
 TEST(KeyDecoder, DatabaseSequences) {
