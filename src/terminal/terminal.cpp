@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -34,6 +35,9 @@ extern "C" void OnSignal(int sig) {
 }
 
 constexpr int kHandled[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+
+// At most this many bytes read from the terminal wait to be decoded.
+constexpr std::size_t kInputBound = 4096;
 
 // How long a pause that saw nothing stands for a look at the keyboard.
 constexpr Duration kQuietAnswers = std::chrono::milliseconds(1);
@@ -403,21 +407,28 @@ void Terminal::HandleSignals() {
 }
 
 void Terminal::ReadInput() {
-  char buf[256];
-  for (;;) {
+  char buf[1024];
+  // No more is taken from the terminal while a small backlog waits to be
+  // decoded: the kernel's buffer holds the rest of a flood, and the
+  // program's memory stays the same whatever is typed or pasted.
+  while (decoder_.PendingBytes() < kInputBound) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
     if ((p.revents & POLLIN) == 0) throw TerminationRequested{129};  // hung up
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    const std::size_t room = std::min(sizeof buf, kInputBound - decoder_.PendingBytes());
+    const ssize_t n = read(STDIN_FILENO, buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) throw TerminationRequested{129};  // end of input or the terminal gone
     decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Now());
-    if (n < static_cast<ssize_t>(sizeof buf)) return;
+    if (static_cast<std::size_t>(n) < room) return;
   }
 }
 
 bool Terminal::Service(std::optional<Duration> timeout) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+  // With a full backlog the terminal is not watched (its input is not read
+  // until the backlog is decoded), only the signals.
+  const int input = decoder_.PendingBytes() < kInputBound ? STDIN_FILENO : -1;
+  pollfd fds[2] = {{input, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
   int ms = -1;
   if (timeout) {
     const auto us = timeout->count();

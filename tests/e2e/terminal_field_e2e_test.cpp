@@ -1,6 +1,7 @@
 // The terminal layer as terminals in the field use it: entries with padding,
 // a terminal that cannot place the cursor, a slow link, Alt with control
-// keys, Ctrl+J, the file-size limit and a failure before the first screen.
+// keys, Ctrl+J, a Latin-1 terminal, a flood of keys, the file-size limit and
+// a failure before the first screen.
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -196,6 +197,48 @@ TEST(FieldTerminal, AltBackspaceDoesNotLeaveSiteInfo) {
   term.Send(keys::kDown);
   EXPECT_TRUE(term.WaitForText(22, 23, kLastNameHint));
   EXPECT_EQ(term.TextAt(6, 34, 11), " Site Info ");
+}
+
+// ---------------------------------------------------------------------------
+// A Latin-1 terminal under a UTF-8 locale; a flood of keys.
+
+TEST(FieldTerminal, ABrokenUtf8SequenceKeepsTheKeysAfterIt) {
+  TempDir dir;
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+  ASSERT_TRUE(WaitForMainScreen(term));
+  term.Send("\xe9\r");  // Latin-1 e-acute, then Enter: the Enter counts
+  ASSERT_TRUE(term.WaitForText(6, 34, " Site Info "));
+  ASSERT_TRUE(term.WaitForText(22, 23, kFirstNameHint));
+  term.Send(keys::kEscape);
+  ASSERT_TRUE(WaitForMainScreen(term));
+  // A four-byte lead cut short by Enter: Enter, then Up as a key (line 5
+  // selected), not a typed "A".
+  term.Send("\xf0\r\x1b[A");
+  ASSERT_TRUE(term.WaitForText(6, 34, " Site Info "));
+  ASSERT_TRUE(term.WaitUntil([&] { return term.CellAt(15, 31).bg == 7; }, "line 5 selected"));
+  EXPECT_EQ(term.CellAt(7, 7).bg, 1);
+  EXPECT_EQ(term.RowText(22), std::string(80, ' '));
+}
+
+TEST(FieldTerminal, EveryKeyOfAFloodActsInOrderAndTheLastIsAnswered) {
+  TempDir dir;
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+  ASSERT_TRUE(WaitForMainScreen(term));
+  ASSERT_TRUE(OpenSiteInfo(term));
+  // 5 n + 1 Downs ("2") select line 2 only if none is lost or doubled; the
+  // letters between them act as nothing.
+  std::string flood;
+  for (int i = 0; i < 10000; ++i) flood += "2xyz2xyz2x2xyz2";
+  flood += "2";
+  term.Send(flood);
+  ASSERT_TRUE(term.WaitForText(22, 23, kLastNameHint, milliseconds(60000)));
+  term.Pump(milliseconds(200));
+  EXPECT_EQ(term.CellAt(9, 7).bg, 7) << "line 2 is not the selected line";
+  EXPECT_EQ(term.CellAt(7, 7).bg, 1);
+  term.Send(keys::kEscape);
+  EXPECT_TRUE(WaitForMainScreen(term));
 }
 
 // ---------------------------------------------------------------------------
