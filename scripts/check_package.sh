@@ -41,7 +41,7 @@ check_tree() {
   fi
   for p in "${programs[@]}"; do
     [[ -x "$root/usr/bin/$p" ]] || fail "$what: usr/bin/$p is not executable"
-    if readelf -S "$root/usr/bin/$p" | grep -q '\.symtab'; then
+    if [[ "$(readelf -S "$root/usr/bin/$p")" == *" .symtab "* ]]; then
       fail "$what: usr/bin/$p is not stripped"
     fi
     gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "$what: $p.1.gz is not a gzip file"
@@ -81,12 +81,22 @@ for f in Section Maintainer Description Architecture; do
   [[ -n "$(field "$f")" ]] || fail "the package has no $f field"
 done
 depends="$(field Depends)"
-# The computed library dependencies: the C library and ncurses' terminfo
-# library; the C++ runtime is linked into the binary.
-[[ "$depends" == *"libc6 ("* ]] || fail "Depends lacks libc6: '$depends'"
-[[ "$depends" == *libtinfo6* || "$depends" == *libncursesw6* ]] ||
-  fail "Depends lacks ncurses: '$depends'"
-[[ "$depends" != *libstdc++* ]] || fail "Depends names the C++ runtime: '$depends'"
+# The computed dependencies name the package of every library the programs
+# load (libc6 and ncurses' libtinfo6 for dacfg, whose C++ runtime is linked
+# in), as found on this machine.
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for p in "${programs[@]}"; do
+  for soname in $(readelf -d "$build/$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    # (awk reads to the end: an early exit would end ldconfig by SIGPIPE.)
+    path="$(ldconfig -p | awk -v s="$soname" -v m="/$multiarch/" \
+      '$1 == s && index($NF, m) && !found {found = $NF} END {print found}')"
+    [[ -n "$path" ]] || fail "$p needs $soname, which ldconfig does not know"
+    owner="$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")")"
+    owner="${owner%%:*}"
+    [[ ", $depends" == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+      fail "Depends ('$depends') lacks $owner, the package of $soname that $p needs"
+  done
+done
 echo "check_package.sh: $(basename "$deb"): Section $(field Section); Depends: $depends"
 
 # 3. Its file list, then the files themselves, extracted.
@@ -98,6 +108,12 @@ listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | so
 dpkg-deb -x "$deb" "$scratch/extracted"
 check_tree "$scratch/extracted" "dpkg-deb -x"
 check_program "$scratch/extracted/usr/bin/dacfg" "dpkg-deb -x"
+if [[ " ${programs[*]} " == *" dacfg-tool "* ]]; then
+  out="$("$scratch/extracted/usr/bin/dacfg-tool" --version </dev/null)" ||
+    fail "dpkg-deb -x: dacfg-tool --version failed"
+  [[ "$out" == *"$version"* ]] || fail "dpkg-deb -x: dacfg-tool --version printed '$out'"
+  echo "check_package.sh: dpkg-deb -x: $out"
+fi
 
 # 4. Install and remove with dpkg in a scratch root, with a database of its
 # own beside it (the libraries it depends on are this machine's, not in that
