@@ -28,6 +28,17 @@ if ((status != 0)); then
   echo "check_manuals.sh: mandoc found faults in the manual pages" >&2
   exit 1
 fi
+# man on Debian renders with groff: its warnings count too.
+if command -v groff >/dev/null 2>&1; then
+  for page in "${pages[@]}"; do
+    warnings="$(groff -ww -z -mdoc "$page" 2>&1)"
+    if [[ -n "$warnings" ]]; then
+      printf '%s\n' "$warnings" >&2
+      echo "check_manuals.sh: groff warns about $page" >&2
+      exit 1
+    fi
+  done
+fi
 # The pages must also render: an empty rendering would pass the lint.
 for page in "${pages[@]}"; do
   lines="$(mandoc -T ascii "$page" | wc -l)"
