@@ -64,6 +64,7 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::ClearScreen() {
   for (auto& row : grid_) row.fill(Cell{32, state_.attribute});
+  changed_rows_ = kAllRows;
   state_.row = 1;
   state_.column = 1;
 }
@@ -71,6 +72,7 @@ void Console::ClearScreen() {
 void Console::ScrollRows(int last_row) {
   std::move(grid_.begin() + 1, grid_.begin() + last_row, grid_.begin());
   grid_[last_row - 1].fill(Cell{32, state_.attribute});
+  changed_rows_ |= (std::uint32_t{1} << last_row) - 1;
 }
 
 void Console::LineEnd() {
@@ -86,6 +88,7 @@ void Console::LineEnd() {
 void Console::PutGlyph(std::uint8_t byte) {
   if (state_.column > kColumns) LineEnd();
   grid_[state_.row - 1][state_.column - 1] = Cell{byte, state_.attribute};
+  changed_rows_ |= std::uint32_t{1} << (state_.row - 1);
   ++state_.column;
 }
 
@@ -111,6 +114,7 @@ void Console::PrintByte(std::uint8_t byte) {
       return;
     case 12:
       for (int r = 0; r < kScrollBottom; ++r) grid_[r].fill(Cell{32, state_.attribute});
+      changed_rows_ |= (std::uint32_t{1} << kScrollBottom) - 1;
       row = 1;
       col = 1;
       return;
@@ -174,7 +178,11 @@ void Console::Pause(Duration d) {
   clock_.Pause(d);
 }
 
-void Console::Present() { display_.Present(grid_, state_.row, std::min(state_.column, kColumns)); }
+void Console::Present() {
+  display_.RowsChanged(changed_rows_);
+  changed_rows_ = 0;
+  display_.Present(grid_, state_.row, std::min(state_.column, kColumns));
+}
 
 void Console::WriteTeletype(const Text& text) {
   display_.Teletype(text);
@@ -188,6 +196,7 @@ void Console::WriteTeletype(const Text& text) {
       std::move(grid_.begin() + 1, grid_.end(), grid_.begin());
       // the new bottom row keeps the colours of the row that scrolled up
       for (auto& cell : grid_[kRows - 1]) cell.glyph = 32;
+      changed_rows_ = kAllRows;
     }
   };
   for (const char c : text) {
@@ -198,6 +207,7 @@ void Console::WriteTeletype(const Text& text) {
       line_feed();
     } else {
       grid_[row - 1][col - 1].glyph = byte;
+      changed_rows_ |= std::uint32_t{1} << (row - 1);
       if (++col > kColumns) {
         col = 1;
         line_feed();

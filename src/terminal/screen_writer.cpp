@@ -213,7 +213,7 @@ std::string ScreenWriter::Update(const Grid& grid) {
   return out;
 }
 
-void ScreenWriter::Update(const Grid& grid, std::string& out) {
+void ScreenWriter::Update(const Grid& grid, std::string& out, std::uint32_t rows) {
   const bool all = !valid_;
   if (all) {
     out += caps_.sgr0;
@@ -225,6 +225,7 @@ void ScreenWriter::Update(const Grid& grid, std::string& out) {
   for (int r = 0; r < kRows; ++r) {
     const auto& row = grid[static_cast<std::size_t>(r)];
     auto& old = shown_[static_cast<std::size_t>(r)];
+    if (!all && ((rows >> r) & 1) == 0) continue;
     if (!all && std::memcmp(row.data(), old.data(), sizeof row) == 0) continue;
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = row[static_cast<std::size_t>(c)];

@@ -63,8 +63,10 @@ class ScreenWriter {
   // The bytes that bring the terminal from what it shows to grid. The first
   // call (and the first after Invalidate) clears the terminal and draws all.
   std::string Update(const Grid& grid);
-  // The same, appended to out.
-  void Update(const Grid& grid, std::string& out);
+  // The same, appended to out, looking only at the rows in rows (bit r - 1
+  // for row r): the others are known to be as last sent.
+  void Update(const Grid& grid, std::string& out, std::uint32_t rows = kEveryRow);
+  static constexpr std::uint32_t kEveryRow = (std::uint32_t{1} << kRows) - 1;
   // Forget what the terminal shows (after a resize or a resume).
   void Invalidate();
   // The bytes that put the cursor at (row, column), 1-based.

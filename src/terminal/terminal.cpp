@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +39,6 @@ constexpr int kHandled[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP,
 
 // At most this many bytes read from the terminal wait to be decoded.
 constexpr std::size_t kInputBound = 4096;
-
-// How long a pause that saw nothing stands for a look at the keyboard.
-constexpr Duration kQuietAnswers = std::chrono::milliseconds(1);
 
 bool EndsTheProgram(int sig) {
   return sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT;
@@ -350,7 +348,8 @@ void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
   notice_shown_ = false;
   grid_kept_ = false;
   update_.clear();
-  writer_->Update(grid, update_);
+  writer_->Update(grid, update_, changed_rows_);
+  changed_rows_ = 0;
   if (!update_.empty()) Write(update_);
 }
 
@@ -424,30 +423,45 @@ void Terminal::ReadInput() {
   }
 }
 
-bool Terminal::Service(std::optional<Duration> timeout) {
+bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
+  // select, not poll: on Linux it leaves in the timeout the time not slept,
+  // so a pause needs no clock reading around its wait.
+  fd_set fds;
+  FD_ZERO(&fds);
   // With a full backlog the terminal is not watched (its input is not read
   // until the backlog is decoded), only the signals.
-  const int input = decoder_.PendingBytes() < kInputBound ? STDIN_FILENO : -1;
-  pollfd fds[2] = {{input, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-  int ms = -1;
-  if (timeout) {
-    const auto us = timeout->count();
-    ms = us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
+  const bool watch_input = decoder_.PendingBytes() < kInputBound;
+  if (watch_input) FD_SET(STDIN_FILENO, &fds);
+  FD_SET(g_signal_pipe[0], &fds);
+  timeval tv{};
+  timeval* limit = nullptr;
+  if (timeout || pending_signals_ != 0) {
+    // Signals taken during a write wait for us: no sleep then.
+    const auto us = pending_signals_ != 0 ? 0 : std::max<Duration::rep>(0, timeout->count());
+    tv.tv_sec = static_cast<time_t>(us / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    limit = &tv;
   }
-  if (pending_signals_ != 0) ms = 0;  // signals taken during a write wait for us
-  const int ready = poll(fds, 2, ms);
+  const int ready =
+      select(std::max(STDIN_FILENO, g_signal_pipe[0]) + 1, &fds, nullptr, nullptr, limit);
+  if (left != nullptr) {
+    *left = ready == 0 || limit == nullptr
+                ? Duration::zero()
+                : Duration(static_cast<Duration::rep>(tv.tv_sec) * 1000000 + tv.tv_usec);
+  }
   const bool quiet = ready == 0 && pending_signals_ == 0;
-  if (fds[1].revents != 0 || pending_signals_ != 0) HandleSignals();
-  if (ready > 0 && fds[0].revents != 0) ReadInput();
+  if ((ready > 0 && FD_ISSET(g_signal_pipe[0], &fds)) || pending_signals_ != 0) HandleSignals();
+  if (ready > 0 && watch_input && FD_ISSET(STDIN_FILENO, &fds)) ReadInput();
   return quiet;
 }
 
 std::optional<KeyEvent> Terminal::TakeKey() {
   // A pause that has just ended with nothing from the terminal or the
   // signals answers for this look at the keyboard: the animation's step asks
-  // right after its last pause, and costs no system call for it. Otherwise
-  // (and every other time) the terminal is asked.
-  if (quiet_ && Now() - quiet_at_ < kQuietAnswers) {
+  // right after its last pause, with only prints into the grid in between,
+  // and costs no system call for it. Otherwise (and every other time) the
+  // terminal is asked.
+  if (quiet_) {
     quiet_ = false;
   } else {
     Service(Duration::zero());
@@ -458,6 +472,7 @@ std::optional<KeyEvent> Terminal::TakeKey() {
 }
 
 void Terminal::WaitForInput(std::optional<Duration> limit) {
+  quiet_ = false;
   std::optional<Duration> timeout = limit;
   if (const auto pending = decoder_.TimeUntilComplete(Now()); pending && SizeOk()) {
     timeout = timeout ? std::min(*timeout, *pending) : *pending;
@@ -466,18 +481,15 @@ void Terminal::WaitForInput(std::optional<Duration> limit) {
 }
 
 void Terminal::Pause(Duration d) {
-  Duration now = Now();
-  const Duration deadline = now + d;
+  // The wait's own timeout counts the time down: the clock is not read.
+  Duration left = d;
   bool quiet = false;
-  while (now < deadline) {
-    quiet = Service(deadline - now);
-    now = Now();
-  }
+  while (left > Duration::zero()) quiet = Service(left, &left);
   quiet_ = quiet;
-  quiet_at_ = now;
 }
 
 void Terminal::DiscardTypeAhead() {
+  quiet_ = false;
   ReadInput();
   tcflush(STDIN_FILENO, TCIFLUSH);
   decoder_.Clear();

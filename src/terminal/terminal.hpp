@@ -30,6 +30,7 @@ class Terminal : public Display, public Keyboard, public Clock {
   static std::unique_ptr<Terminal> Open(std::string* error);
   ~Terminal() override;
 
+  void RowsChanged(std::uint32_t rows) override { changed_rows_ |= rows; }
   void Present(const Grid& grid, int cursor_row, int cursor_column) override;
   void Bell() override;
   void Teletype(std::string_view text) override;
@@ -50,8 +51,9 @@ class Terminal : public Display, public Keyboard, public Clock {
   void EnterProgramMode();
   void LeaveProgramMode();
   // Reads what the terminal sent, handles signals; waits at most timeout.
-  // True when the wait ran out with nothing to read and no signal.
-  bool Service(std::optional<Duration> timeout);
+  // True when the wait ran out with nothing to read and no signal. left, if
+  // given, gets the part of timeout not slept (zero when it ran out).
+  bool Service(std::optional<Duration> timeout, Duration* left = nullptr);
   void HandleSignals();
   // Reads the signal pipe; ends the program (throws) for SIGTERM, SIGINT,
   // SIGHUP and SIGQUIT, keeps the others for HandleSignals.
@@ -76,10 +78,11 @@ class Terminal : public Display, public Keyboard, public Clock {
   // A report was written below the terminal's own text before any screen:
   // the terminal keeps that text, and the grid is not shown.
   bool teletype_ = false;
-  // The last pause ended, at quiet_at_, by its time limit with nothing to
-  // read and no signal; taken by the next look at the keyboard.
+  // The last pause ended by its time limit with nothing to read and no
+  // signal; taken by the next look at the keyboard.
   bool quiet_ = false;
-  Duration quiet_at_{};
+  // Rows written since the writer last looked at them.
+  std::uint32_t changed_rows_ = ScreenWriter::kEveryRow;
   std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
   std::unique_ptr<ScreenWriter> writer_;
   std::string update_;  // the bytes of one update, its room kept from one to the next

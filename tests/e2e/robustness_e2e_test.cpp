@@ -396,8 +396,12 @@ std::optional<Seen> Drive(const TermCase& tc, bool utf8) {
   PtyHarness term;
   if (!term.Start({.cwd = dir.path(), .env = Env(tc.term, utf8)})) return std::nullopt;
   if (!WaitForMainScreen(term)) return std::nullopt;
+  // The frame may still be arriving after row 22 (the terminal passes it on
+  // in pieces); the rows below it follow within milliseconds.
+  term.Pump(milliseconds(100));
   seen.main = Take(term);
   if (!OpenSiteInfo(term)) return std::nullopt;
+  term.Pump(milliseconds(100));
   seen.site = Take(term);
 
   for (const KeyField& f : KeyFields(tc.term)) {
