@@ -280,9 +280,14 @@ void KeyDecoder::Clear() {
   buffer_.clear();
   start_ = 0;
   skipping_ = false;
+  cr_continues_ = false;
 }
 
-void KeyDecoder::Feed(std::string_view bytes, Duration now) {
+void KeyDecoder::Feed(std::string_view bytes, Duration now, bool continued) {
+  if (bytes.empty()) return;
+  const bool lf_after_cr = cr_continues_ && bytes[0] == '\n';
+  cr_continues_ = continued && bytes.back() == '\r';
+  if (lf_after_cr) bytes.remove_prefix(1);
   if (bytes.empty()) return;
   if (start_ == buffer_.size()) {
     buffer_.clear();

@@ -44,7 +44,10 @@ class KeyDecoder {
   void AddSequence(std::string sequence, KeyEvent key);
 
   // One read from the terminal, at time now (any monotonic origin).
-  void Feed(std::string_view bytes, Duration now);
+  // continued: the read was cut short by the reader and the terminal's
+  // input goes on in the next one, as one read (a CR at its end and an LF
+  // at the start of the next are one Enter).
+  void Feed(std::string_view bytes, Duration now, bool continued = false);
   // The next complete key, if any. An Escape that waited the Escape wait since
   // its arrival completes as the Escape key.
   std::optional<KeyEvent> Next(Duration now);
@@ -71,8 +74,9 @@ class KeyDecoder {
   bool utf8_;
   Duration escape_delay_;
   std::string buffer_;
-  std::size_t start_ = 0;  // buffer_[start_..] is not decoded yet
-  bool skipping_ = false;  // inside a sequence too long to be a key
+  std::size_t start_ = 0;      // buffer_[start_..] is not decoded yet
+  bool skipping_ = false;      // inside a sequence too long to be a key
+  bool cr_continues_ = false;  // the last read ended in a CR and was cut short
   Duration escape_time_{};
   std::map<std::string, KeyEvent, std::less<>> extra_;
 };

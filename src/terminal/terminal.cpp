@@ -418,8 +418,9 @@ void Terminal::ReadInput() {
     const ssize_t n = read(STDIN_FILENO, buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) throw TerminationRequested{129};  // end of input or the terminal gone
-    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Now());
-    if (static_cast<std::size_t>(n) < room) return;
+    const auto got = static_cast<std::size_t>(n);
+    decoder_.Feed(std::string_view(buf, got), Now(), got == room);
+    if (got < room) return;
   }
 }
 

@@ -107,6 +107,21 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
   }
 }
 
+TEST(KeyDecoder, CrLfSplitByACutReadIsOneEnter) {
+  const auto keys = [](bool continued) {
+    KeyDecoder d;
+    d.Feed("x\r", 0ms, continued);
+    d.Feed("\ny", 0ms);
+    std::vector<KeyEvent> out;
+    while (auto k = d.Next(0ms)) out.push_back(*k);
+    return out;
+  };
+  // The reader cut the read short: the LF belongs to the CR before it.
+  EXPECT_EQ(keys(true), (std::vector<KeyEvent>{Ch('x'), Ch(13), Ch('y')}));
+  // Two reads of their own: Enter, then Ctrl+J.
+  EXPECT_EQ(keys(false), (std::vector<KeyEvent>{Ch('x'), Ch(13), Ch(10), Ch('y')}));
+}
+
 TEST(KeyDecoder, LoneEscapeCompletesAfterTheDelay) {
   KeyDecoder d;
   d.Feed("\x1b", 100ms);
