@@ -436,19 +436,26 @@ bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
   FD_SET(g_signal_pipe[0], &fds);
   timeval tv{};
   timeval* limit = nullptr;
-  if (timeout || pending_signals_ != 0) {
-    // Signals taken during a write wait for us: no sleep then.
-    const auto us = pending_signals_ != 0 ? 0 : std::max<Duration::rep>(0, timeout->count());
+  // Signals taken during a write wait for us: no sleep then, and the time
+  // asked for is still to come.
+  const bool signals_waiting = pending_signals_ != 0;
+  if (timeout || signals_waiting) {
+    const auto us = signals_waiting ? 0 : std::max<Duration::rep>(0, timeout->count());
     tv.tv_sec = static_cast<time_t>(us / 1000000);
     tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
     limit = &tv;
   }
   const int ready =
       select(std::max(STDIN_FILENO, g_signal_pipe[0]) + 1, &fds, nullptr, nullptr, limit);
+  const int error = ready < 0 ? errno : 0;
   if (left != nullptr) {
-    *left = ready == 0 || limit == nullptr
-                ? Duration::zero()
-                : Duration(static_cast<Duration::rep>(tv.tv_sec) * 1000000 + tv.tv_usec);
+    if (signals_waiting) {
+      *left = timeout.value_or(Duration::zero());
+    } else if (ready == 0 || limit == nullptr || (ready < 0 && error != EINTR)) {
+      *left = Duration::zero();
+    } else {
+      *left = Duration(static_cast<Duration::rep>(tv.tv_sec) * 1000000 + tv.tv_usec);
+    }
   }
   const bool quiet = ready == 0 && pending_signals_ == 0;
   if ((ready > 0 && FD_ISSET(g_signal_pipe[0], &fds)) || pending_signals_ != 0) HandleSignals();
