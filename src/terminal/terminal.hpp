@@ -1,8 +1,9 @@
 // The real terminal: raw keyboard, the grid presented on the screen, timed
 // pauses, window resizes and signals. Implements the console's three seams.
 //
-// While the program waits it sleeps in poll(2) on the terminal and a signal
-// pipe: no processor time is spent between keys or animation steps.
+// While the program waits it sleeps in select(2) on the terminal and a
+// signal pipe: no processor time is spent between keys or animation steps.
+// Input is read only while less than 4 KiB of it waits to be decoded.
 #pragma once
 
 #include <termios.h>
