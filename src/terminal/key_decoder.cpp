@@ -197,13 +197,21 @@ Parse ParseCsi(std::string_view in) {
     return i < in.size() && static_cast<std::uint8_t>(in[i]) >= lo &&
            static_cast<std::uint8_t>(in[i]) <= hi;
   };
-  while (in_range(0x20, 0x3F) && i < kMaxSequence) ++i;
-  while (in_range(0x20, 0x2F) && i < kMaxSequence) ++i;
+  // rxvt ends a Shift key with '$' (ESC [ 2 $), a byte that otherwise is
+  // part of a sequence's body: after a number it ends the key.
+  bool digits = true;
+  while (in_range(0x20, 0x3F) && i < kMaxSequence) {
+    if (in[i] == '$' && digits && i > 2) break;
+    digits = digits && in[i] >= '0' && in[i] <= '9';
+    ++i;
+  }
+  const bool shift_end = i < in.size() && in[i] == '$';
+  while (!shift_end && in_range(0x20, 0x2F) && i < kMaxSequence) ++i;
   if (i >= kMaxSequence) return {false, i, std::nullopt, true};  // no key is this long
   if (i >= in.size()) return Partial();
   const auto final_byte = static_cast<std::uint8_t>(in[i]);
   const std::size_t length = i + 1;
-  if (final_byte < 0x40 || final_byte > 0x7E) {
+  if (!shift_end && (final_byte < 0x40 || final_byte > 0x7E)) {
     // Not a well-formed sequence: swallow what came so far.
     return Complete(i, std::nullopt);
   }

@@ -63,7 +63,11 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"\x1b[21;3~", {Ext(113)}},  // Alt+F10
       {"\x1b[23;2~\x1b[24;5~\x1b[24;3~", {Ext(135), Ext(138), Ext(140)}},
       {"\x1b[25~", {Ext(84)}},  // Linux console Shift+F1
-      {"\x1b[Z", {Ext(15)}},    // Shift+Tab
+      {"\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[34~",
+       {Ext(85), Ext(86), Ext(87), Ext(88), Ext(91)}},            // Shift+F2, F3, F4, F5, F8
+      {"\x1b[11^\x1b[3^\x1b[13$", {Ext(94), Ext(147), Ext(86)}},  // rxvt Ctrl, Shift
+      {"\x1b[2$\x1b[5$x", {Ext(82), Ext(73), Ch('x')}},  // rxvt Shift+Insert, Shift+Page Up
+      {"\x1b[Z", {Ext(15)}},                             // Shift+Tab
       {"\x1b[1;5D\x1b[1;5C", {Ext(115), Ext(116)}},
       {"\x1b[1;5H\x1b[1;5F", {Ext(119), Ext(117)}},
       {"\x1b[5;5~\x1b[6;5~", {Ext(132), Ext(118)}},
