@@ -7,7 +7,8 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-test"
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev)
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev
+  libcli11-dev nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

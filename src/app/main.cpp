@@ -15,6 +15,7 @@ int main() {
     return 1;
   }
   RecordFiles files;
+  files.HoldSharedLocks();  // dacfg-tool refuses to write while the files are held
   Console console(*terminal, *terminal, *terminal);
   Program program{console, files, {}};
   const auto restore = [&] {

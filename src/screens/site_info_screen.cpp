@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/line_editor.hpp"
+#include "records/site_config.hpp"
 
 namespace dacfg {
 
@@ -128,7 +129,7 @@ void EditSiteLine(Program& program) {
   s.ConfigChanged = 1;
   Text& value = ValueOf(s, line);
   s.EditResult = LineEditor(program.console, value, row, 25, 11, kValueWidth);
-  value = LeftText(s.EditResult, kValueWidth);
+  value = SiteNameFromEntered(s.EditResult);
   Value(program.console, row, 25, Spaces(kValueWidth));
   Value(program.console, row, 25, value);
   s.SelectedLine = static_cast<std::int16_t>(line + 1);
@@ -139,12 +140,7 @@ void FlipUploadToggle(Program& program) {
   ProgramState& s = program.state;
   s.LastKey.clear();
   s.ConfigChanged = 1;
-  const Text upper = UpperCase(s.UploadToggle);
-  if (upper == "YES") {
-    s.UploadToggle = "NO";
-  } else if (upper == "NO") {
-    s.UploadToggle = "YES";
-  }
+  s.UploadToggle = FlippedUploadToggle(s.UploadToggle);
   Value(program.console, 13, 38, Spaces(3));
   Value(program.console, 13, 38, s.UploadToggle);
   s.SelectedLine = 5;
