@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,7 +135,15 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // A mistyped command is left over as an argument; CLI11 would only say
+    // that a command is missing.
+    if (std::vector<std::string> left = app.remaining(true);
+        !left.empty() && dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+      std::reverse(left.begin(), left.end());
+      app.exit(CLI::ExtrasError(left));
+    } else {
+      app.exit(e);
+    }
     return kStatusUsage;
   }
 

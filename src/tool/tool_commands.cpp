@@ -79,18 +79,16 @@ void ReadOpenFiles(RecordFiles& files, Snapshot& s) {
   }
 }
 
-// Opens the files that exist, creating nothing.
+// Opens the files that exist, creating nothing. Each is named as it is in
+// the directory, so that a failure to open it names the file that failed.
 void OpenExisting(RecordFiles& files, Snapshot& s) {
-  OnFile(s.site_name, [&] {
-    s.site_exists = files.OpenExistingRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
-    if (s.site_exists) s.site_name = files.FindFile(kSiteFileName);
-  });
-  OnFile(s.node_name, [&] {
-    s.node_exists = files.OpenExistingRecordFile(kNodeFile, kNodeFileName, kNodeRecordLength);
-    if (s.node_exists) s.node_name = files.FindFile(kNodeFileName);
-  });
-  if (s.site_name.empty()) s.site_name = kSiteFileName;
-  if (s.node_name.empty()) s.node_name = kNodeFileName;
+  const auto open = [&](int number, const char* name, int length, std::string& actual) {
+    actual = OnFile(name, [&] { return files.FindFile(name); });
+    if (actual.empty()) actual = name;
+    return OnFile(actual, [&] { return files.OpenExistingRecordFile(number, name, length); });
+  };
+  s.site_exists = open(kSiteFile, kSiteFileName, kSiteRecordLength, s.site_name);
+  s.node_exists = open(kNodeFile, kNodeFileName, kNodeRecordLength, s.node_name);
 }
 
 Snapshot ReadFiles(RecordFiles& files) {

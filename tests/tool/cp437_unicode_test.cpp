@@ -32,16 +32,16 @@ TEST(Cp437Unicode, CharactersAndTheirBytes) {
   };
   const Case cases[] = {
       {"C:\\DOOR.SYS", "C:\\DOOR.SYS"},
-      {"\xE2\x98\xBA\xE2\x86\x90", "\x01\x1b"},      // ☺ and ← are bytes 1 and 27 too
-      {" ", " "},                                   // a blank, not NUL
-      {"\xC2\xA0", "\xFF"},                         // no-break space
-      {"\xE2\x95\x94\xCE\xB1", "\xC9\xE0"},         // ╔ α
-      {"\xE2\x82\xAC", std::nullopt},               // €
-      {"\xC2\x85", std::nullopt},                   // a C1 control
-      {"\xC0\x80", std::nullopt},                   // overlong
-      {"\xED\xA0\x80", std::nullopt},               // a surrogate
-      {"\xE2\x95", std::nullopt},                   // cut short
-      {"\xF0\x9F\x98\x80", std::nullopt},           // beyond the BMP
+      {"\xE2\x98\xBA\xE2\x86\x90", "\x01\x1b"},  // ☺ and ← are bytes 1 and 27 too
+      {" ", " "},                                // a blank, not NUL
+      {"\xC2\xA0", "\xFF"},                      // no-break space
+      {"\xE2\x95\x94\xCE\xB1", "\xC9\xE0"},      // ╔ α
+      {"\xE2\x82\xAC", std::nullopt},            // €
+      {"\xC2\x85", std::nullopt},                // a C1 control
+      {"\xC0\x80", std::nullopt},                // overlong
+      {"\xED\xA0\x80", std::nullopt},            // a surrogate
+      {"\xE2\x95", std::nullopt},                // cut short
+      {"\xF0\x9F\x98\x80", std::nullopt},        // beyond the BMP
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437FromUtf8(c.utf8), c.bytes) << c.utf8;
   std::string bad;

@@ -66,10 +66,10 @@ class ScreenAndToolTest : public ::testing::Test {
 
 TEST_F(ScreenAndToolTest, SetNodeStoresWhatTheNodeSetupScreenStores) {
   const Edit edits[] = {
-      {1, NodeField::DropFile, "c:\\bbs\\door.sys"},  // the screen stores capitals
+      {1, NodeField::DropFile, "c:\\bbs\\door.sys"},     // the screen stores capitals
       {1, NodeField::XmodemSend, "dsz port 1 sx %1  "},  // trailing blanks counted
-      {3, NodeField::YmodemSend, ""},                 // a damaged node's field emptied
-      {3, NodeField::DropFile, "\xC3\xA4x\xC3\xA9"},  // only a to z are raised
+      {3, NodeField::YmodemSend, ""},                    // a damaged node's field emptied
+      {3, NodeField::DropFile, "\xC3\xA4x\xC3\xA9"},     // only a to z are raised
       {5, NodeField::ZmodemReceive, "rz \xE2\x95\x94"},  // past the end of the file
       {2, NodeField::DropFile, std::string(39, 'q') + "\xC3\xA9"},  // 40 characters
       {255, NodeField::XmodemReceive, "x"},
@@ -95,10 +95,9 @@ TEST_F(ScreenAndToolTest, SetNodeStoresWhatTheNodeSetupScreenStores) {
 }
 
 TEST_F(ScreenAndToolTest, CopyNodeStoresWhatTypingEachCopyStores) {
-  const std::vector<std::string> values = {"c:\\bbs\\door.sys", "dsz port 1 sx %1",
-                                           "dsz port 1 sy %1", "dsz port 1 sz %1",
-                                           "dsz port 1 rx",    "dsz port 1 ry",
-                                           "dsz port 1 rz "};
+  const std::vector<std::string> values = {
+      "c:\\bbs\\door.sys", "dsz port 1 sx %1", "dsz port 1 sy %1", "dsz port 1 sz %1",
+      "dsz port 1 rx",     "dsz port 1 ry",    "dsz port 1 rz "};
   // Nodes 1 to 4 typed in full on the screen; on the tool's side node 1 only,
   // then copied. Node 5 is there to stay as it is.
   Install("Node.cfg", std::string(294 * 4, '\0') + test::OddNodeFile().substr(0, 294));
@@ -132,9 +131,9 @@ void SiteEditsOnScreen(const std::vector<Text>& keys) {
 }
 
 TEST_F(ScreenAndToolTest, SetSiteStoresWhatTheSiteInfoScreenAndTheSaveStore) {
-  Install("DA.CFG", test::CountedBytes(14, "Lantern Street", 40) + test::CountedBytes(4, "Mira", 40) +
-                        test::CountedBytes(5, "Osgun", 40) + test::CountedBytes(2, "NO", 3) +
-                        "and a tail");
+  Install("DA.CFG", test::CountedBytes(14, "Lantern Street", 40) +
+                        test::CountedBytes(4, "Mira", 40) + test::CountedBytes(5, "Osgun", 40) +
+                        test::CountedBytes(2, "NO", 3) + "and a tail");
   struct Case {
     SiteField field;
     std::string utf8;

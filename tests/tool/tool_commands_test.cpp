@@ -370,7 +370,7 @@ TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
     Show(files, output);
     ADD_FAILURE() << "no failure";
   } catch (const FileFailure& f) {
-    EXPECT_EQ(f.file, "DA.CFG");
+    EXPECT_EQ(f.file, "da.cfg") << "named as it is in the directory";
     EXPECT_EQ(f.code, ErrorCode::kPathFileAccessError);
   }
 }
