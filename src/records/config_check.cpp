@@ -74,8 +74,10 @@ std::vector<Finding> CheckSiteFile(std::int64_t length, const SiteRecord& record
   if (CountedLength(toggle) >= 0) {
     const Text value = ReadCountedText(toggle);
     if (value != "YES" && value != "NO") {
-      out.push_back(Warning(FindingKind::kOddUploadToggle, false, 0,
-                            static_cast<int>(SiteField::UploadToggle),
+      // The screen's toggle compares without regard to case.
+      const bool flips = FlippedUploadToggle(value) != value;
+      out.push_back(Warning(flips ? FindingKind::kUploadToggleCase : FindingKind::kOddUploadToggle,
+                            false, 0, static_cast<int>(SiteField::UploadToggle),
                             static_cast<std::int64_t>(SiteFieldOffset(SiteField::UploadToggle)),
                             CountedLength(toggle)));
     }

@@ -19,6 +19,7 @@ enum class FindingKind {
   kNulInText,          // NUL bytes inside the stored length
   kPartialRecord,      // the file length is not a multiple of the record
   kOddUploadToggle,    // neither YES nor NO: Enter on the toggle leaves it
+  kUploadToggleCase,   // yes or no not in capitals: Enter on it stores capitals
   kPastLastNode,       // bytes after node 255, which nothing reads
 };
 

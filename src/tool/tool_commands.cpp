@@ -140,6 +140,8 @@ std::string Describe(const Finding& f) {
              std::to_string(f.node_file ? kNodeRecordLength : kSiteRecordLength) + "-byte record";
     case FindingKind::kOddUploadToggle:
       return "upload toggle is neither YES nor NO (Enter on it changes nothing)";
+    case FindingKind::kUploadToggleCase:
+      return "upload toggle is YES or NO not in capitals (Enter on it stores capitals)";
     case FindingKind::kPastLastNode:
       return "file length " + value + ": the bytes after node 255 are never read";
   }

@@ -152,6 +152,16 @@ TEST(CheckSiteFile, EachFaultAndOddity) {
                             {FindingKind::kOddUploadToggle, false, 3, 126, 1},
                         });
   EXPECT_EQ(found[2].code, ErrorCode::kIllegalFunctionCall);
+
+  // The screen flips a toggle in any letter case: "no" is only not in
+  // capitals, "NO " (three letters counted) is one it cannot flip.
+  Put(record.Field(SiteField::SysopFirstName), 1, "A");
+  Put(record.Field(SiteField::SysopLastName), 1, "B");
+  Put(record.Field(SiteField::BbsName), 3, "BBS");
+  Put(record.Field(SiteField::UploadToggle), 2, "no");
+  ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kUploadToggleCase, false, 3, 126, 2}});
+  Put(record.Field(SiteField::UploadToggle), 3, "NO ");
+  ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kOddUploadToggle, false, 3, 126, 3}});
 }
 
 TEST(CheckSiteFile, ALengthTooLargeToCountOverflowsAndAShortFileHoldsNoRecord) {
