@@ -150,6 +150,16 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
 
 void RecordFiles::HoldSharedLocks() { hold_locks_ = true; }
 
+void RecordFiles::HoldExistingFile(const std::string& name) {
+  if (!hold_locks_ || name.empty()) return;
+  const std::string actual = name.find('/') != std::string::npos ? name : FindFile(name);
+  if (actual.empty()) return;
+  const int fd = fs_.Open(actual, O_RDONLY, 0);
+  if (fd < 0) return;
+  HoldLock(fd, actual);
+  fs_.Close(fd);
+}
+
 // The lock lives on a second descriptor of the same open file, so closing the
 // file's own descriptor does not end it.
 void RecordFiles::HoldLock(int fd, const std::string& name) {

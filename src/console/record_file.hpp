@@ -46,6 +46,11 @@ class RecordFiles {
   // stopped. A conflicting lock is waited for briefly (a writer holds one
   // only while it writes); after that the file is used without the lock.
   void HoldSharedLocks();
+  // Holds a shared lock on `name`, found as OpenRecordFile finds it, from
+  // now on, if it exists, without opening it as a record file; creates
+  // nothing and reports nothing (a file that cannot be opened is left to
+  // the operation that needs it). Needs HoldSharedLocks first.
+  void HoldExistingFile(const std::string& name);
   // Takes an exclusive lock on the open file without waiting; false when
   // another open file of it holds a lock. The lock ends when it is closed.
   bool LockExclusive(int file_number);

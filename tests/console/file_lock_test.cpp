@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "console/record_file.hpp"
 #include "support/file_test_support.hpp"
 
@@ -62,6 +64,33 @@ TEST_F(FileLockTest, HeldLocksOutlastTheFileAndStopOnlyAWriter) {
   // Opening the file again keeps one lock; the end of the program ends it.
   program.OpenRecordFile(1, "DA.CFG", 131);
   program.CloseFile(1);
+}
+
+TEST_F(FileLockTest, AnExistingFileIsHeldWithoutOpeningItAndAMissingOneIsNotCreated) {
+  WriteBytes("node.CFG", Bytes{1, 2, 3});
+  {
+    RecordFiles program{fs};
+    program.HoldSharedLocks();
+    program.HoldExistingFile("Node.cfg");  // found by its case-blind name
+    program.HoldExistingFile("DA.CFG");    // missing: nothing happens
+    EXPECT_FALSE(program.IsOpen(1));
+    EXPECT_FALSE(std::filesystem::exists("DA.CFG"));
+    {
+      OtherProgram other("node.CFG");
+      EXPECT_FALSE(other.Flock(LOCK_EX));
+      EXPECT_TRUE(other.Flock(LOCK_SH)) << "a reader is never stopped";
+    }
+    // Opening it as a record file later keeps the one lock.
+    program.OpenRecordFile(1, "Node.cfg", 294);
+    program.CloseAllFiles();
+    EXPECT_FALSE(OtherProgram("node.CFG").Flock(LOCK_EX));
+  }
+  EXPECT_TRUE(OtherProgram("node.CFG").Flock(LOCK_EX)) << "released at the end";
+  EXPECT_EQ(ReadBytes("node.CFG"), (Bytes{1, 2, 3}));
+
+  RecordFiles not_holding{fs};
+  not_holding.HoldExistingFile("node.CFG");
+  EXPECT_TRUE(OtherProgram("node.CFG").Flock(LOCK_EX)) << "only after HoldSharedLocks";
 }
 
 TEST_F(FileLockTest, TheLockEndsWithTheProgram) {

@@ -1,7 +1,10 @@
 // dacfg-tool beside the running full-screen program: while dacfg runs in a
 // directory the tool reads its files but refuses to write them, and writes
 // again once dacfg has ended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -106,6 +109,48 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->size(), 2u * 294);
   EXPECT_EQ(nodes->substr(294, 84), std::string(42, '\0') + Field(16, "dsz port 2 sx %1"));
+}
+
+// Whether another program could lock the file exclusively, or shared, now.
+bool CanLock(const std::string& path, int operation) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, operation | LOCK_NB) == 0;
+  ::close(fd);
+  return locked;
+}
+
+// Both files exist before dacfg starts: it holds both from start-up, before
+// the Node Setup screen has opened "Node.cfg", and lets them go at its end.
+TEST(ToolBesideDacfg, DacfgHoldsBothFilesFromStartUpAndOnlyAWriterIsStopped) {
+  TempDir dir;
+  const std::string site = Field(14, "Lantern Street") + Field(4, "Mira") + Field(5, "Osgun") +
+                           std::string("\x03\0YES", 5);
+  WriteFile(dir.File("DA.CFG"), site);
+  WriteFile(dir.File("node.cfg"), Field(8, "DOOR.SYS") + std::string(252, ' '));
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  for (const char* name : {"DA.CFG", "node.cfg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(CanLock(dir.File(name), LOCK_EX));
+    EXPECT_TRUE(CanLock(dir.File(name), LOCK_SH)) << "a door that reads is never stopped";
+  }
+  const Outcome refused = Tool({"set", "node", "1", "xmodem_send", "sx"}, dir.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("DA.CFG is in use"), std::string::npos) << refused.err;
+  const Outcome shown = Tool({"show"}, dir.path());
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("\"Lantern Street\"  length 14"), std::string::npos) << shown.out;
+
+  term.Send(keys::kLeft);
+  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
+  term.Send(keys::kEnter);
+  ASSERT_EQ(term.WaitForExit(), 0);
+  for (const char* name : {"DA.CFG", "node.cfg"}) {
+    EXPECT_TRUE(CanLock(dir.File(name), LOCK_EX)) << name << " still held";
+  }
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
 }
 
 }  // namespace
