@@ -18,6 +18,9 @@
 #ifndef DACFG_VERSION
 #error "DACFG_VERSION must be defined by the build"
 #endif
+#ifndef DACFG_SOURCE_DIR
+#error "DACFG_SOURCE_DIR must be defined by the build"
+#endif
 
 namespace dacfg::e2e {
 namespace {
@@ -163,6 +166,85 @@ TEST(ToolCommandLine, WorksOnTheFilesOfTheDirectoryGiven) {
   const Outcome imported = Tool({"import", "-"}, copy.path(), exported.out);
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(ReadFile(copy.File("Node.cfg")), ReadFile(there.File("Node.cfg")));
+}
+
+// The words of a help text's section: the first word of each line under
+// `heading` that is indented by two blanks.
+std::vector<std::string> SectionWords(const std::string& help, const std::string& heading) {
+  std::vector<std::string> words;
+  std::size_t at = help.find("\n" + heading + ":\n");
+  if (at == std::string::npos) return words;
+  at = help.find('\n', at + 1) + 1;
+  while (at < help.size() && help.compare(at, 2, "  ") == 0) {
+    const std::size_t start = help.find_first_not_of(' ', at);
+    const std::size_t end = help.find_first_of(" \n", start);
+    if (start - at == 2) words.push_back(help.substr(start, end - start));
+    at = help.find('\n', at) + 1;
+  }
+  return words;
+}
+
+// The choices of a positional, listed as "TEXT:{a,b,c}".
+std::vector<std::string> Choices(const std::string& help) {
+  std::vector<std::string> choices;
+  const std::size_t open = help.find(":{");
+  const std::size_t close = help.find('}', open);
+  if (open == std::string::npos || close == std::string::npos) return choices;
+  std::string list = help.substr(open + 2, close - open - 2) + ",";
+  for (std::size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
+       at = comma + 1) {
+    choices.push_back(list.substr(at, comma - at));
+  }
+  return choices;
+}
+
+// The manual page describes what --help lists: every command, option and
+// field, and nothing that the tool does not take.
+TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
+  const std::optional<std::string> page = ReadFile(DACFG_SOURCE_DIR "/man/dacfg-tool.1");
+  ASSERT_TRUE(page);
+  TempDir dir;
+  const Outcome top = Tool({"--help"}, dir.path());
+  const std::vector<std::string> commands = SectionWords(top.out, "Subcommands");
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"show", "check", "export", "import", "set", "copy-node"}));
+  for (const std::string& c : commands) {
+    EXPECT_NE(page->find("\n.Cm " + c), std::string::npos) << c;
+  }
+  for (const std::string& c :
+       SectionWords(Tool({"set", "--help"}, dir.path()).out, "Subcommands")) {
+    EXPECT_NE(page->find("\n.Cm set " + c + "\n"), std::string::npos) << "set " << c;
+  }
+  const std::vector<std::string> site = Choices(Tool({"set", "site", "--help"}, dir.path()).out);
+  const std::vector<std::string> node = Choices(Tool({"set", "node", "--help"}, dir.path()).out);
+  EXPECT_EQ(site.size(), 4u);
+  EXPECT_EQ(node.size(), 7u);
+  for (const auto& fields : {site, node}) {
+    for (const std::string& f : fields) {
+      EXPECT_NE(page->find("\n.Cm " + f + " "), std::string::npos) << f;  // " ," or " ."
+      EXPECT_NE(page->find("\"" + f + "\": ..."), std::string::npos) << f << " in the JSON form";
+    }
+  }
+  // Options: the help's spelling and the page's mdoc for it.
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> options = {
+      {{}, {"-h,--help", "--version", "-C"}},
+      {{"copy-node"}, {"-h,--help", "--drop-file"}},
+      {{"import"}, {"-h,--help"}},
+  };
+  for (const auto& [command, expected] : options) {
+    std::vector<std::string> args = command;
+    args.push_back("--help");
+    EXPECT_EQ(SectionWords(Tool(args, dir.path()).out, "Options"), expected) << Shown(args);
+  }
+  for (const char* mdoc : {"\n.Fl h | \\-help\n", "\n.Fl \\-version\n", "\n.It Fl C Ar dir\n",
+                           "\n.Op Fl \\-drop-file Ar pattern\n"}) {
+    EXPECT_NE(page->find(mdoc), std::string::npos) << mdoc;
+  }
+  // The exit statuses of the help's footer are the page's.
+  EXPECT_NE(top.out.find("2 usage error"), std::string::npos);
+  for (const char* status : {"\n.It 0\n", "\n.It 1\n", "\n.It 2\n", "\n.It 52 to 76\n"}) {
+    EXPECT_NE(page->find(status), std::string::npos) << status;
+  }
 }
 
 }  // namespace
