@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "console/file_system.hpp"
+#include "console/printable.hpp"
 #include "tool/config_document.hpp"
 #include "tool/tool_commands.hpp"
 
@@ -35,6 +36,22 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
     return false;
   }
   return std::fflush(stream) == 0;
+}
+
+// Every message goes to standard error through here: a value, a key or a
+// name from outside never reaches the terminal as a control sequence.
+void Report(const std::string& text) { WriteAll(stderr, Printable(text, true)); }
+
+// CLI11's answer to a parse error or a call for help: help on standard
+// output as it stands (the tool's own text), errors on standard error
+// through Report.
+int Answer(const CLI::App& app, const CLI::Error& e) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = app.exit(e, out, err);
+  WriteAll(stdout, out.str());
+  Report(err.str());
+  return status;
 }
 
 bool ReadInput(const std::string& name, std::string& text) {
@@ -129,30 +146,28 @@ int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return Answer(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return Answer(app, e);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return Answer(app, e);
   } catch (const CLI::ParseError& e) {
     // A mistyped command is left over as an argument; CLI11 would only say
     // that a command is missing.
     if (std::vector<std::string> left = app.remaining(true);
         !left.empty() && dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
       std::reverse(left.begin(), left.end());
-      app.exit(CLI::ExtrasError(left));
+      Answer(app, CLI::ExtrasError(left));
     } else {
-      app.exit(e);
+      Answer(app, e);
     }
     return kStatusUsage;
   }
 
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    const int error = errno;
-    std::fprintf(
-        stderr, "dacfg-tool: %s: %s\n", directory.c_str(),
-        ErrorMessage(static_cast<int>(FileErrorCode(FileOperation::kOpen, error))).c_str());
-    return static_cast<int>(FileErrorCode(FileOperation::kOpen, error));
+    const ErrorCode code = FileErrorCode(FileOperation::kOpen, errno);
+    Report("dacfg-tool: " + directory + ": " + ErrorMessage(static_cast<int>(code)) + "\n");
+    return static_cast<int>(code);
   }
 
   Output output;
@@ -168,8 +183,8 @@ int Run(int argc, char** argv) {
     } else if (*import_cmd) {
       std::string text;
       if (!ReadInput(import_file, text)) {
-        std::fprintf(stderr, "dacfg-tool: import: cannot read %s: %s\n", import_file.c_str(),
-                     std::strerror(errno));
+        Report("dacfg-tool: import: cannot read " + import_file + ": " + std::strerror(errno) +
+               "\n");
         return kStatusRefused;
       }
       status = Import(files, text, output);
@@ -185,17 +200,16 @@ int Run(int argc, char** argv) {
     }
   } catch (const FileFailure& failure) {
     WriteAll(stdout, output.out);
-    std::fprintf(stderr, "%sdacfg-tool: %s: %s\n", output.err.c_str(), failure.file.c_str(),
-                 ErrorMessage(static_cast<int>(failure.code)).c_str());
+    Report(output.err + "dacfg-tool: " + failure.file + ": " +
+           ErrorMessage(static_cast<int>(failure.code)) + "\n");
     return static_cast<int>(failure.code);
   }
   if (!WriteAll(stdout, output.out)) {
     const ErrorCode code = FileErrorCode(FileOperation::kWrite, errno);
-    std::fprintf(stderr, "dacfg-tool: standard output: %s\n",
-                 ErrorMessage(static_cast<int>(code)).c_str());
+    Report("dacfg-tool: standard output: " + ErrorMessage(static_cast<int>(code)) + "\n");
     return static_cast<int>(code);
   }
-  WriteAll(stderr, output.err);
+  Report(output.err);
   return status;
 }
 
@@ -206,7 +220,7 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::exception& e) {
     // Not a failure the tool knows (out of memory, say).
-    std::fprintf(stderr, "dacfg-tool: %s\n", e.what());
+    Report(std::string("dacfg-tool: ") + e.what() + "\n");
     return 99;
   }
 }

@@ -120,6 +120,44 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
   }
 }
 
+// Arguments, keys of a document and names from outside are quoted in the
+// messages with their control bytes as \xNN: none reaches the terminal.
+TEST(ToolCommandLine, MessagesNeverCarryControlBytes) {
+  const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xC2\x9B";
+  const std::string shown = "\\x1B]0;owned\\x07\\x1B[2J\\xC2\\x9B";
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+    bool named;  // the message quotes the hostile text
+  };
+  const std::vector<Case> cases = {
+      {{hostile}, std::nullopt, true},
+      {{"set", "node", "1", hostile, "x"}, std::nullopt, true},
+      {{"copy-node", "1", hostile}, std::nullopt, false},
+      {{"-C", "/nonexistent/" + hostile, "show"}, std::nullopt, true},
+      {{"import", "/nonexistent/" + hostile}, std::nullopt, true},
+      {{"import", "-"},
+       R"({"site": null, "nodes": [{"node": 1, ")" + hostile + R"(": 1}]})",
+       false},
+      {{"import", "-"},
+       R"({"site": null, "nodes": [{"node": 1, "\u001b]0;owned\u0007\u001b[2J\u009b": 1}]})",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    TempDir dir;
+    const Outcome o = Tool(c.args, dir.path(), c.input);
+    EXPECT_NE(o.status, 0);
+    if (c.named) {
+      EXPECT_NE(o.err.find(shown), std::string::npos) << o.err;
+    }
+    for (const char raw : {'\x1b', '\x07', '\x9b'}) {
+      EXPECT_EQ(o.err.find(raw), std::string::npos) << o.err;
+      EXPECT_EQ(o.out.find(raw), std::string::npos) << o.out;
+    }
+  }
+}
+
 // A name that the program cannot open as a file: dacfg ends with "Path/File
 // access error" (75) on it, and so does the tool, naming it.
 TEST(ToolCommandLine, AFileFailureNamesTheFileWithTheProgramsMessageAndCode) {
