@@ -1,11 +1,15 @@
 #include "screens/doc_pages.hpp"
 
+#include "console/pc_colours.hpp"
+
 namespace dacfg {
 
 namespace {
 
 // A line whose first visible character stands in column `column`.
-DocLine At(int column, const Text& text) { return {{{Join(Spaces(column - 1), text), 11}}}; }
+DocLine At(int column, const Text& text) {
+  return {{{Join(Spaces(column - 1), text), colour::kLightCyan}}};
+}
 DocLine Line(const Text& text) { return At(1, text); }
 DocLine Empty() { return {}; }
 
@@ -96,7 +100,8 @@ std::vector<DocPage> BuildPages() {
            Line("license and disclaimer, and you release the author from"),
            Line("all liability for its use. If you do not agree with"),
            Line("these terms, do not use this program and remove it"),
-           {{{"from your system today.", 11}, {" Enjoy using Dial-Atlas, SysOp! ", 14}}},
+           {{{"from your system today.", colour::kLightCyan},
+             {" Enjoy using Dial-Atlas, SysOp! ", colour::kYellow}}},
        }},
       // Page 6
       {"[ FILES INCLUDED ]",

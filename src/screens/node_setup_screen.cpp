@@ -3,22 +3,14 @@
 #include <array>
 
 #include "console/line_editor.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "records/node_config.hpp"
 
 namespace dacfg {
 
 namespace {
-
-// Code-page-437 bytes of the glyphs drawn here.
-constexpr unsigned char kDoubleTopLeft = 0xC9;      // ╔
-constexpr unsigned char kDoubleTopRight = 0xBB;     // ╗
-constexpr unsigned char kDoubleBottomLeft = 0xC8;   // ╚
-constexpr unsigned char kDoubleBottomRight = 0xBC;  // ╝
-constexpr unsigned char kHorizontal = 0xC4;         // ─
-constexpr unsigned char kLight = 0xB0;              // ░
-constexpr char kVertical[] = "\xBA";                // ║
-constexpr char kPointLeft[] = "\x11";               // ◄
-constexpr char kPointRight[] = "\x10";              // ►
 
 constexpr int kBoxColumn = 8;
 constexpr int kValueColumn = 33;
@@ -49,14 +41,17 @@ const NodeLine& LineOf(int line) { return kLines[static_cast<std::size_t>(line -
 
 NodeField FieldOf(int line) { return static_cast<NodeField>(line - 1); }
 
-Text BoxLine(const Text& inside) { return Join(Join(kVertical, inside), kVertical); }
+Text BoxLine(const Text& inside) {
+  const Text side = CharText(glyph::kDoubleVertical);
+  return Join(Join(side, inside), side);
+}
 
-Text EdgeLine(unsigned char left, unsigned char right) {
-  return Join(Join(CharText(left), RepeatChar(64, kHorizontal)), CharText(right));
+Text EdgeLine(std::uint8_t left, std::uint8_t right) {
+  return Join(Join(CharText(left), RepeatChar(64, glyph::kHorizontal)), CharText(right));
 }
 
 void BlankHintRow(Console& console) {
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightCyan, colour::kBlack);
   console.MoveCursor(kHintRow, 1);
   console.PrintLine(Spaces(79));
 }
@@ -70,11 +65,11 @@ void DrawValue(Console& console, const NodeConfig& record, int line) {
 void DrawNode(Program& program, const NodeConfig& record) {
   Console& console = program.console;
   const Text title = Join(Join(" Node", NumberText(program.state.CurrentNode)), " Setup ");
-  const int title_column = RoundToInteger((80 - TextLength(title)) / 2.0);
+  const int title_column = RoundToInteger((kColumns - TextLength(title)) / 2.0);
 
-  console.SetColours(15, 1);
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(6, kBoxColumn);
-  console.PrintLine(EdgeLine(kDoubleTopLeft, kDoubleTopRight));
+  console.PrintLine(EdgeLine(glyph::kDoubleTopLeft, glyph::kDoubleTopRight));
   console.MoveCursor(6, title_column);
   console.PrintLine(title);
 
@@ -88,26 +83,27 @@ void DrawNode(Program& program, const NodeConfig& record) {
     console.PrintLine(BoxLine(Join(Join(" ", LineOf(line).label), Spaces(41))));
     DrawValue(console, record, line);
   }
-  console.SetColours(15, 1);
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(15, kBoxColumn);
   console.PrintLine(BoxLine(Spaces(64)));
-  console.SetColours(15, 1);
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(16, kBoxColumn);
   console.PrintLine(BoxLine(Join(Join(Spaces(25), "Exit Node Setup"), Spaces(24))));
-  console.SetColours(15, 1);
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(17, kBoxColumn);
-  console.PrintLine(EdgeLine(kDoubleBottomLeft, kDoubleBottomRight));
+  console.PrintLine(EdgeLine(glyph::kDoubleBottomLeft, glyph::kDoubleBottomRight));
 
   console.MoveCursor(18, kBoxColumn);
-  console.SetColours(8, 0);
-  console.PrintText(RepeatChar(14, kLight));
-  console.SetColours(14, 1);
-  console.PrintText(Join(Join(Join(Join(" [", kPointLeft), "] Previous Node"), Spaces(5)),
-                         Join(Join("[", kPointRight), "] Next Node ")));
-  console.SetColours(8, 0);
-  console.PrintText(RepeatChar(14, kLight));
+  console.SetColours(colour::kDarkGrey, colour::kBlack);
+  console.PrintText(RepeatChar(14, glyph::kLightShade));
+  console.SetColours(colour::kYellow, colour::kBlue);
+  console.PrintText(
+      Join(Join(Join(Join(" [", CharText(glyph::kPointLeft)), "] Previous Node"), Spaces(5)),
+           Join(Join("[", CharText(glyph::kPointRight)), "] Next Node ")));
+  console.SetColours(colour::kDarkGrey, colour::kBlack);
+  console.PrintText(RepeatChar(14, glyph::kLightShade));
 
-  console.SetColours(1, 15);
+  console.SetColours(colour::kBlue, colour::kWhite);
   console.MoveCursor(LineOf(1).row, LineOf(1).label_column);
   console.PrintLine(LineOf(1).label);
   program.state.SelectedLine = 1;
@@ -133,18 +129,18 @@ void HighlightLine(Program& program, int step) {
   selected = static_cast<std::int16_t>(selected + step);
   if (selected == kExitLine + 1) selected = 1;
   if (selected == 0) selected = kExitLine;
-  console.SetColours(15, 1);
+  console.SetColours(colour::kWhite, colour::kBlue);
   for (int line = 1; line <= kExitLine; ++line) {
     if (line == selected) continue;
     console.MoveCursor(LineOf(line).row, LineOf(line).label_column);
     console.PrintLine(LineOf(line).label);
   }
   const NodeLine& chosen = LineOf(selected);
-  console.SetColours(1, 15);
+  console.SetColours(colour::kBlue, colour::kWhite);
   console.MoveCursor(chosen.row, chosen.label_column);
   console.PrintLine(chosen.label);
   if (chosen.hint_column != 0) {
-    console.SetColours(11, 0);
+    console.SetColours(colour::kLightCyan, colour::kBlack);
     console.MoveCursor(kHintRow, chosen.hint_column);
     console.PrintLine(chosen.hint);
   }
@@ -160,10 +156,10 @@ void EditLine(Program& program, NodeConfig& record) {
   const int line = s.SelectedLine;
   const NodeField field = FieldOf(line);
   const int row = LineOf(line).row;
-  s.EditResult =
-      LineEditor(console, NodeFieldEditText(record, field), row, kValueColumn, 11, kNodeTextWidth);
+  s.EditResult = LineEditor(console, NodeFieldEditText(record, field), row, kValueColumn,
+                            colour::kLightCyan, kNodeTextWidth);
   SetNodeField(record, field, s.EditResult);
-  console.SetColours(11, 1);
+  console.SetColours(colour::kLightCyan, colour::kBlue);
   console.MoveCursor(row, kValueColumn);
   console.PrintLine(Spaces(kNodeTextWidth));
   DrawValue(console, record, line);
@@ -184,17 +180,19 @@ ScreenId NodeSetupScreen(Program& program) {
     // No key text matches two of these tests, so the first match is the
     // pass's only action.
     const Text& key = s.LastKey;
-    if (key == "4" || ContainsText(key, "K") != 0) {
+    // An arrow is known by its scan-code letter alone, as on the PC, so a
+    // typed capital K, M, P or H acts as the arrow.
+    if (key == "4" || ContainsText(key, Text(keytext::kLeftLetter)) != 0) {
       ShowNode(program, record, s.CurrentNode - 1);
-    } else if (key == "6" || ContainsText(key, "M") != 0) {
+    } else if (key == "6" || ContainsText(key, Text(keytext::kRightLetter)) != 0) {
       ShowNode(program, record, s.CurrentNode + 1);
-    } else if (key == "2" || ContainsText(key, "P") != 0) {
+    } else if (key == "2" || ContainsText(key, Text(keytext::kDownLetter)) != 0) {
       HighlightLine(program, +1);
-    } else if (key == "8" || ContainsText(key, "H") != 0) {
+    } else if (key == "8" || ContainsText(key, Text(keytext::kUpLetter)) != 0) {
       HighlightLine(program, -1);
-    } else if (key == "\r" && s.SelectedLine >= 1 && s.SelectedLine < kExitLine) {
+    } else if (key == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine < kExitLine) {
       EditLine(program, record);
-    } else if ((key == "\r" && s.SelectedLine == kExitLine) || key == "\x1b") {
+    } else if ((key == keytext::kEnter && s.SelectedLine == kExitLine) || key == keytext::kEscape) {
       return ScreenId::kMain;
     }
   }

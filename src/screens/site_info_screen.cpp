@@ -3,6 +3,9 @@
 #include <array>
 
 #include "console/line_editor.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 
 namespace dacfg {
 
@@ -43,34 +46,34 @@ Text& ValueOf(ProgramState& s, int line) {
   }
 }
 
-const Text kBoxSide = "\xBA";
+const Text kBoxSide = CharText(glyph::kDoubleVertical);
 const Text kEmptyBoxLine = kBoxSide + Spaces(70) + kBoxSide;
 
 void BoxLine(Console& console, int row, const Text& text) {
-  console.SetColours(15, 1);
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(row, 5);
   console.PrintLine(text);
 }
 
 void Value(Console& console, int row, int column, const Text& value) {
-  console.SetColours(11, 1);
+  console.SetColours(colour::kLightCyan, colour::kBlue);
   console.MoveCursor(row, column);
   console.PrintLine(value);
 }
 
 void BlankHintRow(Console& console) {
-  console.SetColours(1, 0);
+  console.SetColours(colour::kBlue, colour::kBlack);
   console.MoveCursor(22, 1);
-  console.PrintLine(Spaces(80));
+  console.PrintLine(Spaces(kColumns));
 }
 
 void SelectedLabel(Console& console, int line) {
   const SiteLine& l = kLines[line - 1];
-  console.SetColours(1, 15);
+  console.SetColours(colour::kBlue, colour::kWhite);
   console.MoveCursor(l.row, l.label_column);
   console.PrintLine(l.label);
   if (l.hint != nullptr) {
-    console.SetColours(11, 0);
+    console.SetColours(colour::kLightCyan, colour::kBlack);
     console.MoveCursor(22, 1);
     console.PrintLine(Spaces(kHintIndent[line - 1]) + l.hint);
   }
@@ -79,7 +82,9 @@ void SelectedLabel(Console& console, int line) {
 void DrawSiteInfoScreen(Program& program) {
   Console& console = program.console;
   ProgramState& s = program.state;
-  BoxLine(console, 6, "\xC9" + RepeatChar(70, 0xC4) + "\xBB");
+  BoxLine(console, 6,
+          CharText(glyph::kDoubleTopLeft) + RepeatChar(70, glyph::kHorizontal) +
+              CharText(glyph::kDoubleTopRight));
   console.MoveCursor(6, 34);
   console.PrintLine(" Site Info ");
   BoxLine(console, 7, kBoxSide + " SysOp First Name:" + Spaces(52) + kBoxSide);
@@ -97,7 +102,9 @@ void DrawSiteInfoScreen(Program& program) {
   Value(console, 13, 38, s.UploadToggle);
   BoxLine(console, 14, kEmptyBoxLine);
   BoxLine(console, 15, kBoxSide + Spaces(26) + "Exit configuration" + Spaces(26) + kBoxSide);
-  BoxLine(console, 16, "\xC8" + RepeatChar(70, 0xC4) + "\xBC");
+  BoxLine(console, 16,
+          CharText(glyph::kDoubleBottomLeft) + RepeatChar(70, glyph::kHorizontal) +
+              CharText(glyph::kDoubleBottomRight));
   BlankHintRow(console);
   SelectedLabel(console, 1);
   s.SelectedLine = 1;
@@ -112,7 +119,7 @@ void HighlightSiteLine(Program& program) {
   for (int line = 1; line <= kLineCount; ++line) {
     if (line == s.SelectedLine) continue;
     const SiteLine& l = kLines[line - 1];
-    console.SetColours(15, 1);
+    console.SetColours(colour::kWhite, colour::kBlue);
     console.MoveCursor(l.row, l.label_column);
     console.PrintLine(l.label);
     if (l.value_column != 0) Value(console, l.row, l.value_column, ValueOf(s, line));
@@ -127,7 +134,7 @@ void EditSiteLine(Program& program) {
   s.LastKey.clear();
   s.ConfigChanged = 1;
   Text& value = ValueOf(s, line);
-  s.EditResult = LineEditor(program.console, value, row, 25, 11, kValueWidth);
+  s.EditResult = LineEditor(program.console, value, row, 25, colour::kLightCyan, kValueWidth);
   value = LeftText(s.EditResult, kValueWidth);
   Value(program.console, row, 25, Spaces(kValueWidth));
   Value(program.console, row, 25, value);
@@ -166,19 +173,22 @@ ScreenId SiteInfoScreen(Program& program) {
       --s.SelectedLine;
       HighlightSiteLine(program);
     }
-    if (ContainsText(s.LastKey, "P") > 0) {
+    // An arrow is known by its scan-code letter alone, as on the PC, so a
+    // typed capital P or H moves the highlight too.
+    if (ContainsText(s.LastKey, Text(keytext::kDownLetter)) > 0) {
       ++s.SelectedLine;
       HighlightSiteLine(program);
     }
-    if (ContainsText(s.LastKey, "H") > 0) {
+    if (ContainsText(s.LastKey, Text(keytext::kUpLetter)) > 0) {
       --s.SelectedLine;
       HighlightSiteLine(program);
     }
     // Every action begins by emptying LastKey, so a key acts once.
-    if (s.LastKey == "\r" && s.SelectedLine >= 1 && s.SelectedLine <= 3) EditSiteLine(program);
-    if (s.LastKey == "\r" && s.SelectedLine == 4) FlipUploadToggle(program);
-    if (s.LastKey == "\r" && s.SelectedLine == 5) return ScreenId::kMain;
-    if (s.LastKey == "\x1b") return ScreenId::kMain;
+    if (s.LastKey == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine <= 3)
+      EditSiteLine(program);
+    if (s.LastKey == keytext::kEnter && s.SelectedLine == 4) FlipUploadToggle(program);
+    if (s.LastKey == keytext::kEnter && s.SelectedLine == 5) return ScreenId::kMain;
+    if (s.LastKey == keytext::kEscape) return ScreenId::kMain;
   }
 }
 

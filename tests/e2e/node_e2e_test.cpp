@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
 
 namespace dacfg::e2e {
@@ -56,10 +57,10 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   ASSERT_TRUE(term.WaitForText(9, 33, "dsz port 1 sx %1"));
   ASSERT_TRUE(term.WaitForText(22, 16, "Y-Modem Send Command line"));
   const Cell edited = term.CellAt(9, 33);
-  EXPECT_EQ(edited.fg, 11);
-  EXPECT_EQ(edited.bg, 1);
+  EXPECT_EQ(edited.fg, colour::kLightCyan);
+  EXPECT_EQ(edited.bg, colour::kBlue);
   const Cell shown = term.CellAt(10, 33);
-  EXPECT_EQ(shown.bg, 1);
+  EXPECT_EQ(shown.bg, colour::kBlue);
 
   std::string node1 = Field(15, "C:\\BBS\\DOOR.SYS") + Field(16, "dsz port 1 sx %1");
   for (int i = 0; i < 5; ++i) node1 += NeverWritten();
@@ -68,7 +69,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   // Node 3, by arrow and by digit; its Z-modem receive line with a trailing
   // blank, reached by going up from line 1.
   term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(6, 32, "\xE2\x94\x80 Node 2 Setup "));
+  ASSERT_TRUE(term.WaitForText(6, 32, "─ Node 2 Setup "));
   ASSERT_TRUE(term.WaitForText(22, 27, "Drop file location & name "));
   term.Send("6");
   ASSERT_TRUE(term.WaitForText(6, 33, " Node 3 Setup "));
@@ -79,8 +80,8 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   ASSERT_TRUE(term.WaitForText(22, 16, "Z-Modem Receive Command line (IE: DSZ port 2 rz)"));
   term.Send("\rdsz port 1 rz \r");
   ASSERT_TRUE(term.WaitForText(14, 33, "dsz port 1 rz "));
-  ASSERT_TRUE(
-      term.WaitUntil([&] { return term.CellAt(16, 34).bg == 7; }, "Exit Node Setup selected"));
+  ASSERT_TRUE(term.WaitUntil([&] { return term.CellAt(16, 34).bg == colour::kLightGrey; },
+                             "Exit Node Setup selected"));
 
   std::string node3;
   for (int i = 0; i < 6; ++i) node3 += NeverWritten();

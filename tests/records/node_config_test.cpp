@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/fatal_error.hpp"
+#include "console/pc_keys.hpp"
 #include "support/fatal_code.hpp"
 #include "support/node_files.hpp"
 
@@ -51,7 +52,7 @@ TEST(NodeConfigLayout, SevenFieldsOf42BytesInRecordOrder) {
 
 TEST(NodeConfigField, StoresTheEnteredText) {
   const Text forty(40, 'q');
-  const Text forty_one = Text(39, 'w') + Text{'\0', 'K'};  // an arrow typed at 39
+  const Text forty_one = Text(39, 'w') + Text(keytext::kLeft);  // an arrow typed at 39
   const struct {
     const char* name;
     NodeField field;
@@ -72,7 +73,7 @@ TEST(NodeConfigField, StoresTheEnteredText) {
       {"exactly 40", NodeField::XmodemReceive, forty, 40, forty, forty},
       {"41 cut to 40, length 41", NodeField::YmodemSend, forty_one, 41, forty_one.substr(0, 40),
        forty_one.substr(0, 40)},
-      {"41 drop file", NodeField::DropFile, Text(39, 'd') + Text{'\0', 'P'}, 41,
+      {"41 drop file", NodeField::DropFile, Text(39, 'd') + Text(keytext::kDown), 41,
        Text(39, 'D') + Text(1, '\0'), Text(39, 'D') + Text(1, '\0')},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {
@@ -15,8 +18,8 @@ using test::RowAttrs;
 using test::RowGlyphs;
 using test::ScriptExhausted;
 
-constexpr std::uint8_t kBlueOnBlack = 0x01;
-constexpr std::uint8_t kCyanOnBlack = 0x0B;
+constexpr std::uint8_t kBlueOnBlack = AttributeOf(colour::kBlue, colour::kBlack);
+constexpr std::uint8_t kCyanOnBlack = AttributeOf(colour::kLightCyan, colour::kBlack);
 
 std::uint8_t Glyph(const Grid& grid, int row, int column) {
   return grid[row - 1][column - 1].glyph;
@@ -40,14 +43,17 @@ TEST(DocTitlePage, LogoStaysInItsBoundsAndUsesOnlyBlockGlyphs) {
   } rows[] = {{2, 77}, {3, 75}, {4, 75}, {5, 75}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.row);
-    EXPECT_TRUE(AllAttr(g, r.row, 1, r.last_column, 0x0C));
+    EXPECT_TRUE(
+        AllAttr(g, r.row, 1, r.last_column, AttributeOf(colour::kLightRed, colour::kBlack)));
     EXPECT_TRUE(AllAttr(g, r.row, r.last_column + 1, 80, kBlueOnBlack));
     EXPECT_TRUE(RowBlank(g, r.row, 1, 2));
     EXPECT_NE(Glyph(g, r.row, r.last_column), ' ');
     EXPECT_TRUE(RowBlank(g, r.row, r.last_column + 1, 80));
     for (int c = 3; c <= r.last_column; ++c) {
       const std::uint8_t b = Glyph(g, r.row, c);
-      EXPECT_TRUE(b == ' ' || b == 0xDB || b == 0xDC || b == 0xDF || b == 0xDD || b == 0xDE)
+      EXPECT_TRUE(b == glyph::kBlank || b == glyph::kFullBlock || b == glyph::kUpperHalfBlock ||
+                  b == glyph::kLowerHalfBlock || b == glyph::kLeftHalfBlock ||
+                  b == glyph::kRightHalfBlock)
           << "column " << c << " holds " << int{b};
     }
   }
@@ -70,7 +76,7 @@ TEST(DocTitlePage, TaglineNoticeAndEmptyRows) {
   EXPECT_NE(Glyph(g, 12, 11), ' ');
   EXPECT_NE(Glyph(g, 12, 69), ' ');
   EXPECT_TRUE(RowBlank(g, 12, 70, 80));
-  EXPECT_TRUE(AllAttr(g, 12, 1, 69, 0x0A));
+  EXPECT_TRUE(AllAttr(g, 12, 1, 69, AttributeOf(colour::kLightGreen, colour::kBlack)));
   EXPECT_TRUE(AllAttr(g, 12, 70, 80, kBlueOnBlack));
   EXPECT_NE(RowGlyphs(g, 12, 11, 69).find("Vondrelix"), std::string::npos);
 
@@ -83,7 +89,7 @@ TEST(DocTitlePage, TaglineNoticeAndEmptyRows) {
 
 TEST(DocTitlePage, ClearsWhatWasOnTheScreen) {
   Headless h;
-  h.console.SetColours(15, 4);
+  h.console.SetColours(colour::kWhite, colour::kRed);
   h.console.MoveCursor(20, 1);
   h.console.PrintLine(std::string(80, 'X'));
   DocTitlePage(h.console);
@@ -103,16 +109,16 @@ TEST(DocPageFrame, HeaderBoxCellByCell) {
         for (int i = 0; i < 74; ++i) s += "─";
         return s;
       }() + "┐  ");
-  EXPECT_TRUE(AllAttr(g, 2, 3, 77, 0x10));
-  EXPECT_EQ(g[1][77].attr, 0x1B);
+  EXPECT_TRUE(AllAttr(g, 2, 3, 77, AttributeOf(colour::kBlack, colour::kBlue)));
+  EXPECT_EQ(g[1][77].attr, AttributeOf(colour::kLightCyan, colour::kBlue));
 
   // Row 3: black left side, the title in 14 on 1 from column 19, light-cyan right side.
   EXPECT_EQ(RowGlyphs(g, 3), "  │" + std::string(15, ' ') +
                                  "Dial-Atlas On-Line BBS List Documentation" +
                                  std::string(18, ' ') + "│  ");
-  EXPECT_EQ(g[2][2].attr, 0x10);
-  EXPECT_TRUE(AllAttr(g, 3, 4, 77, 0x1E));
-  EXPECT_EQ(g[2][77].attr, 0x1B);
+  EXPECT_EQ(g[2][2].attr, AttributeOf(colour::kBlack, colour::kBlue));
+  EXPECT_TRUE(AllAttr(g, 3, 4, 77, AttributeOf(colour::kYellow, colour::kBlue)));
+  EXPECT_EQ(g[2][77].attr, AttributeOf(colour::kLightCyan, colour::kBlue));
 
   // Row 4: black bottom-left corner, light-cyan bottom edge and corner.
   EXPECT_EQ(
@@ -121,8 +127,8 @@ TEST(DocPageFrame, HeaderBoxCellByCell) {
         for (int i = 0; i < 74; ++i) s += "─";
         return s;
       }() + "┘  ");
-  EXPECT_EQ(g[3][2].attr, 0x10);
-  EXPECT_TRUE(AllAttr(g, 4, 4, 78, 0x1B));
+  EXPECT_EQ(g[3][2].attr, AttributeOf(colour::kBlack, colour::kBlue));
+  EXPECT_TRUE(AllAttr(g, 4, 4, 78, AttributeOf(colour::kLightCyan, colour::kBlue)));
 
   // Outside the box everything is the cleared black.
   for (int row = 2; row <= 4; ++row) {
@@ -135,20 +141,20 @@ TEST(DocPageFrame, HeaderBoxCellByCell) {
 
 TEST(DocPageFrame, HeadingUnderlineAndCursor) {
   Headless h;
-  h.console.SetColours(15, 4);
+  h.console.SetColours(colour::kWhite, colour::kRed);
   h.console.MoveCursor(15, 1);
   h.console.PrintLine(std::string(80, 'X'));
   DocPageFrame(h.console, "[ FILES INCLUDED ] (Continued)");
   const Grid& g = h.console.grid();
 
   EXPECT_EQ(RowGlyphs(g, 7), "[ FILES INCLUDED ] (Continued)" + std::string(50, ' '));
-  EXPECT_TRUE(AllAttr(g, 7, 1, 30, 0x0F));
+  EXPECT_TRUE(AllAttr(g, 7, 1, 30, AttributeOf(colour::kWhite, colour::kBlack)));
   EXPECT_TRUE(AllAttr(g, 7, 31, 80, kCyanOnBlack));
 
   std::string underline;
   for (int i = 0; i < 48; ++i) underline += "▀";
   EXPECT_EQ(RowGlyphs(g, 8), underline + std::string(32, ' '));
-  EXPECT_TRUE(AllAttr(g, 8, 1, 48, 0x0D));
+  EXPECT_TRUE(AllAttr(g, 8, 1, 48, AttributeOf(colour::kLightMagenta, colour::kBlack)));
   EXPECT_TRUE(AllAttr(g, 8, 49, 80, kCyanOnBlack));
 
   for (int row : {5, 6, 9, 10, 15, 21, 22, 23, 24, 25}) {
@@ -163,12 +169,12 @@ TEST(DocPageFrame, HeadingUnderlineAndCursor) {
 
 void ExpectPromptAtRest(const Grid& g, std::uint8_t outside) {
   EXPECT_EQ(RowGlyphs(g, 22, 18, 62), " Press [ENTER] to continue or [ESC] to quit ▄");
-  EXPECT_TRUE(AllAttr(g, 22, 18, 61, 0x4D));
-  EXPECT_EQ(g[21][61].attr, 0x08);
+  EXPECT_TRUE(AllAttr(g, 22, 18, 61, AttributeOf(colour::kLightMagenta, colour::kRed)));
+  EXPECT_EQ(g[21][61].attr, AttributeOf(colour::kDarkGrey, colour::kBlack));
   std::string shadow;
   for (int i = 0; i < 44; ++i) shadow += "▀";
   EXPECT_EQ(RowGlyphs(g, 23, 19, 62), shadow);
-  EXPECT_TRUE(AllAttr(g, 23, 19, 62, 0x08));
+  EXPECT_TRUE(AllAttr(g, 23, 19, 62, AttributeOf(colour::kDarkGrey, colour::kBlack)));
   EXPECT_TRUE(RowBlank(g, 23, 1, 18));
   EXPECT_TRUE(AllAttr(g, 23, 1, 18, outside));
   EXPECT_TRUE(AllAttr(g, 22, 63, 80, outside));
@@ -214,12 +220,12 @@ TEST(DocPagePrompt, OtherKeysAreIgnored) {
                        test::kDown,
                        test::kLeft,
                        test::kRight,
-                       Text{'\0', 59},   // F1
-                       Text{'\0', 68},   // F10
-                       Text{'\0', 15},   // Shift+Tab
-                       Text{'\0', 45},   // Alt+X
-                       Text{'\0', 71},   // Home
-                       Text{'\0', 83}};  // Delete
+                       keytext::Extended(scan::kF1),
+                       keytext::Extended(scan::kF10),
+                       keytext::Extended(scan::kShiftTab),
+                       keytext::Extended(scan::kAltX),
+                       keytext::Extended(scan::kHome),
+                       keytext::Extended(scan::kDelete)};
   for (const Text& key : keys) {
     SCOPED_TRACE(testing::PrintToString(key));
     Headless h;
@@ -248,7 +254,11 @@ TEST(DocPagePrompt, IgnoredKeyRestartsThePromptAtItsFirstCharacter) {
   // the restarted prompt then reads Escape in its own first step.
   int first_steps = 0;
   for (const Grid& f : h.display.frames) {
-    if (RowAttrs(f, 22, 18, 21) == std::vector<std::uint8_t>{0x4B, 0x4B, 0x4B, 0x4D}) {
+    if (RowAttrs(f, 22, 18, 21) ==
+        std::vector<std::uint8_t>{AttributeOf(colour::kLightCyan, colour::kRed),
+                                  AttributeOf(colour::kLightCyan, colour::kRed),
+                                  AttributeOf(colour::kLightCyan, colour::kRed),
+                                  AttributeOf(colour::kLightMagenta, colour::kRed)}) {
       ++first_steps;
     }
   }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "screens/doc_pages.hpp"
 #include "screens/main_screen.hpp"
 #include "support/headless.hpp"
@@ -18,7 +21,7 @@ using test::AllAttr;
 using test::Headless;
 using test::RowGlyphs;
 
-constexpr std::uint8_t kCyanOnBlack = 0x0B;
+constexpr std::uint8_t kCyanOnBlack = AttributeOf(colour::kLightCyan, colour::kBlack);
 
 // A piece of expected text whose first character stands in column.
 struct Piece {
@@ -202,14 +205,15 @@ std::string Padded(std::string text) {
 void ExpectFrameAndPrompt(const Grid& g, const std::string& heading) {
   EXPECT_EQ(RowGlyphs(g, 3, 19, 59), "Dial-Atlas On-Line BBS List Documentation");
   EXPECT_EQ(RowGlyphs(g, 7), Padded(heading));
-  EXPECT_TRUE(AllAttr(g, 7, 1, static_cast<int>(heading.size()), 0x0F));
-  EXPECT_TRUE(AllAttr(g, 8, 1, 48, 0x0D));
+  EXPECT_TRUE(AllAttr(g, 7, 1, static_cast<int>(heading.size()),
+                      AttributeOf(colour::kWhite, colour::kBlack)));
+  EXPECT_TRUE(AllAttr(g, 8, 1, 48, AttributeOf(colour::kLightMagenta, colour::kBlack)));
   EXPECT_EQ(RowGlyphs(g, 9), Padded(""));
   EXPECT_EQ(RowGlyphs(g, 22), std::string(17, ' ') +
                                   " Press [ENTER] to continue or [ESC] to quit ▄" +
                                   std::string(18, ' '));
-  EXPECT_TRUE(AllAttr(g, 22, 18, 61, 0x4D));
-  EXPECT_TRUE(AllAttr(g, 23, 19, 62, 0x08));
+  EXPECT_TRUE(AllAttr(g, 22, 18, 61, AttributeOf(colour::kLightMagenta, colour::kRed)));
+  EXPECT_TRUE(AllAttr(g, 23, 19, 62, AttributeOf(colour::kDarkGrey, colour::kBlack)));
   EXPECT_EQ(RowGlyphs(g, 24), Padded(""));
   EXPECT_EQ(RowGlyphs(g, 25), Padded(""));
 }
@@ -297,7 +301,7 @@ TEST(DocPages, PageFiveEndsInAYellowExclamation) {
   EXPECT_TRUE(AllAttr(g, 17, 1, 23, kCyanOnBlack));
   EXPECT_NE(g[16][0].glyph, ' ');
   EXPECT_EQ(g[16][22].glyph, '.');
-  EXPECT_TRUE(AllAttr(g, 17, 24, 55, 0x0E));
+  EXPECT_TRUE(AllAttr(g, 17, 24, 55, AttributeOf(colour::kYellow, colour::kBlack)));
   EXPECT_EQ(g[16][23].glyph, ' ');
   EXPECT_NE(g[16][24].glyph, ' ');
   EXPECT_EQ(g[16][53].glyph, '!');
@@ -342,14 +346,23 @@ TEST(DocViewer, EscapeOnTheTitlePageReturnsAtOnce) {
   h.keyboard.Type(test::kEnter);
   DocViewer(h.console);
   EXPECT_EQ(h.keyboard.Waiting(), 1u);  // the Enter is left for the caller
-  for (const Grid& f : h.display.frames) EXPECT_NE(f[1][2].glyph, 0xDA) << "a text page was drawn";
+  for (const Grid& f : h.display.frames)
+    EXPECT_NE(f[1][2].glyph, glyph::kTopLeft) << "a text page was drawn";
   EXPECT_NE(RowGlyphs(h.console.grid(), 10).find("The ULTIMATE"), std::string::npos);
 }
 
 TEST(DocViewer, OtherKeysKeepThePage) {
-  const Text keys[] = {
-      "Y",  "N",         "K",          "M",         " ",           test::kBackspace,
-      "\t", test::kLeft, test::kRight, test::kDown, Text{'\0', 60}};
+  const Text keys[] = {"Y",
+                       "N",
+                       "K",
+                       "M",
+                       " ",
+                       test::kBackspace,
+                       "\t",
+                       test::kLeft,
+                       test::kRight,
+                       test::kDown,
+                       keytext::Extended(scan::kF2)};
   for (const Text& key : keys) {
     SCOPED_TRACE(testing::PrintToString(key));
     Headless h;

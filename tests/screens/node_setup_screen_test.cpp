@@ -9,6 +9,9 @@
 
 #include "console/fatal_error.hpp"
 #include "console/file_system.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "records/node_config.hpp"
 #include "support/headless.hpp"
 #include "support/node_files.hpp"
@@ -24,13 +27,17 @@ using test::kLeft;
 using test::kRight;
 using test::kUp;
 
-constexpr std::uint8_t kWhiteOnBlue = 0x1F;   // 15 on 1
-constexpr std::uint8_t kCyanOnBlue = 0x1B;    // 11 on 1
-constexpr std::uint8_t kSelected = 0x71;      // 1 on 15
-constexpr std::uint8_t kHint = 0x0B;          // 11 on 0
-constexpr std::uint8_t kShade = 0x08;         // 8 on 0
-constexpr std::uint8_t kYellowOnBlue = 0x1E;  // 14 on 1
-constexpr std::uint8_t kEditorBar = 0x0B;     // the line editor's 11 on 0
+constexpr std::uint8_t kWhiteOnBlue = AttributeOf(colour::kWhite, colour::kBlue);
+constexpr std::uint8_t kCyanOnBlue = AttributeOf(colour::kLightCyan, colour::kBlue);
+constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
+constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
+constexpr std::uint8_t kShade = AttributeOf(colour::kDarkGrey, colour::kBlack);
+constexpr std::uint8_t kYellowOnBlue = AttributeOf(colour::kYellow, colour::kBlue);
+constexpr std::uint8_t kEditorBar = AttributeOf(colour::kLightCyan, colour::kBlack);
+constexpr std::uint8_t kUntouched = AttributeOf(colour::kLightGrey, colour::kBlack);
+
+const Text kSide = CharText(glyph::kDoubleVertical);
+Text Edge(int n) { return RepeatChar(n, glyph::kHorizontal); }
 
 // Counts the reads so that a test can see that nothing was read.
 class CountingFileSystem : public PosixFileSystem {
@@ -137,40 +144,43 @@ TEST_F(NodeSetupScreenTest, DrawsNodeOneOverTheScreen) {
   const Grid& g = grid();
 
   EXPECT_EQ(Glyphs(g, 1, 1, 10), "underneath") << "drawn without clearing";
-  EXPECT_EQ(Glyphs(g, 6, 8, 73),
-            "\xC9" + Text(24, '\xC4') + " Node 1 Setup " + Text(26, '\xC4') + "\xBB");
-  EXPECT_EQ(Glyphs(g, 7, 8, 32), "\xBA Drop file path & name: ");
-  EXPECT_EQ(Glyphs(g, 7, 73, 73), "\xBA");
-  EXPECT_EQ(Glyphs(g, 8, 8, 73), "\xBA" + Text(64, ' ') + "\xBA");
-  EXPECT_EQ(Glyphs(g, 9, 8, 32), "\xBA X-Modem Snd command  : ");
-  EXPECT_EQ(Glyphs(g, 14, 8, 32), "\xBA Z-Modem Rec command  : ");
-  EXPECT_EQ(Glyphs(g, 15, 8, 73), "\xBA" + Text(64, ' ') + "\xBA");
+  EXPECT_EQ(Glyphs(g, 6, 8, 73), CharText(glyph::kDoubleTopLeft) + Edge(24) + " Node 1 Setup " +
+                                     Edge(26) + CharText(glyph::kDoubleTopRight));
+  EXPECT_EQ(Glyphs(g, 7, 8, 32), kSide + " Drop file path & name: ");
+  EXPECT_EQ(Glyphs(g, 7, 73, 73), kSide);
+  EXPECT_EQ(Glyphs(g, 8, 8, 73), kSide + Text(64, ' ') + kSide);
+  EXPECT_EQ(Glyphs(g, 9, 8, 32), kSide + " X-Modem Snd command  : ");
+  EXPECT_EQ(Glyphs(g, 14, 8, 32), kSide + " Z-Modem Rec command  : ");
+  EXPECT_EQ(Glyphs(g, 15, 8, 73), kSide + Text(64, ' ') + kSide);
   EXPECT_EQ(Glyphs(g, 16, 8, 73),
-            "\xBA" + Text(25, ' ') + "Exit Node Setup" + Text(24, ' ') + "\xBA");
-  EXPECT_EQ(Glyphs(g, 17, 8, 73), "\xC8" + Text(64, '\xC4') + "\xBC");
+            kSide + Text(25, ' ') + "Exit Node Setup" + Text(24, ' ') + kSide);
+  EXPECT_EQ(Glyphs(g, 17, 8, 73),
+            CharText(glyph::kDoubleBottomLeft) + Edge(64) + CharText(glyph::kDoubleBottomRight));
   for (int row = 6; row <= 17; ++row) {
-    EXPECT_EQ(Attr(row, 7), 0x07) << row;
-    EXPECT_EQ(Attr(row, 74), 0x07) << row;
+    EXPECT_EQ(Attr(row, 7), kUntouched) << row;
+    EXPECT_EQ(Attr(row, 74), kUntouched) << row;
   }
   // A node never written shows 40 NUL cells in every field.
   for (int line = 1; line <= 7; ++line) {
     EXPECT_EQ(Field(line), Text(40, '\0')) << line;
     EXPECT_TRUE(test::AllAttr(g, kFieldRows[line - 1], 33, 72, kWhiteOnBlue)) << line;
-    EXPECT_EQ(Glyphs(g, kFieldRows[line - 1], 73, 73), "\xBA");
+    EXPECT_EQ(Glyphs(g, kFieldRows[line - 1], 73, 73), kSide);
   }
   for (int row : {6, 8, 15, 16, 17}) EXPECT_TRUE(test::AllAttr(g, row, 8, 73, kWhiteOnBlue));
   ExpectSelected(1);
 
-  EXPECT_EQ(Glyphs(g, 18, 8, 72),
-            Text(14, '\xB0') + " [\x11] Previous Node     [\x10] Next Node " + Text(14, '\xB0'));
+  EXPECT_EQ(Glyphs(g, 18, 8, 72), RepeatChar(14, glyph::kLightShade) + " [" +
+                                      CharText(glyph::kPointLeft) + "] Previous Node     [" +
+                                      CharText(glyph::kPointRight) + "] Next Node " +
+                                      RepeatChar(14, glyph::kLightShade));
   EXPECT_TRUE(test::AllAttr(g, 18, 8, 21, kShade));
   EXPECT_TRUE(test::AllAttr(g, 18, 22, 58, kYellowOnBlue));
   EXPECT_TRUE(test::AllAttr(g, 18, 59, 72, kShade));
-  EXPECT_EQ(Attr(18, 73), 0x07) << "row 18 ends at column 72";
+  EXPECT_EQ(Attr(18, 73), kUntouched) << "row 18 ends at column 72";
 
   EXPECT_EQ(Glyphs(g, 22, 1, 79), Text(26, ' ') + "Drop file location & name " + Text(27, ' '));
   EXPECT_TRUE(test::AllAttr(g, 22, 1, 79, kHint));
-  EXPECT_EQ(Attr(22, 80), 0x07);
+  EXPECT_EQ(Attr(22, 80), kUntouched);
 
   EXPECT_EQ(program.state.CurrentNode, 1);
   EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
@@ -207,8 +217,8 @@ TEST_F(NodeSetupScreenTest, TitleAtItsRoundedColumn) {
     const int end = c.column + static_cast<int>(title.size()) - 1;
     EXPECT_EQ(p.state.CurrentNode, c.node);
     EXPECT_EQ(Glyphs(g, 6, c.column, end), title);
-    EXPECT_EQ(Glyphs(g, 6, 9, c.column - 1), Text(c.column - 9, '\xC4'));
-    EXPECT_EQ(Glyphs(g, 6, end + 1, 72), Text(72 - end, '\xC4'));
+    EXPECT_EQ(Glyphs(g, 6, 9, c.column - 1), Edge(c.column - 9));
+    EXPECT_EQ(Glyphs(g, 6, end + 1, 72), Edge(72 - end));
     EXPECT_TRUE(test::AllAttr(g, 6, 8, 73, kWhiteOnBlue));
     fresh_files.CloseAllFiles();
   }
@@ -272,7 +282,9 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
       {"down from 8 wraps to 1", {"8", "2"}, 1},
       {"seven down", Repeat(kDown, 7), 8},
       {"up from 8", {"8", "8"}, 7},
-      {"other keys do nothing", {"x", "5", "\t", Text{'\0', 'G'}, "\b"}, 1},
+      {"other keys do nothing",
+       {"x", "5", "\t", keytext::Extended(scan::kHome), test::kBackspace},
+       1},
   };
   const char* const hints[8] = {
       "Drop file location & name ",
@@ -468,7 +480,7 @@ TEST_F(NodeSetupScreenTest, EscapeInTheEditorIsTyped) {
   const Bytes bytes = ReadFileBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 294u);
   EXPECT_EQ(bytes[0], 1);
-  EXPECT_EQ(bytes[2], 0x1B);
+  EXPECT_EQ(bytes[2], key::kEscape);
   EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
 }
 

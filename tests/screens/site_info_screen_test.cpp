@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pc_colours.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {
@@ -15,11 +16,11 @@ using test::kRight;
 using test::kUp;
 using test::RowGlyphs;
 
-constexpr std::uint8_t kFrame = 0x1F;     // 15 on 1
-constexpr std::uint8_t kValue = 0x1B;     // 11 on 1
-constexpr std::uint8_t kSelected = 0x71;  // 1 on 15
-constexpr std::uint8_t kHint = 0x0B;      // 11 on 0
-constexpr std::uint8_t kNoHint = 0x01;    // 1 on 0
+constexpr std::uint8_t kFrame = AttributeOf(colour::kWhite, colour::kBlue);
+constexpr std::uint8_t kValue = AttributeOf(colour::kLightCyan, colour::kBlue);
+constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
+constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
+constexpr std::uint8_t kNoHint = AttributeOf(colour::kBlue, colour::kBlack);
 
 std::string Repeat(int n, const std::string& s) {
   std::string out;
@@ -196,7 +197,7 @@ TEST_F(SiteInfoScreenTest, AValueIsCutTo40Characters) {
 
 TEST_F(SiteInfoScreenTest, EscapeInTheEditorIsTyped) {
   EXPECT_EQ(Run({kEnter, kEscape, kEnter, kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.SysopFirstName, "\x1b");
+  EXPECT_EQ(s.SysopFirstName, kEscape);
   ExpectSelected(2);
 }
 

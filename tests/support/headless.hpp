@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/pc_keys.hpp"
 #include "screens/program_state.hpp"
 
 namespace dacfg::test {
@@ -72,14 +73,14 @@ struct Headless {
   Console console{display, keyboard, clock};
 };
 
-// Key texts of the extended keys.
-inline const Text kUp{'\0', 'H'};
-inline const Text kDown{'\0', 'P'};
-inline const Text kLeft{'\0', 'K'};
-inline const Text kRight{'\0', 'M'};
-inline const Text kEnter = "\r";
-inline const Text kEscape = "\x1b";
-inline const Text kBackspace = "\b";
+// Key texts the tests type.
+inline const Text kUp{keytext::kUp};
+inline const Text kDown{keytext::kDown};
+inline const Text kLeft{keytext::kLeft};
+inline const Text kRight{keytext::kRight};
+inline const Text kEnter{keytext::kEnter};
+inline const Text kEscape{keytext::kEscape};
+inline const Text kBackspace{keytext::kBackspace};
 
 // UTF-8 text of code-page-437 glyphs -> the bytes (for expected texts).
 Text Cp437(std::string_view utf8);
