@@ -54,8 +54,7 @@ void DocHeader(Console& console) {
   console.PrintLine(CharText(glyph::kVertical));
   console.MoveCursor(3, 4);
   console.SetColours(colour::kYellow, colour::kBlue);
-  console.PrintLine(
-      Join(Join(Spaces(15), "Dial-Atlas On-Line BBS List Documentation"), Spaces(19)));
+  console.PrintLine(Join(Spaces(15), "Dial-Atlas On-Line BBS List Documentation", Spaces(19)));
   console.MoveCursor(3, 78);
   console.SetColours(colour::kLightCyan, colour::kBlue);
   console.PrintLine(CharText(glyph::kVertical));

@@ -18,13 +18,13 @@ Text Padded(const Text& text, int width) { return Join(text, Spaces(width - Text
 
 // A package file: the name from column 7, the description from column 22.
 DocLine File(const Text& name, const Text& description) {
-  return Line(Join(Join(Spaces(6), Padded(name, 15)), description));
+  return Line(Join(Spaces(6), Padded(name, 15), description));
 }
 
 // A command-line option: the option from column 6, "- " in columns 20 and
 // 21, the explanation from column 22.
 DocLine Option(const Text& option, const Text& explanation) {
-  return Line(Join(Join(Join(Spaces(5), Padded(option, 14)), "- "), explanation));
+  return Line(Join(Spaces(5), Padded(option, 14), "- ", explanation));
 }
 
 // The explanation of an option running on, from column 22.

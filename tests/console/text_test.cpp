@@ -62,11 +62,17 @@ TEST(TextOperations, OutOfRangeIsIllegalFunctionCall) {
       [] { CharText(256); },
       [] { LeftText("abc", -1); },
       [] { Join(Text(32767, 'a'), "b"); },
+      [] { Join(Text(32765, 'a'), "b", "cd"); },
   };
   for (const auto& call : calls) {
     EXPECT_EQ(FatalCodeOf(call), ErrorCode::kIllegalFunctionCall);
   }
   EXPECT_EQ(Join(Text(32766, 'a'), "b").size(), 32767u);
+  EXPECT_EQ(Join(Text(32765, 'a'), "b", "c").size(), 32767u);
+}
+
+TEST(Text, JoinKeepsOrderAndNulBytes) {
+  EXPECT_EQ(Join("a", Text("\0b", 2), Text(), "c"), Text("a\0bc", 4));
 }
 
 }  // namespace
