@@ -1,6 +1,8 @@
 #include "screens/main_screen.hpp"
 
 #include <array>
+#include <cstddef>
+#include <optional>
 
 #include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
@@ -28,14 +30,20 @@ struct MenuEntry {
   int title_column;
   const char* hint;
   int hint_blanks;
+  // The screen Enter leads to; none: the documentation, shown from the main
+  // screen, which is then drawn afresh.
+  std::optional<ScreenId> opens;
 };
 
 constexpr std::array<MenuEntry, 4> kMenus = {{
-    {" Configuration ", 2, "Setup configuration file", 27},
-    {" Node Setup ", 20, "Setup Nodes", 34},
-    {" Documentation ", 35, "Read documentation", 31},
-    {" Exit ", 74, "Exit and Save config file", 27},
+    {" Configuration ", 2, "Setup configuration file", 27, ScreenId::kSiteInfo},
+    {" Node Setup ", 20, "Setup Nodes", 34, ScreenId::kNodeSetup},
+    {" Documentation ", 35, "Read documentation", 31, std::nullopt},
+    {" Exit ", 74, "Exit and Save config file", 27, ScreenId::kExit},
 }};
+constexpr int kMenuCount = static_cast<int>(kMenus.size());
+
+const MenuEntry& MenuOf(int menu) { return kMenus[static_cast<std::size_t>(menu - 1)]; }
 
 }  // namespace
 
@@ -85,7 +93,7 @@ void DrawMainScreen(Console& console) {
 }
 
 void HighlightMenu(Console& console, int menu) {
-  const MenuEntry& m = kMenus[static_cast<std::size_t>(menu - 1)];
+  const MenuEntry& m = MenuOf(menu);
   console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(2, 1);
   console.PrintLine(kMenuBar);
@@ -110,8 +118,8 @@ ScreenId MainScreen(Program& program) {
       s.LastKey = KeyPrompt(console, {kMakerNotice, colour::kLightMagenta, colour::kLightCyan,
                                       colour::kCyan, colour::kBlue, "", 18, 10});
       const auto menu_step = [&] {
-        if (s.SelectedMenu == 5) s.SelectedMenu = 1;
-        if (s.SelectedMenu == 0) s.SelectedMenu = 4;
+        if (s.SelectedMenu == kMenuCount + 1) s.SelectedMenu = 1;
+        if (s.SelectedMenu == 0) s.SelectedMenu = kMenuCount;
         HighlightMenu(console, s.SelectedMenu);
       };
       // An arrow is known by its scan-code letter alone, as on the PC, so a
@@ -125,16 +133,7 @@ ScreenId MainScreen(Program& program) {
         menu_step();
       }
       if (s.LastKey == keytext::kEnter) {
-        switch (s.SelectedMenu) {
-          case 1:
-            return ScreenId::kSiteInfo;
-          case 2:
-            return ScreenId::kNodeSetup;
-          case 3:
-            break;
-          default:
-            return ScreenId::kExit;
-        }
+        if (const std::optional<ScreenId> next = MenuOf(s.SelectedMenu).opens) return *next;
         DocViewer(console);
         break;  // the main screen afresh, Configuration selected
       }

@@ -26,19 +26,12 @@ constexpr std::array<FormLine, kExitLine> kLines = {{
 
 constexpr Form kForm{kLines, 6, 16, 5, 72, colour::kBlue, kColumns, Form::HintStart::kColumnOne};
 
-// The value shown on line 1 to 4.
-Text& ValueOf(ProgramState& s, int line) {
-  switch (line) {
-    case 1:
-      return s.SysopFirstName;
-    case 2:
-      return s.SysopLastName;
-    case 3:
-      return s.BbsName;
-    default:
-      return s.UploadToggle;
-  }
-}
+// The site value shown on lines 1 to 4.
+constexpr std::array<Text SiteConfig::*, kToggleLine> kValues = {
+    &SiteConfig::SysopFirstName, &SiteConfig::SysopLastName, &SiteConfig::BbsName,
+    &SiteConfig::UploadToggle};
+
+Text& ValueOf(ProgramState& s, int line) { return s.*kValues[static_cast<std::size_t>(line - 1)]; }
 
 void PrintValue(Console& console, int line, const Text& value) {
   const FormLine& l = kForm.Line(line);

@@ -243,7 +243,7 @@ TEST(DocPages, EveryFixedPageRowByRow) {
       const auto it = page.rows.find(row);
       const DocLine& line = entry.lines[static_cast<std::size_t>(row - 10)];
       EXPECT_EQ(Joined(line), it == page.rows.end() ? "" : it->second);
-      for (const DocRun& run : line.runs) EXPECT_EQ(run.colour, 11);
+      for (const DocRun& run : line.runs) EXPECT_EQ(run.colour, colour::kLightCyan);
     }
   }
 }
@@ -253,10 +253,11 @@ TEST(DocPages, LicencePagesKeepTheirRowsLengthsAndColours) {
     int number;
     std::string heading;
     std::set<int> text_rows;
+    int exclamation_row;  // the row that ends in the yellow exclamation; 0: none
   } pages[] = {
-      {3, "[ LICENSE & DISCLAIMER ]", {10, 11, 12, 14, 15, 16, 17}},
-      {4, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 12, 13, 14, 16, 17, 18, 19, 20}},
-      {5, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 13, 14, 15, 16, 17}},
+      {3, "[ LICENSE & DISCLAIMER ]", {10, 11, 12, 14, 15, 16, 17}, 0},
+      {4, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 12, 13, 14, 16, 17, 18, 19, 20}, 0},
+      {5, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 13, 14, 15, 16, 17}, 17},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE("page " + std::to_string(page.number));
@@ -275,13 +276,13 @@ TEST(DocPages, LicencePagesKeepTheirRowsLengthsAndColours) {
       EXPECT_LE(text.size(), 57u);
       EXPECT_EQ(RowGlyphs(g, row), Padded(text));
       EXPECT_NE(text.front(), ' ');
-      // Page 5's row 17 ends with the blank of its exclamation.
-      if (page.number != 5 || row != 17) {
+      // The exclamation's row ends with the exclamation's blank.
+      if (row != page.exclamation_row) {
         EXPECT_NE(text.back(), ' ');
       }
     }
     for (int row = 10; row <= 21; ++row) {
-      if (page.number == 5 && row == 17) continue;
+      if (row == page.exclamation_row) continue;
       EXPECT_TRUE(AllAttr(g, row, 1, 80, kCyanOnBlack)) << "row " << row;
     }
   }
@@ -292,9 +293,9 @@ TEST(DocPages, PageFiveEndsInAYellowExclamation) {
   const DocLine& line = DocPages()[3].lines.back();
   ASSERT_EQ(line.runs.size(), 2u);
   EXPECT_EQ(line.runs[0].text.size(), 23u);
-  EXPECT_EQ(line.runs[0].colour, 11);
+  EXPECT_EQ(line.runs[0].colour, colour::kLightCyan);
   EXPECT_EQ(line.runs[1].text.size(), 32u);
-  EXPECT_EQ(line.runs[1].colour, 14);
+  EXPECT_EQ(line.runs[1].colour, colour::kYellow);
 
   // Columns 1 to 23 end the sentence in 11; the exclamation, a blank at each
   // end, fills columns 24 to 55 in 14 on 0 on the same row.

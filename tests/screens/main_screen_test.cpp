@@ -167,13 +167,19 @@ TEST(ExitSequence, FarewellWithoutQuestionWhenNothingChanged) {
                       AttributeOf(colour::kLightGreen, colour::kBlack)));
   EXPECT_EQ(RowGlyphs(g, 4, 1, 15), "    Dial-Atlas ");
   EXPECT_TRUE(AllAttr(g, 4, 1, 15, AttributeOf(colour::kLightRed, colour::kBlack)));
-  // The notice: seven pieces of 4, 1, 12, 4, 1, 3 and 35 in 9 and 11 by turns.
-  const int lengths[] = {4, 1, 12, 4, 1, 3, 35};
+  // The notice: seven pieces in light blue and light cyan by turns.
+  const struct {
+    int length;
+    int colour;
+  } pieces[] = {{4, colour::kLightBlue}, {1, colour::kLightCyan}, {12, colour::kLightBlue},
+                {4, colour::kLightCyan}, {1, colour::kLightBlue}, {3, colour::kLightCyan},
+                {35, colour::kLightBlue}};
   int column = 16;
-  for (int i = 0; i < 7; ++i) {
-    const int colour = i % 2 == 0 ? 9 : 11;
-    EXPECT_TRUE(AllAttr(g, 4, column, column + lengths[i] - 1, AttributeOf(colour, 0))) << i;
-    column += lengths[i];
+  for (const auto& piece : pieces) {
+    EXPECT_TRUE(
+        AllAttr(g, 4, column, column + piece.length - 1, AttributeOf(piece.colour, colour::kBlack)))
+        << "column " << column;
+    column += piece.length;
   }
   EXPECT_EQ(column, 76);
   EXPECT_NE(g[3][74].glyph, ' ');
@@ -187,7 +193,8 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   RecordFiles files;
   Program program{h.console, files, {}};
   program.state.ConfigChanged = 1;
-  const KeyEvent keys[] = {{27, 0}, {13, 0}, {0, 75}, {'x', 0}, {'n', 0}};
+  const KeyEvent keys[] = {
+      {key::kEscape, 0}, {key::kEnter, 0}, {0, scan::kLeft}, {'x', 0}, {'n', 0}};
   for (int i = 0; i < 5; ++i) h.keyboard.Queue(keys[i], std::chrono::milliseconds(10 * (i + 1)));
   h.display.record_frames = true;
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);

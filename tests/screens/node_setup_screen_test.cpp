@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -120,7 +121,7 @@ class NodeSetupScreenTest : public test::InTempDirectory {
 
   // The selected line's label in 1 on 15, every other label in 15 on 1.
   void ExpectSelected(int line) const {
-    for (int l = 1; l <= 8; ++l) {
+    for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
       const Label& label = kLabels[l - 1];
       const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
       EXPECT_EQ(Glyphs(grid(), label.row, label.column, last), label.text);
@@ -161,7 +162,7 @@ TEST_F(NodeSetupScreenTest, DrawsNodeOneOverTheScreen) {
     EXPECT_EQ(Attr(row, 74), kUntouched) << row;
   }
   // A node never written shows 40 NUL cells in every field.
-  for (int line = 1; line <= 7; ++line) {
+  for (int line = 1; line <= static_cast<int>(std::size(kFieldRows)); ++line) {
     EXPECT_EQ(Field(line), Text(40, '\0')) << line;
     EXPECT_TRUE(test::AllAttr(g, kFieldRows[line - 1], 33, 72, kWhiteOnBlue)) << line;
     EXPECT_EQ(Glyphs(g, kFieldRows[line - 1], 73, 73), kSide);
@@ -307,7 +308,7 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
     const Grid& g = fresh.console.grid();
     EXPECT_EQ(p.state.SelectedLine, c.line);
     EXPECT_EQ(p.state.CurrentNode, 1);
-    for (int l = 1; l <= 8; ++l) {
+    for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
       const Label& label = kLabels[l - 1];
       const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
       EXPECT_TRUE(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "console/pc_colours.hpp"
 #include "support/headless.hpp"
 
@@ -74,7 +76,7 @@ class SiteInfoScreenTest : public ::testing::Test {
   // row 22 holds the selected line's hint.
   void ExpectSelected(int line) {
     EXPECT_EQ(s.SelectedLine, line);
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= static_cast<int>(std::size(kLabels)); ++i) {
       const LineLabel& l = kLabels[i - 1];
       const int last = l.column + static_cast<int>(l.text.size()) - 1;
       EXPECT_EQ(RowGlyphs(grid(), l.row, l.column, last), l.text);
