@@ -9,6 +9,7 @@
 
 #include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
+#include "support/repeat.hpp"
 
 namespace dacfg::e2e {
 namespace {
@@ -30,11 +31,7 @@ const std::array<Menu, 4> kMenus = {{
     {74, " Exit ", "Exit and Save config file", 28},
 }};
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 std::string HintRow(const Menu& m) {
   std::string row(static_cast<std::size_t>(m.hint_column - 1), ' ');

@@ -6,26 +6,20 @@
 
 #include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
-// One counted text field of 40 bytes: little-endian length, the text
-// blank-filled.
-std::string Field(int length, const std::string& text) {
-  std::string out;
-  out.push_back(static_cast<char>(length & 0xFF));
-  out.push_back(static_cast<char>(length >> 8));
-  out += text + std::string(40 - text.size(), ' ');
-  return out;
-}
+// One counted text field of 40 bytes.
+std::string Field(const std::string& text) { return test::Counted(text, 40); }
 
 std::string NeverWritten() { return std::string(42, '\0'); }
 
 std::string SiteRecord() {
-  std::string out = Field(14, "Lantern Street");
-  out += Field(4, "Mira");
-  out += Field(5, "Osgun");
+  std::string out = Field("Lantern Street");
+  out += Field("Mira");
+  out += Field("Osgun");
   out += "\x02";
   out += std::string("\0NO ", 4);
   return out;
@@ -62,7 +56,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   const Cell shown = term.CellAt(10, 33);
   EXPECT_EQ(shown.bg, colour::kBlue);
 
-  std::string node1 = Field(15, "C:\\BBS\\DOOR.SYS") + Field(16, "dsz port 1 sx %1");
+  std::string node1 = Field("C:\\BBS\\DOOR.SYS") + Field("dsz port 1 sx %1");
   for (int i = 0; i < 5; ++i) node1 += NeverWritten();
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), node1) << "written at once";
 
@@ -85,7 +79,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
 
   std::string node3;
   for (int i = 0; i < 6; ++i) node3 += NeverWritten();
-  node3 += Field(14, "dsz port 1 rz ");
+  node3 += Field("dsz port 1 rz ");
   const std::string expected = node1 + std::string(294, '\0') + node3;
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);
 

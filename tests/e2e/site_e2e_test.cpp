@@ -6,10 +6,12 @@
 
 #include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {
+
+using test::Counted;
 
 const std::string kConfigurationHint = "Setup configuration file";
 const std::string kExitHint = "Exit and Save config file";

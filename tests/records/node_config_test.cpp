@@ -6,6 +6,7 @@
 
 #include "console/fatal_error.hpp"
 #include "console/pc_keys.hpp"
+#include "support/counted_text.hpp"
 #include "support/fatal_code.hpp"
 #include "support/node_files.hpp"
 
@@ -17,12 +18,8 @@ using test::FatalCodeOf;
 using test::Bytes;
 
 // The 42 bytes a field should hold: the length word, then the text area.
-Bytes FieldBytes(std::uint16_t length, const Text& area) {
-  Bytes out(2 + area.size());
-  out[0] = static_cast<std::uint8_t>(length & 0xFF);
-  out[1] = static_cast<std::uint8_t>(length >> 8);
-  std::copy(area.begin(), area.end(), out.begin() + 2);
-  return out;
+Bytes FieldBytes(int length, const Text& area) {
+  return test::BytesOf(test::CountedBytes(length, area));
 }
 
 Text Blanked(const Text& t) { return t + Text(40 - t.size(), ' '); }
@@ -42,9 +39,8 @@ TEST(NodeConfigLayout, SevenFieldsOf42BytesInRecordOrder) {
     SetNodeField(record, f.field, "#" + std::to_string(f.offset));
   }
   for (const auto& f : fields) {
-    const Bytes expected =
-        FieldBytes(static_cast<std::uint16_t>(1 + std::to_string(f.offset).size()),
-                   Blanked("#" + std::to_string(f.offset)));
+    const Bytes expected = FieldBytes(static_cast<int>(1 + std::to_string(f.offset).size()),
+                                      Blanked("#" + std::to_string(f.offset)));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), record.bytes.begin() + f.offset))
         << "field at " << f.offset;
   }

@@ -8,6 +8,7 @@
 #include "console/pc_keys.hpp"
 #include "screens/exit_sequence.hpp"
 #include "support/headless.hpp"
+#include "support/repeat.hpp"
 
 namespace dacfg {
 namespace {
@@ -18,11 +19,7 @@ using test::Cp437;
 using test::Headless;
 using test::RowGlyphs;
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 TEST(MainScreen, DrawnCellForCell) {
   Headless h;

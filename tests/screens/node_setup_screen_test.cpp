@@ -72,8 +72,6 @@ constexpr Label kLabels[8] = {
 };
 constexpr int kFieldRows[7] = {7, 9, 10, 11, 12, 13, 14};
 
-std::vector<Text> Repeat(const Text& key, int n) { return std::vector<Text>(n, key); }
-
 std::vector<Text> Then(std::vector<Text> a, const std::vector<Text>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -197,14 +195,14 @@ TEST_F(NodeSetupScreenTest, TitleAtItsRoundedColumn) {
     const char* title;
   } cases[] = {
       {1, {}, 33, " Node 1 Setup "},
-      {9, Repeat("6", 8), 33, " Node 9 Setup "},
-      {10, Repeat("6", 9), 32, " Node 10 Setup "},
-      {99, Repeat(kRight, 98), 32, " Node 99 Setup "},
-      {100, Repeat("6", 99), 32, " Node 100 Setup "},
-      {255, Repeat("6", 254), 32, " Node 255 Setup "},
+      {9, std::vector<Text>(8, "6"), 33, " Node 9 Setup "},
+      {10, std::vector<Text>(9, "6"), 32, " Node 10 Setup "},
+      {99, std::vector<Text>(98, kRight), 32, " Node 99 Setup "},
+      {100, std::vector<Text>(99, "6"), 32, " Node 100 Setup "},
+      {255, std::vector<Text>(254, "6"), 32, " Node 255 Setup "},
       // Back from a longer title: the edge is drawn again under it.
-      {99, Then(Repeat("6", 99), {"4"}), 32, " Node 99 Setup "},
-      {9, Then(Repeat("6", 9), {kLeft}), 33, " Node 9 Setup "},
+      {99, Then(std::vector<Text>(99, "6"), {"4"}), 32, " Node 99 Setup "},
+      {9, Then(std::vector<Text>(9, "6"), {kLeft}), 33, " Node 9 Setup "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -235,9 +233,9 @@ TEST_F(NodeSetupScreenTest, NothingHappensAtTheEnds) {
       {"4 on node 1", {}, "4", 1},
       {"Left on node 1", {}, kLeft, 1},
       {"K on node 1", {}, "K", 1},
-      {"6 on node 255", Repeat("6", 254), "6", 255},
-      {"Right on node 255", Repeat("6", 254), kRight, 255},
-      {"M on node 255", Repeat("6", 254), "M", 255},
+      {"6 on node 255", std::vector<Text>(254, "6"), "6", 255},
+      {"Right on node 255", std::vector<Text>(254, "6"), kRight, 255},
+      {"M on node 255", std::vector<Text>(254, "6"), "M", 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +279,7 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
       {"typed H", {"H"}, 8},
       {"typed h does nothing", {"h"}, 1},
       {"down from 8 wraps to 1", {"8", "2"}, 1},
-      {"seven down", Repeat(kDown, 7), 8},
+      {"seven down", std::vector<Text>(7, kDown), 8},
       {"up from 8", {"8", "8"}, 7},
       {"other keys do nothing",
        {"x", "5", "\t", keytext::Extended(scan::kHome), test::kBackspace},
@@ -421,7 +419,8 @@ TEST_F(NodeSetupScreenTest, EditsGoToTheirNodeOnly) {
 }
 
 TEST_F(NodeSetupScreenTest, NodeFiveInAnEmptyFile) {
-  EXPECT_FALSE(Run(Then(Repeat("6", 4), {"2", "2", "2", kEnter, "s", "z", kEnter})).has_value());
+  EXPECT_FALSE(
+      Run(Then(std::vector<Text>(4, "6"), {"2", "2", "2", kEnter, "s", "z", kEnter})).has_value());
   const Bytes bytes = ReadFileBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 1470u);
   Bytes expected(1470, 0);

@@ -6,6 +6,7 @@
 
 #include "console/pc_colours.hpp"
 #include "support/headless.hpp"
+#include "support/repeat.hpp"
 
 namespace dacfg {
 namespace {
@@ -24,11 +25,7 @@ constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
 constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
 constexpr std::uint8_t kNoHint = AttributeOf(colour::kBlue, colour::kBlack);
 
-std::string Repeat(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using test::Repeat;
 
 struct LineLabel {
   int row;
@@ -101,7 +98,7 @@ TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
 
   EXPECT_EQ(RowGlyphs(grid(), 3, 1, 15), "outside the box");
   EXPECT_EQ(RowGlyphs(grid(), 6, 5, 76),
-            "╔" + Repeat(28, "─") + " Site Info " + Repeat(31, "─") + "╗");
+            "╔" + Repeat("─", 28) + " Site Info " + Repeat("─", 31) + "╗");
   const std::string side = "║";
   const std::string empty = side + std::string(70, ' ') + side;
   const std::string rows[] = {
@@ -114,7 +111,7 @@ TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
       side + " Upload Toggle (YES=On NO=Off): YES" + std::string(35, ' ') + side,
       empty,
       side + std::string(25, ' ') + " Exit configuration " + std::string(25, ' ') + side,
-      "╚" + Repeat(70, "─") + "╝",
+      "╚" + Repeat("─", 70) + "╝",
   };
   for (int r = 7; r <= 16; ++r) EXPECT_EQ(RowGlyphs(grid(), r, 5, 76), rows[r - 7]) << r;
   EXPECT_TRUE(test::AllAttr(grid(), 6, 5, 76, kFrame));
