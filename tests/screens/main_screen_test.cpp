@@ -9,13 +9,13 @@
 #include "screens/exit_sequence.hpp"
 #include "support/headless.hpp"
 #include "support/repeat.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
 
 using namespace std::chrono_literals;
 using test::AllAttr;
-using test::Cp437;
 using test::Headless;
 using test::RowGlyphs;
 
@@ -24,39 +24,66 @@ using test::Repeat;
 TEST(MainScreen, DrawnCellForCell) {
   Headless h;
   DrawMainScreen(h.console);
-  const Grid& g = h.console.grid();
-  for (const int row : {1, 3, 21}) {
-    EXPECT_EQ(RowGlyphs(g, row), Repeat("─", 80)) << row;
-    EXPECT_TRUE(AllAttr(g, row, 1, 80, AttributeOf(colour::kBlue, colour::kBlack))) << row;
-  }
-  EXPECT_EQ(RowGlyphs(g, 2), kMenuBar);
-  EXPECT_TRUE(AllAttr(g, 2, 1, 80, AttributeOf(colour::kLightMagenta, colour::kWhite)));
-  for (const int row : {4, 5, 6, 12, 13, 14, 16, 17, 18, 19, 20}) {
-    EXPECT_EQ(RowGlyphs(g, row), Repeat("░", 80)) << row;
-    EXPECT_TRUE(AllAttr(g, row, 1, 80, AttributeOf(colour::kDarkGrey, colour::kBlack))) << row;
-  }
-  for (int row = 7; row <= 11; ++row) {
-    EXPECT_EQ(RowGlyphs(g, row, 1, 1), "░");
-    EXPECT_EQ(RowGlyphs(g, row, 80, 80), "░");
-    EXPECT_TRUE(AllAttr(g, row, 2, 79, AttributeOf(colour::kLightGrey, colour::kRed))) << row;
-    // The letters lie within columns 5 to 76 and use only block glyphs.
-    EXPECT_EQ(RowGlyphs(g, row, 2, 4), "   ");
-    EXPECT_EQ(RowGlyphs(g, row, 77, 79), "   ");
-    for (int c = 2; c <= 79; ++c) {
-      const std::uint8_t b = g[row - 1][c - 1].glyph;
-      EXPECT_TRUE(b == glyph::kBlank || b == glyph::kFullBlock || b == glyph::kUpperHalfBlock ||
-                  b == glyph::kLowerHalfBlock || b == glyph::kLeftHalfBlock ||
-                  b == glyph::kRightHalfBlock);
-    }
-  }
-  // Small letters leave the band's first row free, capitals and tall ones use it.
-  EXPECT_NE(RowGlyphs(g, 7), RowGlyphs(g, 12));
-  EXPECT_EQ(RowGlyphs(g, 15),
-            Repeat("░", 23) + " Dial-Atlas Configuration Utility " + Repeat("░", 23));
-  EXPECT_TRUE(AllAttr(g, 15, 24, 57, AttributeOf(colour::kWhite, colour::kBlue)));
-  EXPECT_TRUE(AllAttr(g, 15, 58, 80, AttributeOf(colour::kDarkGrey, colour::kBlack)));
-  for (int row = 22; row <= 25; ++row)
-    EXPECT_TRUE(AllAttr(g, row, 1, 80, AttributeOf(colour::kBlue, colour::kBlack)));
+  // The logo's letters lie within columns 5 to 76 in block glyphs only; small
+  // letters leave the band's first row free, capitals and tall ones use it.
+  constexpr std::string_view kScreen = R"(
+01 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  Configuration     Node Setup     Documentation                          Exit  |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+03 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+05 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+06 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+07 c|░        ██   ██                      ██                 ██                    ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+08 c|░        ██   ██   ▄▄▄▄   ▄▄▄▄▄    ▄▄▄██  ▄▄▄▄▄   ▄▄▄▄   ██  ▀▀  ▄▄  ▄▄        ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+09 c|░        ▐█   █▌  ██  ██  ██  ██  ██  ██  ██  ▀  ██▄▄██  ██  ██   ▀██▀         ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+10 c|░         ▀█▄█▀   ██  ██  ██  ██  ██  ██  ██     ██      ██  ██   ▄██▄         ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+11 c|░          ▀▀▀     ▀▀▀▀   ▀▀  ▀▀   ▀▀▀▀▀  ▀▀      ▀▀▀▀   ▀▀  ▀▀  ▀▀  ▀▀        ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+12 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+13 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+14 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+15 c|░░░░░░░░░░░░░░░░░░░░░░░ Dial-Atlas Configuration Utility ░░░░░░░░░░░░░░░░░░░░░░░|
+   a|ccccccccccccccccccccccceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeccccccccccccccccccccccc|
+16 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+17 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+18 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+19 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+20 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+21 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: blue on black
+b: light magenta on light grey
+c: dark grey on black
+d: light grey on red
+e: white on blue
+)";
+  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
   EXPECT_EQ(kMakerNotice.size(), 62u);
   EXPECT_EQ(kMakerNotice.front(), ' ');
   EXPECT_EQ(kMakerNotice.back(), ' ');

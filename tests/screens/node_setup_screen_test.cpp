@@ -16,6 +16,7 @@
 #include "records/node_config.hpp"
 #include "support/headless.hpp"
 #include "support/node_files.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
@@ -32,12 +33,8 @@ constexpr std::uint8_t kWhiteOnBlue = AttributeOf(colour::kWhite, colour::kBlue)
 constexpr std::uint8_t kCyanOnBlue = AttributeOf(colour::kLightCyan, colour::kBlue);
 constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
 constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
-constexpr std::uint8_t kShade = AttributeOf(colour::kDarkGrey, colour::kBlack);
-constexpr std::uint8_t kYellowOnBlue = AttributeOf(colour::kYellow, colour::kBlue);
 constexpr std::uint8_t kEditorBar = AttributeOf(colour::kLightCyan, colour::kBlack);
-constexpr std::uint8_t kUntouched = AttributeOf(colour::kLightGrey, colour::kBlack);
 
-const Text kSide = CharText(glyph::kDoubleVertical);
 Text Edge(int n) { return RepeatChar(n, glyph::kHorizontal); }
 
 // Counts the reads so that a test can see that nothing was read.
@@ -140,46 +137,68 @@ TEST_F(NodeSetupScreenTest, DrawsNodeOneOverTheScreen) {
   h.console.MoveCursor(1, 1);
   h.console.PrintText("underneath");
   EXPECT_FALSE(Run({}).has_value());
-  const Grid& g = grid();
-
-  EXPECT_EQ(Glyphs(g, 1, 1, 10), "underneath") << "drawn without clearing";
-  EXPECT_EQ(Glyphs(g, 6, 8, 73), CharText(glyph::kDoubleTopLeft) + Edge(24) + " Node 1 Setup " +
-                                     Edge(26) + CharText(glyph::kDoubleTopRight));
-  EXPECT_EQ(Glyphs(g, 7, 8, 32), kSide + " Drop file path & name: ");
-  EXPECT_EQ(Glyphs(g, 7, 73, 73), kSide);
-  EXPECT_EQ(Glyphs(g, 8, 8, 73), kSide + Text(64, ' ') + kSide);
-  EXPECT_EQ(Glyphs(g, 9, 8, 32), kSide + " X-Modem Snd command  : ");
-  EXPECT_EQ(Glyphs(g, 14, 8, 32), kSide + " Z-Modem Rec command  : ");
-  EXPECT_EQ(Glyphs(g, 15, 8, 73), kSide + Text(64, ' ') + kSide);
-  EXPECT_EQ(Glyphs(g, 16, 8, 73),
-            kSide + Text(25, ' ') + "Exit Node Setup" + Text(24, ' ') + kSide);
-  EXPECT_EQ(Glyphs(g, 17, 8, 73),
-            CharText(glyph::kDoubleBottomLeft) + Edge(64) + CharText(glyph::kDoubleBottomRight));
-  for (int row = 6; row <= 17; ++row) {
-    EXPECT_EQ(Attr(row, 7), kUntouched) << row;
-    EXPECT_EQ(Attr(row, 74), kUntouched) << row;
-  }
-  // A node never written shows 40 NUL cells in every field.
-  for (int line = 1; line <= static_cast<int>(std::size(kFieldRows)); ++line) {
-    EXPECT_EQ(Field(line), Text(40, '\0')) << line;
-    EXPECT_TRUE(test::AllAttr(g, kFieldRows[line - 1], 33, 72, kWhiteOnBlue)) << line;
-    EXPECT_EQ(Glyphs(g, kFieldRows[line - 1], 73, 73), kSide);
-  }
-  for (int row : {6, 8, 15, 16, 17}) EXPECT_TRUE(test::AllAttr(g, row, 8, 73, kWhiteOnBlue));
+  // Drawn over what was there without clearing; a node never written shows
+  // 40 NUL cells in every field; row 18 ends at column 72 and the hint at 79.
+  constexpr std::string_view kScreen = R"(
+01 c|underneath                                                                      |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+03 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|       ╔──────────────────────── Node 1 Setup ──────────────────────────╗       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+07 c|       ║ Drop file path & name: ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbccccccccccccccccccccccbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+08 c|       ║                                                                ║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+09 c|       ║ X-Modem Snd command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+10 c|       ║ Y-Modem Snd command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+11 c|       ║ Z-Modem Snd command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+12 c|       ║ X-Modem Rec command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+13 c|       ║ Y-Modem Rec command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+14 c|       ║ Z-Modem Rec command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+15 c|       ║                                                                ║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+16 c|       ║                         Exit Node Setup                        ║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+17 c|       ╚────────────────────────────────────────────────────────────────╝       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+18 c|       ░░░░░░░░░░░░░░ [◄] Previous Node     [►] Next Node ░░░░░░░░░░░░░░        |
+   a|aaaaaaaddddddddddddddeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeddddddddddddddaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                          Drop file location & name                             |
+   a|fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light grey on black
+b: white on blue
+c: blue on light grey
+d: dark grey on black
+e: yellow on blue
+f: light cyan on black
+)";
+  EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
   ExpectSelected(1);
-
-  EXPECT_EQ(Glyphs(g, 18, 8, 72), RepeatChar(14, glyph::kLightShade) + " [" +
-                                      CharText(glyph::kPointLeft) + "] Previous Node     [" +
-                                      CharText(glyph::kPointRight) + "] Next Node " +
-                                      RepeatChar(14, glyph::kLightShade));
-  EXPECT_TRUE(test::AllAttr(g, 18, 8, 21, kShade));
-  EXPECT_TRUE(test::AllAttr(g, 18, 22, 58, kYellowOnBlue));
-  EXPECT_TRUE(test::AllAttr(g, 18, 59, 72, kShade));
-  EXPECT_EQ(Attr(18, 73), kUntouched) << "row 18 ends at column 72";
-
-  EXPECT_EQ(Glyphs(g, 22, 1, 79), Text(26, ' ') + "Drop file location & name " + Text(27, ' '));
-  EXPECT_TRUE(test::AllAttr(g, 22, 1, 79, kHint));
-  EXPECT_EQ(Attr(22, 80), kUntouched);
 
   EXPECT_EQ(program.state.CurrentNode, 1);
   EXPECT_TRUE(files.IsOpen(kNodeFileNumber));

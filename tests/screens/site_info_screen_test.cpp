@@ -6,7 +6,7 @@
 
 #include "console/pc_colours.hpp"
 #include "support/headless.hpp"
-#include "support/repeat.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
@@ -24,8 +24,6 @@ constexpr std::uint8_t kValue = AttributeOf(colour::kLightCyan, colour::kBlue);
 constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
 constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
 constexpr std::uint8_t kNoHint = AttributeOf(colour::kBlue, colour::kBlack);
-
-using test::Repeat;
 
 struct LineLabel {
   int row;
@@ -96,29 +94,66 @@ TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
   s.BbsName = "The Board";
   EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
 
-  EXPECT_EQ(RowGlyphs(grid(), 3, 1, 15), "outside the box");
-  EXPECT_EQ(RowGlyphs(grid(), 6, 5, 76),
-            "╔" + Repeat("─", 28) + " Site Info " + Repeat("─", 31) + "╗");
-  const std::string side = "║";
-  const std::string empty = side + std::string(70, ' ') + side;
-  const std::string rows[] = {
-      side + " SysOp First Name: Ann" + std::string(48, ' ') + side,
-      empty,
-      side + " SysOp Last Name : Lee" + std::string(48, ' ') + side,
-      empty,
-      side + " BBS Name        : The Board" + std::string(42, ' ') + side,
-      empty,
-      side + " Upload Toggle (YES=On NO=Off): YES" + std::string(35, ' ') + side,
-      empty,
-      side + std::string(25, ' ') + " Exit configuration " + std::string(25, ' ') + side,
-      "╚" + Repeat("─", 70) + "╝",
-  };
-  for (int r = 7; r <= 16; ++r) EXPECT_EQ(RowGlyphs(grid(), r, 5, 76), rows[r - 7]) << r;
-  EXPECT_TRUE(test::AllAttr(grid(), 6, 5, 76, kFrame));
-  EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 27, kValue));
-  EXPECT_TRUE(test::AllAttr(grid(), 7, 28, 76, kFrame));
-  EXPECT_TRUE(test::AllAttr(grid(), 11, 25, 33, kValue));
-  EXPECT_TRUE(test::AllAttr(grid(), 13, 38, 40, kValue));
+  // Drawn over what was there, the values in light cyan, line 1 selected.
+  constexpr std::string_view kScreen = R"(
+01 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+03 c|outside the box                                                                 |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|    ╔──────────────────────────── Site Info ───────────────────────────────╗    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+07 c|    ║ SysOp First Name: Ann                                                ║    |
+   a|aaaabbcccccccccccccccccbdddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+08 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+09 c|    ║ SysOp Last Name : Lee                                                ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbdddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+10 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+11 c|    ║ BBS Name        : The Board                                          ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbdddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+12 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+13 c|    ║ Upload Toggle (YES=On NO=Off): YES                                   ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbdddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+14 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+15 c|    ║                          Exit configuration                          ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+16 c|    ╚──────────────────────────────────────────────────────────────────────╝    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+17 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+18 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                      Enter SysOp's first name (No Alias)                       |
+   a|eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeefffffffffffffffffffffff|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light grey on black
+b: white on blue
+c: blue on light grey
+d: light cyan on blue
+e: light cyan on black
+f: blue on black
+)";
+  EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
   ExpectSelected(1);
   // Shown as switched on, which is no edit.
   EXPECT_EQ(s.UploadToggle, "YES");
