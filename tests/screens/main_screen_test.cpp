@@ -179,34 +179,65 @@ TEST(ExitSequence, FarewellWithoutQuestionWhenNothingChanged) {
   RecordFiles files;
   Program program{h.console, files, {}};
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
-  const Grid& g = h.console.grid();
-  EXPECT_EQ(RowGlyphs(g, 1), std::string(11, ' ') +
-                                 "Be sure to visit the Official Vondrelix Development web site" +
-                                 std::string(9, ' '));
-  EXPECT_TRUE(AllAttr(g, 1, 1, 71, AttributeOf(colour::kLightCyan, colour::kBlack)));
-  EXPECT_TRUE(AllAttr(g, 1, 72, 80, AttributeOf(colour::kBlue, colour::kBlack)));
-  EXPECT_EQ(RowGlyphs(g, 2, 1, 17), std::string(17, ' '));
-  EXPECT_EQ(RowGlyphs(g, 2, 18, 17 + static_cast<int>(kMakerWebAddress.size())), kMakerWebAddress);
-  EXPECT_TRUE(AllAttr(g, 2, 18, 17 + static_cast<int>(kMakerWebAddress.size()),
-                      AttributeOf(colour::kLightGreen, colour::kBlack)));
-  EXPECT_EQ(RowGlyphs(g, 4, 1, 15), "    Dial-Atlas ");
-  EXPECT_TRUE(AllAttr(g, 4, 1, 15, AttributeOf(colour::kLightRed, colour::kBlack)));
-  // The notice: seven pieces in light blue and light cyan by turns.
-  const struct {
-    int length;
-    int colour;
-  } pieces[] = {{4, colour::kLightBlue}, {1, colour::kLightCyan}, {12, colour::kLightBlue},
-                {4, colour::kLightCyan}, {1, colour::kLightBlue}, {3, colour::kLightCyan},
-                {35, colour::kLightBlue}};
-  int column = 16;
-  for (const auto& piece : pieces) {
-    EXPECT_TRUE(
-        AllAttr(g, 4, column, column + piece.length - 1, AttributeOf(piece.colour, colour::kBlack)))
-        << "column " << column;
-    column += piece.length;
-  }
-  EXPECT_EQ(column, 76);
-  EXPECT_NE(g[3][74].glyph, ' ');
+  // The notice on row 4: seven pieces in light blue and light cyan by turns.
+  constexpr std::string_view kScreen = R"(
+01 c|           Be sure to visit the Official Vondrelix Development web site         |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabbbbbbbbb|
+02 c|                 http://www.vondrelix.example/                                  |
+   a|ccccccccccccccccccccccccccccccccccccccccccccccbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+03 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+04 c|    Dial-Atlas Made by Vondrelix Dev. - Thank you for choosing our software     |
+   a|dddddddddddddddeeeeaeeeeeeeeeeeeaaaaeaaaeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeebbbbb|
+05 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+06 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+07 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+08 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+09 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+10 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+11 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+12 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+13 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+14 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+15 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+16 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+17 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+18 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+19 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+20 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+21 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+22 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+23 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+24 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+25 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+a: light cyan on black
+b: blue on black
+c: light green on black
+d: light red on black
+e: light blue on black
+)";
+  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
   EXPECT_EQ(h.console.state().row, 20);
   EXPECT_EQ(h.console.state().column, 1);
   EXPECT_EQ(h.console.state().attribute, AttributeOf(colour::kLightGrey, colour::kBlack));
@@ -226,14 +257,65 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   // The question as it stood while waiting: over the main screen, no menu selected.
   ASSERT_FALSE(h.display.frames.empty());
   const Grid& q = h.display.frames.front();
-  EXPECT_EQ(RowGlyphs(q, 5, 26, 53), "╔" + Repeat("─", 26) + "╗");
-  EXPECT_EQ(RowGlyphs(q, 6, 26, 53), "║ Save configuration (Y/N) ║");
-  EXPECT_EQ(RowGlyphs(q, 7, 26, 53), "╚" + Repeat("─", 26) + "╝");
-  for (int row = 5; row <= 7; ++row)
-    EXPECT_TRUE(AllAttr(q, row, 26, 53, AttributeOf(colour::kLightCyan, colour::kBlue)));
-  EXPECT_TRUE(AllAttr(q, 2, 1, 80, AttributeOf(colour::kLightMagenta, colour::kWhite)));
-  EXPECT_EQ(RowGlyphs(q, 18), Repeat("░", 80));
-  EXPECT_EQ(RowGlyphs(q, 22), std::string(80, ' '));
+  constexpr std::string_view kScreen = R"(
+01 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  Configuration     Node Setup     Documentation                          Exit  |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+03 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+05 c|░░░░░░░░░░░░░░░░░░░░░░░░░╔──────────────────────────╗░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccddddddddddddddddddddddddddddccccccccccccccccccccccccccc|
+06 c|░░░░░░░░░░░░░░░░░░░░░░░░░║ Save configuration (Y/N) ║░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccddddddddddddddddddddddddddddccccccccccccccccccccccccccc|
+07 c|░        ██   ██         ╚──────────────────────────╝    ██                    ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeddddddddddddddddddddddddddddeeeeeeeeeeeeeeeeeeeeeeeeeec|
+08 c|░        ██   ██   ▄▄▄▄   ▄▄▄▄▄    ▄▄▄██  ▄▄▄▄▄   ▄▄▄▄   ██  ▀▀  ▄▄  ▄▄        ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+09 c|░        ▐█   █▌  ██  ██  ██  ██  ██  ██  ██  ▀  ██▄▄██  ██  ██   ▀██▀         ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+10 c|░         ▀█▄█▀   ██  ██  ██  ██  ██  ██  ██     ██      ██  ██   ▄██▄         ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+11 c|░          ▀▀▀     ▀▀▀▀   ▀▀  ▀▀   ▀▀▀▀▀  ▀▀      ▀▀▀▀   ▀▀  ▀▀  ▀▀  ▀▀        ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+12 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+13 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+14 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+15 c|░░░░░░░░░░░░░░░░░░░░░░░ Dial-Atlas Configuration Utility ░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccffffffffffffffffffffffffffffffffffccccccccccccccccccccccc|
+16 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+17 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+18 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+19 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+20 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+21 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: blue on black
+b: light magenta on light grey
+c: dark grey on black
+d: light cyan on blue
+e: light grey on red
+f: white on blue
+)";
+  EXPECT_TRUE(test::ScreenIs(q, kScreen));
   EXPECT_EQ(RowGlyphs(h.console.grid(), 1, 12, 16), "Be su");
 }
 
