@@ -7,9 +7,6 @@
 // program is about to wait.
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include "console/console_io.hpp"
 #include "console/text.hpp"
 

@@ -6,7 +6,6 @@
 
 #include "support/counted_text.hpp"
 #include "support/file_test_support.hpp"
-#include "support/headless.hpp"
 
 namespace dacfg {
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/pc_colours.hpp"
-#include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
 #include "support/headless.hpp"
 #include "support/repeat.hpp"

@@ -4,7 +4,6 @@
 
 #include "app/fatal_report.hpp"
 #include "console/pc_colours.hpp"
-#include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
 #include "screens/exit_sequence.hpp"
 #include "support/headless.hpp"

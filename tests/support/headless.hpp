@@ -10,7 +10,6 @@
 
 #include "console/console.hpp"
 #include "console/pc_keys.hpp"
-#include "screens/program_state.hpp"
 
 namespace dacfg::test {
 
@@ -82,8 +81,6 @@ inline const Text kEnter{keytext::kEnter};
 inline const Text kEscape{keytext::kEscape};
 inline const Text kBackspace{keytext::kBackspace};
 
-// UTF-8 text of code-page-437 glyphs -> the bytes (for expected texts).
-Text Cp437(std::string_view utf8);
 // The glyphs of row (1-based), columns from..to, as UTF-8.
 std::string RowGlyphs(const Grid& grid, int row, int from = 1, int to = kColumns);
 // The attribute of every cell of row, columns from..to.
