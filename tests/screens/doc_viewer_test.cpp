@@ -13,6 +13,7 @@
 #include "screens/doc_pages.hpp"
 #include "screens/main_screen.hpp"
 #include "support/headless.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
@@ -297,18 +298,70 @@ TEST(DocPages, PageFiveEndsInAYellowExclamation) {
   EXPECT_EQ(line.runs[1].text.size(), 32u);
   EXPECT_EQ(line.runs[1].colour, colour::kYellow);
 
-  // Columns 1 to 23 end the sentence in 11; the exclamation, a blank at each
-  // end, fills columns 24 to 55 in 14 on 0 on the same row.
-  EXPECT_TRUE(AllAttr(g, 17, 1, 23, kCyanOnBlack));
-  EXPECT_NE(g[16][0].glyph, ' ');
-  EXPECT_EQ(g[16][22].glyph, '.');
-  EXPECT_TRUE(AllAttr(g, 17, 24, 55, AttributeOf(colour::kYellow, colour::kBlack)));
-  EXPECT_EQ(g[16][23].glyph, ' ');
-  EXPECT_NE(g[16][24].glyph, ' ');
-  EXPECT_EQ(g[16][53].glyph, '!');
-  EXPECT_EQ(g[16][54].glyph, ' ');
-  EXPECT_TRUE(AllAttr(g, 17, 56, 80, kCyanOnBlack));
-  EXPECT_EQ(RowGlyphs(g, 18), Padded(""));
+  // Columns 1 to 23 end the sentence in light cyan; the exclamation, a blank
+  // at each end, fills columns 24 to 55 in yellow on the same row.
+  constexpr std::string_view kScreen = R"(
+01 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  ┌──────────────────────────────────────────────────────────────────────────┐  |
+   a|aabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbcaa|
+03 c|  │               Dial-Atlas On-Line BBS List Documentation                  │  |
+   a|aabddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddcaa|
+04 c|  └──────────────────────────────────────────────────────────────────────────┘  |
+   a|aabcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+07 c|[ LICENSE & DISCLAIMER ] (Continued)                                            |
+   a|eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+08 c|▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀                                |
+   a|ffffffffffffffffffffffffffffffffffffffffffffffffaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+09 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+10 c|The author is under no obligation to provide updates,                           |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+11 c|later versions or support of any kind for this program.                         |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+12 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+13 c|By using Dial-Atlas you agree to all the terms of this                          |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+14 c|license and disclaimer, and you release the author from                         |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+15 c|all liability for its use. If you do not agree with                             |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+16 c|these terms, do not use this program and remove it                              |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+17 c|from your system today. Enjoy using Dial-Atlas, SysOp!                          |
+   a|aaaaaaaaaaaaaaaaaaaaaaaggggggggggggggggggggggggggggggggaaaaaaaaaaaaaaaaaaaaaaaaa|
+18 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                  Press [ENTER] to continue or [ESC] to quit ▄                  |
+   a|aaaaaaaaaaaaaaaaahhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhiaaaaaaaaaaaaaaaaaa|
+23 c|                  ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀                  |
+   a|aaaaaaaaaaaaaaaaaaiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light cyan on black
+b: black on blue
+c: light cyan on blue
+d: yellow on blue
+e: white on black
+f: light magenta on black
+g: yellow on black
+h: light magenta on red
+i: dark grey on black
+)";
+  EXPECT_TRUE(test::ScreenIs(g, kScreen));
 }
 
 // The page each frame shows, told by its heading and first body row.
