@@ -11,6 +11,7 @@
 
 #include "e2e/pty_harness.hpp"
 #include "e2e/run_program.hpp"
+#include "support/counted_text.hpp"
 
 #ifndef DACFG_TOOL_BINARY
 #error "DACFG_TOOL_BINARY must be defined by the build"
@@ -24,16 +25,6 @@ Outcome Tool(const std::vector<std::string>& arguments, const std::string& cwd,
   std::vector<std::string> argv = {DACFG_TOOL_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunWithoutTerminal(argv, cwd, input);
-}
-
-// One counted text field of 40 bytes: little-endian length, the text
-// blank-filled.
-std::string Field(int length, const std::string& text) {
-  std::string out;
-  out.push_back(static_cast<char>(length & 0xFF));
-  out.push_back(static_cast<char>(length >> 8));
-  out += text + std::string(40 - text.size(), ' ');
-  return out;
 }
 
 // Each write the tool may try while dacfg runs.
@@ -108,7 +99,7 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   const std::optional<std::string> nodes = ReadFile(dir.File("Node.cfg"));
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->size(), 2u * 294);
-  EXPECT_EQ(nodes->substr(294, 84), std::string(42, '\0') + Field(16, "dsz port 2 sx %1"));
+  EXPECT_EQ(nodes->substr(294, 84), std::string(42, '\0') + test::Counted("dsz port 2 sx %1", 40));
 }
 
 // Whether another program could lock the file exclusively, or shared, now.
@@ -124,10 +115,10 @@ bool CanLock(const std::string& path, int operation) {
 // the Node Setup screen has opened "Node.cfg", and lets them go at its end.
 TEST(ToolBesideDacfg, DacfgHoldsBothFilesFromStartUpAndOnlyAWriterIsStopped) {
   TempDir dir;
-  const std::string site = Field(14, "Lantern Street") + Field(4, "Mira") + Field(5, "Osgun") +
-                           std::string("\x03\0YES", 5);
+  const std::string site = test::Counted("Lantern Street", 40) + test::Counted("Mira", 40) +
+                           test::Counted("Osgun", 40) + std::string("\x03\0YES", 5);
   WriteFile(dir.File("DA.CFG"), site);
-  WriteFile(dir.File("node.cfg"), Field(8, "DOOR.SYS") + std::string(252, ' '));
+  WriteFile(dir.File("node.cfg"), test::Counted("DOOR.SYS", 40) + std::string(252, ' '));
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path()}));
   ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));

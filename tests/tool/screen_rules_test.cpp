@@ -59,8 +59,8 @@ class ScreenAndToolTest : public ::testing::Test {
   }
 
   test::ScratchDirectory dir;
-  const std::filesystem::path screen = dir.path() / "screen";
-  const std::filesystem::path tool = dir.path() / "tool";
+  const std::filesystem::path screen = std::filesystem::path(dir.path()) / "screen";
+  const std::filesystem::path tool = std::filesystem::path(dir.path()) / "tool";
   Output output;
 };
 

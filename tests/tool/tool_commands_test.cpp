@@ -71,8 +71,8 @@ TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
 TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.name);
-    const std::filesystem::path from = dir.path() / "from";
-    const std::filesystem::path to = dir.path() / "to";
+    const std::filesystem::path from = std::filesystem::path(dir.path()) / "from";
+    const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
     std::filesystem::remove_all(from);
     std::filesystem::remove_all(to);
     std::filesystem::create_directories(from);

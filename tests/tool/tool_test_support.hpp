@@ -11,17 +11,14 @@
 #include <random>
 #include <string>
 
+#include "support/counted_text.hpp"
 #include "support/file_test_support.hpp"
 
 namespace dacfg::test {
 
 // A counted text: the length word, then the text bytes blank-filled to width.
 inline std::string CountedBytes(std::uint16_t length, const std::string& text, std::size_t width) {
-  std::string out;
-  out += static_cast<char>(length & 0xFF);
-  out += static_cast<char>(length >> 8);
-  out += text + std::string(width - text.size(), ' ');
-  return out;
+  return CountedBytes(length, text + std::string(width - text.size(), ' '));
 }
 
 inline std::string Field40(std::uint16_t length, const std::string& text) {
