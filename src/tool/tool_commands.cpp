@@ -252,8 +252,11 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
   const bool write_site =
       changes.site && (!s.SiteHoldsRecord() || changes.site->bytes != s.site.bytes);
   std::vector<std::pair<std::int16_t, const NodeConfig*>> node_writes;
+  // A node past the end of the file reads as zero bytes: one that stays all
+  // zero is not written, so the file does not grow for nothing.
   for (const auto& [node, record] : changes.nodes) {
-    if (node > static_cast<int>(s.nodes.size()) || s.Node(node).bytes != record.bytes) {
+    const bool present = node <= static_cast<int>(s.nodes.size());
+    if (present ? s.Node(node).bytes != record.bytes : !AllZero(record)) {
       node_writes.emplace_back(node, &record);
     }
   }

@@ -331,9 +331,17 @@ TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
 
   EXPECT_EQ(CopyNode(files, 1, {2, 3}, "c:\\bbs\\node{n}\\door{n}.sys", output), kStatusOk);
   node = *FileText("Node.cfg");
+  const int writes_before = fs.writes;
   const std::string rest = test::OddNodeFile().substr(42, 252);
   EXPECT_EQ(node.substr(294, 294), test::Field40(22, "C:\\BBS\\NODE2\\DOOR2.SYS") + rest);
   EXPECT_EQ(node.substr(588, 294), test::Field40(22, "C:\\BBS\\NODE3\\DOOR3.SYS") + rest);
+
+  // A never-written node copied past the end, or listed bare in a document,
+  // reads as zero bytes already: the file does not grow.
+  EXPECT_EQ(CopyNode(files, 200, {7, 9}, std::nullopt, output), kStatusOk);
+  EXPECT_EQ(Import(files, R"({"nodes": [{"node": 30}, {"node": 2}]})", output), kStatusOk);
+  EXPECT_EQ(FileText("Node.cfg"), node);
+  EXPECT_EQ(fs.writes, writes_before);
 }
 
 TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
