@@ -32,11 +32,13 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
+#include "support/repeat.hpp"
 
 namespace dacfg::e2e::robust {
 
 using Clock = std::chrono::steady_clock;
+using test::Counted;
 
 inline constexpr std::size_t kNodeRecord = 294;  // bytes of a "Node.cfg" record
 
@@ -69,11 +71,7 @@ inline const std::string kBanner = " Dial-Atlas Configuration Utility ";
 inline const std::string kMenuBar =
     "  Configuration     Node Setup     Documentation                          Exit  ";
 
-inline std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 inline std::string AllRows(const PtyHarness& term) {
   std::string all;

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
 #include "e2e/robust_process.hpp"
 #include "e2e/robust_screens.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {

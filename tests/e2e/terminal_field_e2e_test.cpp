@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -19,6 +19,8 @@
 
 namespace dacfg::e2e {
 namespace {
+
+using test::Counted;
 
 const std::string kConfigurationHint = "Setup configuration file";
 const std::string kBanner = " Dial-Atlas Configuration Utility ";
