@@ -929,6 +929,8 @@ def main():
                     help="seconds of silence that end one burst of output")
     ap.add_argument("--flood-kib", type=int, nargs="*", default=[64, 256, 1024, 4096],
                     help="backlogs (KiB) whose processor time per key is measured")
+    ap.add_argument("--flood-runs", type=int, default=3,
+                    help="runs of each backlog; the median run is printed")
     ap.add_argument("--flood-memory-mib", type=int, default=16,
                     help="the flood after which resident memory is compared to an idle run")
     ap.add_argument("--key-quiet", type=float, default=0.1,
@@ -973,7 +975,18 @@ def main():
         starts = [r for r in starts if r] + mains
         peer_starts = [r for r in peer_starts if r] + peers
         idle = bench.run_idle()
-        floods = [(kib, bench.run_flood(kib << 10)) for kib in args.flood_kib]
+        # Each backlog several times, taking turns; the run with the median
+        # processor time per key stands for it.
+        flood_runs = collections.defaultdict(list)
+        for _ in range(args.flood_runs):
+            for kib in args.flood_kib:
+                r = bench.run_flood(kib << 10)
+                if r:
+                    flood_runs[kib].append(r)
+        floods = []
+        for kib in args.flood_kib:
+            rs = sorted(flood_runs[kib], key=lambda r: r["ns_per_key"])
+            floods.append((kib, rs[len(rs) // 2] if rs else None))
         flood_memory = (bench.run_flood(args.flood_memory_mib << 20)
                         if args.flood_memory_mib > 0 else None)
         bound = bench.lower_bound()
@@ -1077,7 +1090,8 @@ def main():
             if r is None:
                 p(f"  {kib:5} KiB: not available")
                 continue
-            p(f"  {kib:5} KiB backlog: {r['ns_per_key']:7.0f} ns of processor time per key "
+            p(f"  {kib:5} KiB backlog: {r['ns_per_key']:7.0f} ns of processor time per key, median of "
+              f"{len(flood_runs[kib])} runs "
               f"({r['keys']} keys); Down answered {r['after_last_byte_ms']:.1f} ms after the "
               f"last byte, {r['total_s']:.2f} s after the first")
         if flood_memory:
