@@ -64,6 +64,26 @@ int PosixFileSystem::Status(int fd, FileStatus& status) {
   return 0;
 }
 
+int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t size) {
+  for (;;) {
+#ifdef __linux__
+    if (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) == 0) return 0;
+    if (errno != EINTR) return -errno;
+#else
+    // posix_fallocate gives the error number rather than setting errno.
+    const int error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
+    if (error != EINTR) return -error;
+#endif
+  }
+}
+
+int PosixFileSystem::Truncate(int fd, std::int64_t size) {
+  for (;;) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 int PosixFileSystem::Sync(int fd) {
   for (;;) {
     if (::fsync(fd) == 0) return 0;
