@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds the release binary and starts it in the directory this script was
 # run from: dacfg reads and writes DA.CFG and Node.cfg in its current
-# directory.
+# directory. Missing build packages are installed when run as root (named
+# otherwise); the build is quiet unless it fails, when its output is shown.
+# Arguments are passed on (scripts/run.sh --version).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-release"
+jobs="${DACFG_JOBS:-$(nproc)}"
+# shellcheck source=lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
 
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF >/dev/null
-cmake --build "$build" --target dacfg -j"$(nproc)" >/dev/null
+ensure_packages run.sh "${DACFG_BUILD_PACKAGES[@]}"
+run_quietly run.sh cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF
+run_quietly run.sh cmake --build "$build" --target dacfg -j"$jobs"
 
 exec "$build/dacfg" "$@"

@@ -2,12 +2,17 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/command_line.hpp"
 #include "app/fatal_report.hpp"
 #include "app/state_loop.hpp"
 #include "terminal/terminal.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace dacfg;
+  // --help and --version, or a usage error: answered before the terminal is
+  // opened, touching no file.
+  if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+
   std::string error;
   std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
   if (!terminal) {

@@ -1,0 +1,79 @@
+# Installation and the Debian package. Included at the end of the top-level
+# CMakeLists.txt, once every executable is defined.
+#
+#   bin/                    dacfg and dacfg-tool, stripped
+#   share/man/man1/         dacfg.1.gz and dacfg-tool.1.gz
+#   share/doc/dacfg/        README.md
+#
+# `cmake --install BUILD` strips by default (DACFG_INSTALL_STRIP); configure
+# with -DDACFG_INSTALL_STRIP=OFF to install the binaries with their symbols.
+# `cpack -G DEB` in the build directory makes the package.
+include(GNUInstallDirs)
+
+option(DACFG_INSTALL_STRIP "Strip the executables when installing" ON)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(DACFG_INSTALL_STRIP)
+  # The same switch as `cmake --install --strip`, read by every install(TARGETS)
+  # rule below it in the generated install script.
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+endif()
+
+install(TARGETS dacfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual pages, compressed as Debian ships them (gzip -n: no name or
+# time stamp, so the same source gives the same bytes).
+find_program(DACFG_GZIP gzip REQUIRED)
+set(DACFG_MANUALS dacfg)
+if(TARGET dacfg-tool)
+  install(TARGETS dacfg-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND DACFG_MANUALS dacfg-tool)
+endif()
+set(DACFG_MANUAL_FILES)
+foreach(page ${DACFG_MANUALS})
+  set(source ${PROJECT_SOURCE_DIR}/man/${page}.1)
+  set(packed ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${DACFG_GZIP} -9 -n -c ${source} > ${packed}
+    DEPENDS ${source}
+    COMMENT "Compressing the manual page ${page}.1"
+    VERBATIM)
+  list(APPEND DACFG_MANUAL_FILES ${packed})
+endforeach()
+add_custom_target(dacfg_manuals ALL DEPENDS ${DACFG_MANUAL_FILES})
+install(FILES ${DACFG_MANUAL_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(DACFG_PACKAGE_MAINTAINER "dacfg developers <dacfg@example.org>"
+  CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dacfg)
+set(CPACK_PACKAGE_VENDOR "dacfg developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${DACFG_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set-up utility of the Dial-Atlas BBS door")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "dacfg edits the configuration files of the Dial-Atlas BBS door on a full\n"
+  "80 x 25 colour text screen: the site record in DA.CFG (BBS name, SysOp name,\n"
+  "upload toggle) and the node records in Node.cfg (drop file and the X-, Y- and\n"
+  "Z-modem transfer command lines of each node 1 to 255), and shows the door's\n"
+  "documentation.")
+if(TARGET dacfg-tool)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+    "\ndacfg-tool shows, checks, exports to JSON, imports and sets the same\n"
+    "records from the command line.")
+endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DACFG_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The library dependencies (libc, ncurses) come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

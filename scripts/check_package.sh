@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Checks what a user installs: the install tree of `cmake --install`, and the
+# Debian package (its file list, fields and dependencies, the program run
+# from an extracted copy, and an install and removal with dpkg in a scratch
+# root). Builds the release and the package with scripts/package.sh first.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$repo/build-release"
+# shellcheck source=lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
+ensure_packages check_package.sh "${DACFG_PACKAGE_PACKAGES[@]}" binutils
+
+deb="$("$repo/scripts/package.sh" | tail -n 1)"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/dacfg-check-package.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "check_package.sh: $*" >&2
+  exit 1
+}
+
+# The files expected under /usr. dacfg-tool is there once the build makes it.
+programs=(dacfg)
+[[ -x "$build/dacfg-tool" ]] && programs+=(dacfg-tool)
+expected=()
+for p in "${programs[@]}"; do
+  expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz")
+done
+expected+=(usr/share/doc/dacfg/README.md)
+expected_list="$(printf '%s\n' "${expected[@]}" | sort)"
+
+# Checks the files of an installed tree under $1 (which holds usr/).
+check_tree() {
+  local root="$1" what="$2" listed p
+  listed="$(cd "$root" && find . -type f -printf '%P\n' | sort)"
+  if [[ "$listed" != "$expected_list" ]]; then
+    diff <(echo "$expected_list") <(echo "$listed") >&2 || true
+    fail "$what: the installed files differ from the expected ones (< expected, > found)"
+  fi
+  for p in "${programs[@]}"; do
+    [[ -x "$root/usr/bin/$p" ]] || fail "$what: usr/bin/$p is not executable"
+    if [[ "$(readelf -S "$root/usr/bin/$p")" == *" .symtab "* ]]; then
+      fail "$what: usr/bin/$p is not stripped"
+    fi
+    gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "$what: $p.1.gz is not a gzip file"
+    cmp -s <(gzip -dc "$root/usr/share/man/man1/$p.1.gz") "$repo/man/$p.1" ||
+      fail "$what: $p.1.gz does not hold man/$p.1"
+  done
+  cmp -s "$root/usr/share/doc/dacfg/README.md" "$repo/README.md" ||
+    fail "$what: the installed README differs from README.md"
+}
+
+# Runs the installed dacfg's options in an empty directory: none may leave a file.
+check_program() {
+  local bin="$1" what="$2" out status
+  rm -rf "$scratch/cwd"
+  mkdir -p "$scratch/cwd"
+  out="$(cd "$scratch/cwd" && "$bin" --version </dev/null)" || fail "$what: dacfg --version failed"
+  [[ "$out" == "dacfg $version" ]] || fail "$what: dacfg --version printed '$out'"
+  (cd "$scratch/cwd" && "$bin" --help </dev/null >/dev/null) || fail "$what: dacfg --help failed"
+  status=0
+  (cd "$scratch/cwd" && "$bin" --no-such-option </dev/null >/dev/null 2>&1) || status=$?
+  ((status == 2)) || fail "$what: a bad argument gave status $status, not 2"
+  [[ -z "$(ls -A "$scratch/cwd")" ]] || fail "$what: the options left files behind"
+  echo "check_package.sh: $what: $out"
+}
+
+# 1. cmake --install into a scratch DESTDIR: stripped by default.
+DESTDIR="$scratch/destdir" run_quietly check_package.sh cmake --install "$build" --prefix /usr
+check_tree "$scratch/destdir" "cmake --install"
+check_program "$scratch/destdir/usr/bin/dacfg" "cmake --install"
+echo "check_package.sh: cmake --install: ${expected[*]}"
+
+# 2. The package's fields and dependencies.
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ "$(field Package)" == dacfg ]] || fail "Package is '$(field Package)'"
+[[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', not $version"
+for f in Section Maintainer Description Architecture; do
+  [[ -n "$(field "$f")" ]] || fail "the package has no $f field"
+done
+depends="$(field Depends)"
+# The computed dependencies name the package of every library the programs
+# load (libc6 and ncurses' libtinfo6 for dacfg, whose C++ runtime is linked
+# in), as found on this machine.
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+for p in "${programs[@]}"; do
+  for soname in $(readelf -d "$build/$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    # (awk reads to the end: an early exit would end ldconfig by SIGPIPE.)
+    path="$(ldconfig -p | awk -v s="$soname" -v m="/$multiarch/" \
+      '$1 == s && index($NF, m) && !found {found = $NF} END {print found}')"
+    [[ -n "$path" ]] || fail "$p needs $soname, which ldconfig does not know"
+    owner="$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")")"
+    owner="${owner%%:*}"
+    [[ ", $depends" == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+      fail "Depends ('$depends') lacks $owner, the package of $soname that $p needs"
+  done
+done
+echo "check_package.sh: $(basename "$deb"): Section $(field Section); Depends: $depends"
+
+# 3. Its file list, then the files themselves, extracted.
+listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)"
+[[ "$listed" == "$expected_list" ]] || {
+  diff <(echo "$expected_list") <(echo "$listed") >&2 || true
+  fail "dpkg-deb -c: the package's files differ from the expected ones"
+}
+dpkg-deb -x "$deb" "$scratch/extracted"
+check_tree "$scratch/extracted" "dpkg-deb -x"
+check_program "$scratch/extracted/usr/bin/dacfg" "dpkg-deb -x"
+if [[ " ${programs[*]} " == *" dacfg-tool "* ]]; then
+  out="$("$scratch/extracted/usr/bin/dacfg-tool" --version </dev/null)" ||
+    fail "dpkg-deb -x: dacfg-tool --version failed"
+  [[ "$out" == *"$version"* ]] || fail "dpkg-deb -x: dacfg-tool --version printed '$out'"
+  echo "check_package.sh: dpkg-deb -x: $out"
+fi
+
+# 4. Install and remove with dpkg in a scratch root, with a database of its
+# own beside it (the libraries it depends on are this machine's, not in that
+# database).
+root="$scratch/root"
+db="$scratch/dpkg-db"
+mkdir -p "$root" "$db/info" "$db/updates"
+: >"$db/status"
+dpkg_scratch() { dpkg --instdir="$root" --admindir="$db" --force-not-root "$@"; }
+run_quietly check_package.sh dpkg_scratch --force-depends -i "$deb"
+[[ "$(dpkg-query --admindir="$db" -W -f='${Status}' dacfg)" == "install ok installed" ]] ||
+  fail "dpkg: dacfg is not installed after dpkg -i"
+check_tree "$root" "dpkg -i"
+check_program "$root/usr/bin/dacfg" "dpkg -i"
+run_quietly check_package.sh dpkg_scratch --purge dacfg
+left="$(find "$root" -mindepth 1 -printf '%P\n')"
+[[ -z "$left" ]] || fail "dpkg --purge left: $left"
+[[ -z "$(dpkg-query --admindir="$db" -W dacfg 2>/dev/null)" ]] || fail "dpkg --purge: dacfg still known"
+echo "check_package.sh: dpkg -i and --purge in a scratch root: clean"

@@ -1,0 +1,39 @@
+# shellcheck shell=bash
+# Sourced by the scripts: ensure_packages WHO PACKAGE... makes sure the Debian
+# packages are installed. As root it installs the missing ones with apt-get
+# (after one `apt-get update`); otherwise it names them and fails. WHO is the
+# calling script's name for the messages.
+
+# shellcheck source=quiet.sh
+source "$(dirname "${BASH_SOURCE[0]}")/quiet.sh"
+
+# What building the program needs.
+# shellcheck disable=SC2034
+DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config libncurses-dev)
+# What the tests need besides.
+# shellcheck disable=SC2034
+DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev libvterm-dev)
+# What making the Debian package needs besides (dpkg-shlibdeps, file).
+# shellcheck disable=SC2034
+DACFG_PACKAGE_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" dpkg-dev file gzip)
+
+ensure_packages() {
+  local who="$1"
+  shift
+  local missing=() p
+  for p in "$@"; do
+    if [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]]; then
+      missing+=("$p")
+    fi
+  done
+  ((${#missing[@]} == 0)) && return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "$who: missing packages: ${missing[*]}" >&2
+    echo "$who: install them (as root: apt-get install ${missing[*]}) or run this script as root" >&2
+    return 1
+  fi
+  echo "$who: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  run_quietly "$who" apt-get update &&
+    run_quietly "$who" apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,84 @@
+#include "app/command_line.hpp"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <string>
+
+#ifndef DACFG_VERSION
+#error "DACFG_VERSION must be defined by the build"
+#endif
+
+namespace dacfg {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: dacfg [--help | --version]\n"
+    "\n"
+    "Full-screen set-up of the Dial-Atlas BBS door. Run without arguments in the\n"
+    "directory that holds the door's configuration: it edits the site record in\n"
+    "DA.CFG and the node records in Node.cfg there.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See dacfg(1).\n";
+
+// The argument as it may be shown: control bytes as \xNN, so nothing given
+// on the command line reaches the terminal as a control sequence.
+std::string Printable(const char* argument) {
+  std::string out;
+  for (const char* p = argument; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "dacfg: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+std::optional<int> HandleCommandLine(int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
+
+  enum : int { kHelp = 1, kVersion };
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;  // the message below names the argument itself
+  optind = 1;
+  // "+": stop at the first operand instead of moving operands to the end.
+  const int option = getopt_long(argc, argv, "+", kOptions, nullptr);
+  if (option == kHelp || option == kVersion) {
+    // Exactly one argument: "--help --version" or "--help x" is a usage error.
+    if (optind < argc) return UsageError("unexpected argument '" + Printable(argv[optind]) + "'");
+    if (option == kHelp) {
+      std::fputs(kUsage, stdout);
+    } else {
+      std::fputs("dacfg " DACFG_VERSION "\n", stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fputs("dacfg: cannot write to standard output\n", stderr);
+      return 1;
+    }
+    return 0;
+  }
+  // An unknown or ambiguous option, or an operand ("--" included): the screens
+  // take no arguments.
+  return UsageError("unknown argument '" + Printable(argv[1]) + "'");
+}
+
+}  // namespace dacfg
