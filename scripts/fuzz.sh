@@ -7,7 +7,7 @@
 # it kept (build-fuzz/artifacts/).
 #
 #   scripts/fuzz.sh            # about a minute per target, as CI runs it
-#   scripts/fuzz.sh 3600       # an hour per target
+#   scripts/fuzz.sh 3600       # an hour per target: the longer run
 #   scripts/fuzz.sh 60 node_file_fuzz   # one target
 #
 # Run as root on Debian, it first installs what is missing.
@@ -17,30 +17,17 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-fuzz"
 seconds="${1:-60}"
 shift || true
-packages=(cmake make pkg-config clang-16 libclang-rt-16-dev libncurses-dev libvterm-dev)
+# shellcheck source=lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg -s "$p" >/dev/null 2>&1; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  if [[ $(id -u) -eq 0 ]]; then
-    echo "fuzz.sh: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
-  else
-    echo "fuzz.sh: missing packages: ${missing[*]}" >&2
-    echo "fuzz.sh: install them (as root: apt-get install ${missing[*]}) or run this script as root" >&2
-    exit 1
-  fi
-fi
+# Debian's clang 16 with its libFuzzer runtime (clang 14 lacks
+# std::source_location).
+ensure_packages fuzz.sh cmake make pkg-config clang-16 libclang-rt-16-dev libncurses-dev \
+  libvterm-dev
 
-cmake -S "$repo" -B "$build" -DDACFG_FUZZ=ON -DDACFG_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
-cmake --build "$build" -j"${DACFG_JOBS:-6}"
+run_quietly fuzz.sh cmake -S "$repo" -B "$build" -DDACFG_FUZZ=ON -DDACFG_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16
+run_quietly fuzz.sh cmake --build "$build" -j"${DACFG_JOBS:-$(nproc)}"
 
 if (($# > 0)); then
   targets=("$@")
