@@ -212,6 +212,48 @@ TEST(FullDisk, TheSiteSaveIsDiskFullAndTheFileStaysEmpty) {
   EXPECT_EQ(ReadFile(disk.File("DA.CFG")), "");
 }
 
+// A directory with no free entry: a memory file system with every inode
+// taken, so a missing file cannot be created.
+void TakeEveryInode(const std::string& dir) {
+  for (int i = 0;; ++i) {
+    const int fd = ::open((dir + "/taken" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC) << "no inode left";
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+TEST(NoFreeEntry, AMissingSiteFileEndsTheStartWithTooManyFiles) {
+  TempDir dir;
+  Mount disk(dir.File("disk"), "size=64k,nr_inodes=8");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  TakeEveryInode(disk.path());
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
+  EXPECT_EQ(FatalEnd(term, "Too many files"), 67);
+  EXPECT_FALSE(fs::exists(disk.File("DA.CFG")));
+}
+
+TEST(NoFreeEntry, AMissingNodeFileEndsTheNodeSetupWithTooManyFiles) {
+  TempDir dir;
+  Mount disk(dir.File("disk"), "size=64k,nr_inodes=8");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  const std::string site = SiteRecord("Old BBS");
+  WriteFile(disk.File("DA.CFG"), site);
+  TakeEveryInode(disk.path());
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
+  ASSERT_TRUE(WaitForMainScreen(term));
+  term.Send(keys::kRight);
+  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+  term.Send(keys::kEnter);
+  EXPECT_EQ(FatalEnd(term, "Too many files"), 67);
+  EXPECT_FALSE(fs::exists(disk.File("Node.cfg")));
+  EXPECT_EQ(ReadFile(disk.File("DA.CFG")), site);
+}
+
 // ---------------------------------------------------------------------------
 // Lengths: files with holes, so they take no disk space.
 
