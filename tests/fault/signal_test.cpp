@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +117,45 @@ TEST_P(EverySignal, InEveryScreenEndsWithTheTerminalRestored) {
     EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
   }
 }
+
+// A fault of the program's own, made by a debugger that has the program
+// raise the signal itself: the handler gives the terminal back at once and
+// the signal then takes its default course (the process dies of it).
+class OwnFault : public ::testing::TestWithParam<int> {};
+
+TEST_P(OwnFault, RestoresTheTerminalAndDiesOfTheSignal) {
+#ifdef DACFG_SANITIZED
+  GTEST_SKIP() << "under a sanitizer the sanitizer reports the fault itself";
+#endif
+  if (::access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "gdb is not installed";
+  const int sig = GetParam();
+  TempDir dir;
+  const std::string site = SiteRecord("Old BBS");
+  WriteFile(dir.File("DA.CFG"), site);
+  PtyHarness term;
+  ASSERT_TRUE(Started(term, dir));
+  ASSERT_TRUE(OpenSiteInfo(term));
+  const std::string command = "/usr/bin/gdb -nx -batch -p " + std::to_string(term.Pid()) +
+                              " -ex 'call (int)raise(" + std::to_string(sig) +
+                              ")' >/dev/null 2>&1 </dev/null";
+  const int gdb = std::system(command.c_str());
+  for (int i = 0; i < 300 && term.Running(); ++i) term.Pump(milliseconds(10));
+  if (term.Running()) {
+    term.Signal(SIGTERM);
+    term.WaitForExit();
+    GTEST_SKIP() << "gdb could not attach to the program (status " << gdb
+                 << "; ptrace not allowed here?)";
+  }
+  term.Pump(milliseconds(100));  // what it wrote before it died
+  EXPECT_EQ(term.TermSignal(), sig) << "the signal took its default course";
+  ExpectTerminalRestored(term);
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, OwnFault, ::testing::Values(SIGSEGV, SIGABRT, SIGFPE),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return NameOf(info.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Fault, EverySignal, ::testing::ValuesIn(TerminatingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) {
