@@ -11,13 +11,23 @@
 
 #include "bench_support.hpp"
 #include "console/key_prompt.hpp"
+#include "console/pc_colours.hpp"
 #include "screens/main_screen.hpp"
 
 namespace dacfg::bench {
 namespace {
 
 // The main loop's prompt (built on use: kMakerNotice lives in another file).
-KeyPromptArgs NoticePrompt() { return {kMakerNotice, 13, 11, 3, 1, "", 18, 10}; }
+KeyPromptArgs NoticePrompt() {
+  return {kMakerNotice,
+          colour::kLightMagenta,
+          colour::kLightCyan,
+          colour::kCyan,
+          colour::kBlue,
+          "",
+          18,
+          10};
+}
 constexpr int kCycleSteps = 2 * (62 - 1);  // forward and back along the notice
 
 // Notes how many frames had been presented at each poll of the keyboard: the

@@ -12,31 +12,33 @@
 #include <fstream>
 #include <string>
 
+#include "console/console_io.hpp"
 #include "console/cp437.hpp"
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
+using test::Counted;
 
 // The attribute byte a PC shows for a cell: background 0 to 7 in bits 4 to 6,
 // foreground 0 to 15 in bits 0 to 3, blink in bit 7. The terminal's default
 // colours are the PC's light grey on black; a bright colour shown as bold on
 // an 8-colour terminal is the bright PC colour.
-unsigned char AttributeOf(const Cell& cell, int& odd_colours) {
-  int fg = cell.fg == kDefaultColour ? 7 : cell.fg;
-  int bg = cell.bg == kDefaultColour ? 0 : cell.bg;
+std::uint8_t PcAttributeOf(const Cell& cell, int& odd_colours) {
+  int fg = cell.fg == kDefaultColour ? colour::kLightGrey : cell.fg;
+  int bg = cell.bg == kDefaultColour ? colour::kBlack : cell.bg;
   if (fg < 0 || bg < 0) {
     ++odd_colours;
-    fg = fg < 0 ? 7 : fg;
-    bg = bg < 0 ? 0 : bg;
+    fg = fg < 0 ? colour::kLightGrey : fg;
+    bg = bg < 0 ? colour::kBlack : bg;
   }
   if (cell.reverse) std::swap(fg, bg);
-  if (cell.bold && fg < 8) fg += 8;
-  return static_cast<unsigned char>(((bg & 7) << 4) | (fg & 15) | (cell.blink ? 0x80 : 0));
+  // The bright colours are the first eight with the intensity bit, 8, set.
+  if (cell.bold && fg < colour::kDarkGrey) fg += colour::kDarkGrey;
+  return AttributeOf((fg & 15) + (cell.blink ? colour::kBlink : 0), bg);
 }
 
 bool WriteImage(const PtyHarness& term, const std::filesystem::path& file) {
@@ -49,7 +51,7 @@ bool WriteImage(const PtyHarness& term, const std::filesystem::path& file) {
       const std::string glyph = FromUtf8(cell.glyph.empty() ? " " : cell.glyph);
       if (glyph.size() != 1 || (glyph == "?" && cell.glyph != "?")) ++odd_glyphs;
       image += glyph.empty() ? ' ' : glyph[0];
-      image += static_cast<char>(AttributeOf(cell, odd_colours));
+      image += static_cast<char>(PcAttributeOf(cell, odd_colours));
     }
   }
   std::ofstream out(file, std::ios::binary);

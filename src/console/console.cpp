@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "console/fatal_error.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 
 namespace dacfg {
 
@@ -11,27 +13,26 @@ namespace {
 constexpr int kScrollBottom = 24;  // rows 1..24 scroll; row 25 never does
 
 bool IsTableScanCode(std::uint8_t s) {
-  if (s >= 59 && s <= 68) return true;    // F1..F10
-  if (s >= 84 && s <= 113) return true;   // Shift/Ctrl/Alt + F1..F10
-  if (s >= 114 && s <= 140) return true;  // Ctrl+PrtSc, Ctrl+cursor, Alt+digits, F11/F12 family
-  if (s >= 71 && s <= 83) return s != 74 && s != 76 && s != 78;  // cursor and editing keys
-  if (s == 15) return true;                                      // Shift+Tab
+  if (s >= scan::kF1 && s <= scan::kF10) return true;
+  if (s >= scan::kShiftF1 && s < scan::kCtrlPrintScreen) return true;  // Shift/Ctrl/Alt + F1..F10
+  // Ctrl+PrtSc, Ctrl+cursor, Alt+digits, the F11/F12 family
+  if (s >= scan::kCtrlPrintScreen && s <= scan::kAltF12) return true;
+  // the cursor and editing keys, without the keypad's minus, centre and plus
+  if (s >= scan::kHome && s <= scan::kDelete) {
+    return s != scan::kKeypadMinus && s != scan::kKeypadCentre && s != scan::kKeypadPlus;
+  }
+  if (s == scan::kShiftTab) return true;
   // Alt + a letter: the letter keys' scan codes
-  return (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50);
+  return (s >= scan::kAltQ && s <= scan::kAltP) || (s >= scan::kAltA && s <= scan::kAltL) ||
+         (s >= scan::kAltZ && s <= scan::kAltM);
 }
 
 }  // namespace
 
-std::uint8_t AttributeOf(int foreground, int background) {
-  int attr = (background & 7) * 16 + (foreground & 15);
-  if (foreground >= 16) attr += 128;
-  return static_cast<std::uint8_t>(attr);
-}
-
 Text KeyTextOf(KeyEvent key) {
   if (key.code != 0) return Text(1, static_cast<char>(key.code));
   if (!IsTableScanCode(key.scan)) return Text();
-  return Text{'\0', static_cast<char>(key.scan)};
+  return keytext::Extended(key.scan);
 }
 
 Console::Console(Display& display, Keyboard& keyboard, Clock& clock)
@@ -44,8 +45,9 @@ void Console::SetColours(int foreground, int background) {
 }
 
 void Console::SetColours(int foreground, int background, int border) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15 || border < 0 ||
-      border > 15) {
+  constexpr int kMaxForeground = colour::kWhite + colour::kBlink;
+  if (foreground < 0 || foreground > kMaxForeground || background < 0 ||
+      background > colour::kWhite || border < 0 || border > colour::kWhite) {
     FatalError(ErrorCode::kIllegalFunctionCall);
   }
   state_.foreground = foreground;
@@ -63,14 +65,14 @@ void Console::MoveCursor(int row, int column) {
 }
 
 void Console::ClearScreen() {
-  for (auto& row : grid_) row.fill(Cell{32, state_.attribute});
+  for (auto& row : grid_) row.fill(Cell{glyph::kBlank, state_.attribute});
   state_.row = 1;
   state_.column = 1;
 }
 
 void Console::ScrollRows(int last_row) {
   std::move(grid_.begin() + 1, grid_.begin() + last_row, grid_.begin());
-  grid_[last_row - 1].fill(Cell{32, state_.attribute});
+  grid_[last_row - 1].fill(Cell{glyph::kBlank, state_.attribute});
 }
 
 void Console::LineEnd() {
@@ -93,28 +95,28 @@ void Console::PrintByte(std::uint8_t byte) {
   auto& row = state_.row;
   auto& col = state_.column;
   switch (byte) {
-    case 7:
+    case control::kBell:
       display_.Bell();
       return;
-    case 9:
+    case control::kTab:
       do {
-        PutGlyph(32);
+        PutGlyph(glyph::kBlank);
       } while ((col - 1) % 8 != 0);
       return;
-    case 10:
-    case 13:
+    case control::kLineFeed:
+    case control::kCarriageReturn:
       LineEnd();
       return;
-    case 11:
+    case control::kHome:
       row = 1;
       col = 1;
       return;
-    case 12:
-      for (int r = 0; r < kScrollBottom; ++r) grid_[r].fill(Cell{32, state_.attribute});
+    case control::kFormFeed:
+      for (int r = 0; r < kScrollBottom; ++r) grid_[r].fill(Cell{glyph::kBlank, state_.attribute});
       row = 1;
       col = 1;
       return;
-    case 28:  // right
+    case control::kCursorRight:
       if (col < kColumns) {
         ++col;
       } else if (row <= 23) {
@@ -122,7 +124,7 @@ void Console::PrintByte(std::uint8_t byte) {
         col = 1;
       }
       return;
-    case 29:  // left
+    case control::kCursorLeft:
       if (col > kColumns) {
         col = kColumns;
       } else if (col > 1) {
@@ -132,10 +134,10 @@ void Console::PrintByte(std::uint8_t byte) {
         col = kColumns;
       }
       return;
-    case 30:  // up
+    case control::kCursorUp:
       if (row >= 2 && row <= kScrollBottom) --row;
       return;
-    case 31:  // down
+    case control::kCursorDown:
       if (row <= 23) ++row;
       return;
     default:
@@ -186,14 +188,14 @@ void Console::WriteTeletype(const Text& text) {
     } else {
       std::move(grid_.begin() + 1, grid_.end(), grid_.begin());
       // the new bottom row keeps the colours of the row that scrolled up
-      for (auto& cell : grid_[kRows - 1]) cell.glyph = 32;
+      for (auto& cell : grid_[kRows - 1]) cell.glyph = glyph::kBlank;
     }
   };
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == '\r') {
+    if (byte == control::kCarriageReturn) {
       col = 1;
-    } else if (byte == '\n') {
+    } else if (byte == control::kLineFeed) {
       line_feed();
     } else {
       grid_[row - 1][col - 1].glyph = byte;

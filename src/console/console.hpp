@@ -7,26 +7,20 @@
 // program is about to wait.
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include "console/console_io.hpp"
 #include "console/text.hpp"
 
 namespace dacfg {
 
 struct ConsoleState {
-  int foreground = 7;  // 0..31
-  int background = 0;  // 0..15
-  int border = 0;      // 0..15
-  std::uint8_t attribute = 7;
+  int foreground = colour::kLightGrey;  // 0..31
+  int background = colour::kBlack;      // 0..15
+  int border = colour::kBlack;          // 0..15
+  std::uint8_t attribute = AttributeOf(colour::kLightGrey, colour::kBlack);
   int row = 1;     // 1..25
   int column = 1;  // 1..81; 81 is pending: the last glyph went into column 80
   bool cursor_visible = false;
 };
-
-// attribute = (bg AND 7) * 16 + (fg AND 15), plus 128 (blink) for fg 16..31
-std::uint8_t AttributeOf(int foreground, int background);
 
 // The key text of a key: one character, NUL and the scan code for an extended
 // key of the PC table, or empty for a key outside it (discarded).

@@ -8,14 +8,26 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+
 namespace dacfg {
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 
+// attribute = (bg AND 7) * 16 + (fg AND 15), plus 128 (blink) for fg 16..31
+constexpr std::uint8_t AttributeOf(int foreground, int background) {
+  int attr = (background & 7) * 16 + (foreground & 15);
+  if (foreground >= colour::kBlink) attr += 128;
+  return static_cast<std::uint8_t>(attr);
+}
+
+// One cell: a code-page-437 byte and a PC attribute (fg bits 0-3, bg bits 4-6,
+// blink bit 7).
 struct Cell {
-  std::uint8_t glyph = 32;  // code-page-437 byte
-  std::uint8_t attr = 7;    // PC attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  std::uint8_t glyph = glyph::kBlank;
+  std::uint8_t attr = AttributeOf(colour::kLightGrey, colour::kBlack);
   bool operator==(const Cell&) const = default;
 };
 

@@ -1,10 +1,13 @@
 #include "console/line_editor.hpp"
 
+#include "console/pc_colours.hpp"
+#include "console/pc_keys.hpp"
+
 namespace dacfg {
 
 Text LineEditor(Console& console, const Text& initial, int row, int column, int colour,
                 int max_length) {
-  console.SetColours(colour, 0);
+  console.SetColours(colour, colour::kBlack);
   Text text = initial;
   for (;;) {
     console.SetColours(colour);
@@ -14,9 +17,9 @@ Text LineEditor(Console& console, const Text& initial, int row, int column, int 
     console.PrintText(text);
 
     Text key = console.WaitKey();
-    if (key == "\b" && text.empty()) continue;
-    if (key == "\r") return text;
-    if (key == "\b") {
+    if (key == keytext::kBackspace && text.empty()) continue;
+    if (key == keytext::kEnter) return text;
+    if (key == keytext::kBackspace) {
       text.pop_back();
       key.clear();
     }

@@ -10,6 +10,7 @@ namespace dacfg::glyph {
 inline constexpr std::uint8_t kPointRight = 0x10;         // ►
 inline constexpr std::uint8_t kPointLeft = 0x11;          // ◄
 inline constexpr std::uint8_t kArrowLeft = 0x1B;          // ←  (how an Escape byte shows)
+inline constexpr std::uint8_t kBlank = 0x20;              // the blank a cleared cell holds
 inline constexpr std::uint8_t kLightShade = 0xB0;         // ░
 inline constexpr std::uint8_t kMediumShade = 0xB1;        // ▒
 inline constexpr std::uint8_t kDarkShade = 0xB2;          // ▓
@@ -32,3 +33,20 @@ inline constexpr std::uint8_t kRightHalfBlock = 0xDE;     // ▐
 inline constexpr std::uint8_t kUpperHalfBlock = 0xDF;     // ▀
 
 }  // namespace dacfg::glyph
+
+// The control bytes PrintText obeys instead of drawing them (every other byte,
+// 8 and 16 to 27 among them, is a glyph).
+namespace dacfg::control {
+
+inline constexpr std::uint8_t kBell = 7;             // rings the bell
+inline constexpr std::uint8_t kTab = 9;              // blanks to the next column 1 + 8n
+inline constexpr std::uint8_t kLineFeed = 10;        // ends the line
+inline constexpr std::uint8_t kHome = 11;            // cursor to row 1, column 1
+inline constexpr std::uint8_t kFormFeed = 12;        // blanks rows 1 to 24, cursor home
+inline constexpr std::uint8_t kCarriageReturn = 13;  // ends the line
+inline constexpr std::uint8_t kCursorRight = 28;
+inline constexpr std::uint8_t kCursorLeft = 29;
+inline constexpr std::uint8_t kCursorUp = 30;
+inline constexpr std::uint8_t kCursorDown = 31;
+
+}  // namespace dacfg::control

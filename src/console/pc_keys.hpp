@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dacfg {
@@ -33,8 +34,10 @@ inline constexpr std::uint8_t kAltP = 25;
 inline constexpr std::uint8_t kAltA = 30;  // A S D F G H J K L: 30..38
 inline constexpr std::uint8_t kAltL = 38;
 inline constexpr std::uint8_t kAltZ = 44;  // Z X C V B N M: 44..50
+inline constexpr std::uint8_t kAltX = 45;
 inline constexpr std::uint8_t kAltM = 50;
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10: 59..68
+inline constexpr std::uint8_t kF2 = 60;
 inline constexpr std::uint8_t kF10 = 68;
 inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kUp = 72;  // 'H'
@@ -88,11 +91,26 @@ inline constexpr std::uint8_t kAltDelete = 163;
 namespace keytext {
 inline constexpr std::string_view kEnter = "\r";
 inline constexpr std::string_view kEscape = "\x1b";
+inline constexpr std::string_view kBackspace = "\b";
+// Extended keys: NUL and the scan code.
+inline constexpr std::string_view kUp{"\0H", 2};
+inline constexpr std::string_view kDown{"\0P", 2};
+inline constexpr std::string_view kLeft{"\0K", 2};
+inline constexpr std::string_view kRight{"\0M", 2};
 // The scan-code letters the screens look for inside a key text.
 inline constexpr std::string_view kUpLetter = "H";
 inline constexpr std::string_view kDownLetter = "P";
 inline constexpr std::string_view kLeftLetter = "K";
 inline constexpr std::string_view kRightLetter = "M";
+static_assert(kUp[1] == scan::kUp && kDown[1] == scan::kDown && kLeft[1] == scan::kLeft &&
+              kRight[1] == scan::kRight);
+static_assert(kUpLetter[0] == scan::kUp && kDownLetter[0] == scan::kDown &&
+              kLeftLetter[0] == scan::kLeft && kRightLetter[0] == scan::kRight);
+
+// The key text of the extended key with this scan code.
+inline std::string Extended(std::uint8_t scan_code) {
+  return std::string{'\0', static_cast<char>(scan_code)};
+}
 }  // namespace keytext
 
 }  // namespace dacfg

@@ -66,9 +66,14 @@ Text NumberText(std::int16_t v) {
   return v >= 0 ? " " + digits : digits;
 }
 
-Text Join(const Text& a, const Text& b) {
-  if (a.size() + b.size() > kMaxTextLength) FatalError(ErrorCode::kIllegalFunctionCall);
-  return a + b;
+Text JoinTexts(std::initializer_list<std::string_view> texts) {
+  std::size_t length = 0;
+  for (const std::string_view t : texts) length += t.size();
+  if (length > kMaxTextLength) FatalError(ErrorCode::kIllegalFunctionCall);
+  Text result;
+  result.reserve(length);
+  for (const std::string_view t : texts) result += t;
+  return result;
 }
 
 std::int16_t RoundToInteger(double x) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace dacfg {
 
@@ -28,8 +30,13 @@ Text UpperCase(const Text& t);
 int ContainsText(const Text& t, const Text& needle);
 // " 7" for 7, "-7" for -7.
 Text NumberText(std::int16_t v);
-// a followed by b; a result longer than 32,767 bytes is fatal.
-Text Join(const Text& a, const Text& b);
+// The texts one after another; a result longer than 32,767 bytes is fatal.
+Text JoinTexts(std::initializer_list<std::string_view> texts);
+// Join(a, b, c, ...): JoinTexts of its arguments (texts or literals).
+template <typename... Texts>
+Text Join(const Texts&... texts) {
+  return JoinTexts({std::string_view(texts)...});
+}
 // Nearest integer, halves to even; outside -32,768..32,767 is fatal "Overflow".
 std::int16_t RoundToInteger(double x);
 

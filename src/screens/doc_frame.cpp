@@ -4,6 +4,9 @@
 
 #include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 
 namespace dacfg {
 
@@ -26,71 +29,71 @@ const Text kTitleNotice = "Copyright (c) by Vondrelix Development. All rights re
 }  // namespace
 
 void DocTitlePage(Console& console) {
-  console.SetColours(1, 0);
+  console.SetColours(colour::kBlue, colour::kBlack);
   console.ClearScreen();
   console.PrintLine("");
-  console.SetColours(12, 0);
+  console.SetColours(colour::kLightRed, colour::kBlack);
   for (const char* row : kTitleLogo) console.PrintLine(FromUtf8(row));
   for (int i = 0; i < 4; ++i) console.PrintLine("");
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightCyan, colour::kBlack);
   console.PrintLine(Join(Spaces(23), kTitleTagline));
   console.PrintLine("");
-  console.SetColours(10, 0);
+  console.SetColours(colour::kLightGreen, colour::kBlack);
   console.PrintLine(Join(Spaces(10), kTitleNotice));
 }
 
 void DocHeader(Console& console) {
   console.MoveCursor(2, 3);
-  console.SetColours(0, 1);
-  console.PrintLine(Join("\xDA", RepeatChar(74, 0xC4)));  // ┌─
+  console.SetColours(colour::kBlack, colour::kBlue);
+  console.PrintLine(Join(CharText(glyph::kTopLeft), RepeatChar(74, glyph::kHorizontal)));
   console.MoveCursor(2, 78);
-  console.SetColours(11, 1);
-  console.PrintLine("\xBF");  // ┐
+  console.SetColours(colour::kLightCyan, colour::kBlue);
+  console.PrintLine(CharText(glyph::kTopRight));
   console.MoveCursor(3, 3);
-  console.SetColours(0, 1);
-  console.PrintLine("\xB3");  // │
+  console.SetColours(colour::kBlack, colour::kBlue);
+  console.PrintLine(CharText(glyph::kVertical));
   console.MoveCursor(3, 4);
-  console.SetColours(14, 1);
-  console.PrintLine(
-      Join(Join(Spaces(15), "Dial-Atlas On-Line BBS List Documentation"), Spaces(19)));
+  console.SetColours(colour::kYellow, colour::kBlue);
+  console.PrintLine(Join(Spaces(15), "Dial-Atlas On-Line BBS List Documentation", Spaces(19)));
   console.MoveCursor(3, 78);
-  console.SetColours(11, 1);
-  console.PrintLine("\xB3");  // │
+  console.SetColours(colour::kLightCyan, colour::kBlue);
+  console.PrintLine(CharText(glyph::kVertical));
   console.MoveCursor(4, 3);
-  console.SetColours(0, 1);
-  console.PrintLine("\xC0");  // └
+  console.SetColours(colour::kBlack, colour::kBlue);
+  console.PrintLine(CharText(glyph::kBottomLeft));
   console.MoveCursor(4, 4);
-  console.SetColours(11, 1);
-  console.PrintLine(Join(RepeatChar(74, 0xC4), "\xD9"));  // ─┘
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightCyan, colour::kBlue);
+  console.PrintLine(Join(RepeatChar(74, glyph::kHorizontal), CharText(glyph::kBottomRight)));
+  console.SetColours(colour::kLightCyan, colour::kBlack);
 }
 
 void DocPageFrame(Console& console, const Text& heading) {
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightCyan, colour::kBlack);
   console.ClearScreen();
   DocHeader(console);
   console.MoveCursor(7, 1);
-  console.SetColours(15, 0);
+  console.SetColours(colour::kWhite, colour::kBlack);
   console.PrintLine(heading);
-  console.SetColours(13, 0);
-  console.PrintLine(RepeatChar(48, 0xDF));  // ▀
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightMagenta, colour::kBlack);
+  console.PrintLine(RepeatChar(48, glyph::kUpperHalfBlock));
+  console.SetColours(colour::kLightCyan, colour::kBlack);
   console.PrintLine("");
 }
 
 DocPromptResult DocPagePrompt(Console& console) {
   for (;;) {
     console.MoveCursor(22, 62);
-    console.SetColours(8, 0);
-    console.PrintLine("\xDC");  // ▄
+    console.SetColours(colour::kDarkGrey, colour::kBlack);
+    console.PrintLine(CharText(glyph::kLowerHalfBlock));
     console.MoveCursor(23, 19);
-    console.PrintLine(RepeatChar(44, 223));  // ▀
-    const Text key = KeyPrompt(console, {kDocPromptText, 13, 11, 3, 4, "", 22, 18});
-    if (key == "\r") {
-      console.SetColours(11, 0);
+    console.PrintLine(RepeatChar(44, glyph::kUpperHalfBlock));
+    const Text key = KeyPrompt(console, {kDocPromptText, colour::kLightMagenta, colour::kLightCyan,
+                                         colour::kCyan, colour::kRed, "", 22, 18});
+    if (key == keytext::kEnter) {
+      console.SetColours(colour::kLightCyan, colour::kBlack);
       return DocPromptResult::kContinue;
     }
-    if (key == "\x1b") return DocPromptResult::kLeave;
+    if (key == keytext::kEscape) return DocPromptResult::kLeave;
   }
 }
 

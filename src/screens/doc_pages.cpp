@@ -1,11 +1,15 @@
 #include "screens/doc_pages.hpp"
 
+#include "console/pc_colours.hpp"
+
 namespace dacfg {
 
 namespace {
 
 // A line whose first visible character stands in column `column`.
-DocLine At(int column, const Text& text) { return {{{Join(Spaces(column - 1), text), 11}}}; }
+DocLine At(int column, const Text& text) {
+  return {{{Join(Spaces(column - 1), text), colour::kLightCyan}}};
+}
 DocLine Line(const Text& text) { return At(1, text); }
 DocLine Empty() { return {}; }
 
@@ -14,13 +18,13 @@ Text Padded(const Text& text, int width) { return Join(text, Spaces(width - Text
 
 // A package file: the name from column 7, the description from column 22.
 DocLine File(const Text& name, const Text& description) {
-  return Line(Join(Join(Spaces(6), Padded(name, 15)), description));
+  return Line(Join(Spaces(6), Padded(name, 15), description));
 }
 
 // A command-line option: the option from column 6, "- " in columns 20 and
 // 21, the explanation from column 22.
 DocLine Option(const Text& option, const Text& explanation) {
-  return Line(Join(Join(Join(Spaces(5), Padded(option, 14)), "- "), explanation));
+  return Line(Join(Spaces(5), Padded(option, 14), "- ", explanation));
 }
 
 // The explanation of an option running on, from column 22.
@@ -96,7 +100,8 @@ std::vector<DocPage> BuildPages() {
            Line("license and disclaimer, and you release the author from"),
            Line("all liability for its use. If you do not agree with"),
            Line("these terms, do not use this program and remove it"),
-           {{{"from your system today.", 11}, {" Enjoy using Dial-Atlas, SysOp! ", 14}}},
+           {{{"from your system today.", colour::kLightCyan},
+             {" Enjoy using Dial-Atlas, SysOp! ", colour::kYellow}}},
        }},
       // Page 6
       {"[ FILES INCLUDED ]",

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "console/pc_colours.hpp"
 #include "console/text.hpp"
 
 namespace dacfg {
@@ -10,7 +11,7 @@ namespace dacfg {
 // A piece of a body line in one foreground colour (on black).
 struct DocRun {
   Text text;
-  int colour = 11;
+  int colour = colour::kLightCyan;
 };
 
 // One body line, printed from column 1: its runs follow one another on the

@@ -1,5 +1,6 @@
 #include "screens/doc_viewer.hpp"
 
+#include "console/pc_colours.hpp"
 #include "screens/doc_frame.hpp"
 #include "screens/doc_pages.hpp"
 
@@ -15,14 +16,14 @@ void PrintBodyLine(Console& console, const DocLine& line) {
   }
   for (std::size_t i = 0; i < line.runs.size(); ++i) {
     const DocRun& run = line.runs[i];
-    console.SetColours(run.colour, 0);
+    console.SetColours(run.colour, colour::kBlack);
     if (i + 1 < line.runs.size()) {
       console.PrintText(run.text);
     } else {
       console.PrintLine(run.text);
     }
   }
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightCyan, colour::kBlack);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
 #include "records/site_config.hpp"
 #include "screens/main_screen.hpp"
 
@@ -18,25 +20,28 @@ struct NoticePiece {
 
 // 4, 1, 12, 4, 1, 3 and 35 characters: 60 in all, ending in column 75.
 constexpr std::array<NoticePiece, 7> kFarewellNotice = {{
-    {"Made", 9},
-    {" ", 11},
-    {"by Vondrelix", 9},
-    {" Dev", 11},
-    {".", 9},
-    {" - ", 11},
-    {"Thank you for choosing our software", 9},
+    {"Made", colour::kLightBlue},
+    {" ", colour::kLightCyan},
+    {"by Vondrelix", colour::kLightBlue},
+    {" Dev", colour::kLightCyan},
+    {".", colour::kLightBlue},
+    {" - ", colour::kLightCyan},
+    {"Thank you for choosing our software", colour::kLightBlue},
 }};
 
 void SaveQuestion(Program& program) {
   Console& console = program.console;
   DrawMainScreen(console);
-  console.SetColours(11, 1);
+  console.SetColours(colour::kLightCyan, colour::kBlue);
   console.MoveCursor(5, 26);
-  console.PrintLine("\xC9" + RepeatChar(26, 0xC4) + "\xBB");
+  const Text side = CharText(glyph::kDoubleVertical);
+  console.PrintLine(CharText(glyph::kDoubleTopLeft) + RepeatChar(26, glyph::kHorizontal) +
+                    CharText(glyph::kDoubleTopRight));
   console.MoveCursor(6, 26);
-  console.PrintLine("\xBA Save configuration (Y/N) \xBA");
+  console.PrintLine(side + " Save configuration (Y/N) " + side);
   console.MoveCursor(7, 26);
-  console.PrintLine("\xC8" + RepeatChar(26, 0xC4) + "\xBC");
+  console.PrintLine(CharText(glyph::kDoubleBottomLeft) + RepeatChar(26, glyph::kHorizontal) +
+                    CharText(glyph::kDoubleBottomRight));
   for (;;) {
     program.state.LastKey = console.WaitKey();
     const Text answer = UpperCase(program.state.LastKey);
@@ -51,25 +56,25 @@ void SaveQuestion(Program& program) {
 }  // namespace
 
 void FarewellScreen(Console& console) {
-  console.SetColours(1, 0);
+  console.SetColours(colour::kBlue, colour::kBlack);
   console.ClearScreen();
-  console.SetColours(11);
+  console.SetColours(colour::kLightCyan);
   console.PrintLine(Spaces(11) + "Be sure to visit the Official Vondrelix Development web site");
-  console.SetColours(10);
+  console.SetColours(colour::kLightGreen);
   console.PrintLine(Spaces(17) + kMakerWebAddress);
-  console.SetColours(12, 0);
+  console.SetColours(colour::kLightRed, colour::kBlack);
   console.MoveCursor(4, 1);
   console.PrintText(Spaces(4));
   console.PrintText("Dial-Atlas ");
   for (std::size_t i = 0; i < kFarewellNotice.size(); ++i) {
-    console.SetColours(kFarewellNotice[i].colour, 0);
+    console.SetColours(kFarewellNotice[i].colour, colour::kBlack);
     if (i + 1 < kFarewellNotice.size()) {
       console.PrintText(kFarewellNotice[i].text);
     } else {
       console.PrintLine(kFarewellNotice[i].text);
     }
   }
-  console.SetColours(7, 0);
+  console.SetColours(colour::kLightGrey, colour::kBlack);
   console.MoveCursor(20, 1);
 }
 

@@ -1,18 +1,19 @@
 #include "screens/main_screen.hpp"
 
 #include <array>
+#include <cstddef>
+#include <optional>
 
 #include "console/cp437.hpp"
 #include "console/key_prompt.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "screens/doc_viewer.hpp"
 
 namespace dacfg {
 
 namespace {
-
-// Code-page-437 bytes of the glyphs drawn here.
-constexpr char kLight = '\xB0';       // ░
-constexpr char kHorizontal = '\xC4';  // ─
 
 // The logo band: five rows of 78 characters (columns 2 to 79) spelling the
 // maker's name in block letters, written here in UTF-8 for readability.
@@ -29,14 +30,20 @@ struct MenuEntry {
   int title_column;
   const char* hint;
   int hint_blanks;
+  // The screen Enter leads to; none: the documentation, shown from the main
+  // screen, which is then drawn afresh.
+  std::optional<ScreenId> opens;
 };
 
 constexpr std::array<MenuEntry, 4> kMenus = {{
-    {" Configuration ", 2, "Setup configuration file", 27},
-    {" Node Setup ", 20, "Setup Nodes", 34},
-    {" Documentation ", 35, "Read documentation", 31},
-    {" Exit ", 74, "Exit and Save config file", 27},
+    {" Configuration ", 2, "Setup configuration file", 27, ScreenId::kSiteInfo},
+    {" Node Setup ", 20, "Setup Nodes", 34, ScreenId::kNodeSetup},
+    {" Documentation ", 35, "Read documentation", 31, std::nullopt},
+    {" Exit ", 74, "Exit and Save config file", 27, ScreenId::kExit},
 }};
+constexpr int kMenuCount = static_cast<int>(kMenus.size());
+
+const MenuEntry& MenuOf(int menu) { return kMenus[static_cast<std::size_t>(menu - 1)]; }
 
 }  // namespace
 
@@ -45,57 +52,57 @@ const Text kMenuBar =
 const Text kMakerNotice = " Vondrelix Development - the finest BBS doors since the 1990s ";
 
 void DrawMainScreen(Console& console) {
-  console.SetColours(1, 0);
+  console.SetColours(colour::kBlue, colour::kBlack);
   console.ClearScreen();
-  const Text rule = RepeatChar(80, static_cast<unsigned char>(kHorizontal));
-  const Text shading = RepeatChar(80, static_cast<unsigned char>(kLight));
-  const Text light = CharText(static_cast<unsigned char>(kLight));
+  const Text rule = RepeatChar(kColumns, glyph::kHorizontal);
+  const Text shading = RepeatChar(kColumns, glyph::kLightShade);
+  const Text light = CharText(glyph::kLightShade);
 
   console.MoveCursor(1, 1);
   console.PrintLine(rule);
   console.MoveCursor(2, 1);
-  console.SetColours(13, 15);
+  console.SetColours(colour::kLightMagenta, colour::kWhite);
   console.PrintLine(kMenuBar);
   console.MoveCursor(3, 1);
-  console.SetColours(1, 0);
+  console.SetColours(colour::kBlue, colour::kBlack);
   console.PrintLine(rule);
-  console.SetColours(8, 0);
+  console.SetColours(colour::kDarkGrey, colour::kBlack);
   for (int row = 4; row <= 6; ++row) {
     console.MoveCursor(row, 1);
     console.PrintLine(shading);
   }
   // Rows 7 to 20 follow one another, each ended by its line end.
   for (const char* logo_row : kLogoRows) {
-    console.SetColours(8, 0);
+    console.SetColours(colour::kDarkGrey, colour::kBlack);
     console.PrintText(light);
-    console.SetColours(7, 4);
+    console.SetColours(colour::kLightGrey, colour::kRed);
     console.PrintText(FromUtf8(logo_row));
-    console.SetColours(8, 0);
+    console.SetColours(colour::kDarkGrey, colour::kBlack);
     console.PrintLine(light);
   }
   for (int row = 12; row <= 14; ++row) console.PrintLine(shading);
-  console.PrintText(RepeatChar(23, static_cast<unsigned char>(kLight)));
-  console.SetColours(15, 1);
+  console.PrintText(RepeatChar(23, glyph::kLightShade));
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.PrintText(" Dial-Atlas Configuration Utility ");
-  console.SetColours(8, 0);
-  console.PrintLine(RepeatChar(23, static_cast<unsigned char>(kLight)));
+  console.SetColours(colour::kDarkGrey, colour::kBlack);
+  console.PrintLine(RepeatChar(23, glyph::kLightShade));
   for (int row = 16; row <= 20; ++row) console.PrintLine(shading);
   console.MoveCursor(21, 1);
-  console.SetColours(1, 0);
+  console.SetColours(colour::kBlue, colour::kBlack);
   console.PrintLine(rule);
 }
 
 void HighlightMenu(Console& console, int menu) {
-  const MenuEntry& m = kMenus[static_cast<std::size_t>(menu - 1)];
-  console.SetColours(15, 1);
+  const MenuEntry& m = MenuOf(menu);
+  console.SetColours(colour::kWhite, colour::kBlue);
   console.MoveCursor(2, 1);
   console.PrintLine(kMenuBar);
   console.MoveCursor(2, m.title_column);
-  console.SetColours(15, 13);
+  console.SetColours(colour::kWhite, colour::kLightMagenta);
   console.PrintLine(m.title);
-  console.SetColours(11, 0);
+  console.SetColours(colour::kLightCyan, colour::kBlack);
   console.MoveCursor(22, 1);
-  console.PrintLine(Spaces(80));
+  console.PrintLine(Spaces(kColumns));
   console.MoveCursor(22, 1);
   console.PrintLine(Join(Spaces(m.hint_blanks), m.hint));
 }
@@ -108,31 +115,25 @@ ScreenId MainScreen(Program& program) {
     s.SelectedMenu = 1;
     HighlightMenu(console, s.SelectedMenu);
     for (;;) {
-      s.LastKey = KeyPrompt(console, {kMakerNotice, 13, 11, 3, 1, "", 18, 10});
+      s.LastKey = KeyPrompt(console, {kMakerNotice, colour::kLightMagenta, colour::kLightCyan,
+                                      colour::kCyan, colour::kBlue, "", 18, 10});
       const auto menu_step = [&] {
-        if (s.SelectedMenu == 5) s.SelectedMenu = 1;
-        if (s.SelectedMenu == 0) s.SelectedMenu = 4;
+        if (s.SelectedMenu == kMenuCount + 1) s.SelectedMenu = 1;
+        if (s.SelectedMenu == 0) s.SelectedMenu = kMenuCount;
         HighlightMenu(console, s.SelectedMenu);
       };
-      if (ContainsText(s.LastKey, "K")) {
+      // An arrow is known by its scan-code letter alone, as on the PC, so a
+      // typed capital K or M moves the selection too.
+      if (ContainsText(s.LastKey, Text(keytext::kLeftLetter))) {
         --s.SelectedMenu;
         menu_step();
       }
-      if (ContainsText(s.LastKey, "M")) {
+      if (ContainsText(s.LastKey, Text(keytext::kRightLetter))) {
         ++s.SelectedMenu;
         menu_step();
       }
-      if (s.LastKey == "\r") {
-        switch (s.SelectedMenu) {
-          case 1:
-            return ScreenId::kSiteInfo;
-          case 2:
-            return ScreenId::kNodeSetup;
-          case 3:
-            break;
-          default:
-            return ScreenId::kExit;
-        }
+      if (s.LastKey == keytext::kEnter) {
+        if (const std::optional<ScreenId> next = MenuOf(s.SelectedMenu).opens) return *next;
         DocViewer(console);
         break;  // the main screen afresh, Configuration selected
       }

@@ -3,118 +3,69 @@
 #include <array>
 
 #include "console/line_editor.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "records/node_config.hpp"
+#include "screens/form.hpp"
 
 namespace dacfg {
 
 namespace {
 
-// Code-page-437 bytes of the glyphs drawn here.
-constexpr unsigned char kDoubleTopLeft = 0xC9;      // ╔
-constexpr unsigned char kDoubleTopRight = 0xBB;     // ╗
-constexpr unsigned char kDoubleBottomLeft = 0xC8;   // ╚
-constexpr unsigned char kDoubleBottomRight = 0xBC;  // ╝
-constexpr unsigned char kHorizontal = 0xC4;         // ─
-constexpr unsigned char kLight = 0xB0;              // ░
-constexpr char kVertical[] = "\xBA";                // ║
-constexpr char kPointLeft[] = "\x11";               // ◄
-constexpr char kPointRight[] = "\x10";              // ►
-
-constexpr int kBoxColumn = 8;
-constexpr int kValueColumn = 33;
-constexpr int kHintRow = 22;
 constexpr int kExitLine = 8;
 
-struct NodeLine {
-  int row;
-  int label_column;
-  const char* label;
-  int hint_column;  // 0: no hint
-  const char* hint;
-};
-
 // Lines 1 to 7 edit the fields in record order; line 8 leaves the screen.
-constexpr std::array<NodeLine, 8> kLines = {{
-    {7, 10, "Drop file path & name:", 27, "Drop file location & name "},
-    {9, 10, "X-Modem Snd command  :", 16, "X-Modem Send Command line (IE: DSZ port 2 sx %1)  "},
-    {10, 10, "Y-Modem Snd command  :", 16, "Y-Modem Send Command line (IE: DSZ port 2 sy %1)  "},
-    {11, 10, "Z-Modem Snd command  :", 16, "Z-Modem Send Command line (IE: DSZ port 2 sz %1)  "},
-    {12, 10, "X-Modem Rec command  :", 16, "X-Modem Receive Command line (IE: DSZ port 2 rx)"},
-    {13, 10, "Y-Modem Rec command  :", 16, "Y-Modem Receive Command line (IE: DSZ port 2 ry)"},
-    {14, 10, "Z-Modem Rec command  :", 16, "Z-Modem Receive Command line (IE: DSZ port 2 rz)"},
-    {16, 33, " Exit Node Setup ", 0, ""},
+constexpr std::array<FormLine, kExitLine> kLines = {{
+    {7, 10, "Drop file path & name:", 33, 27, "Drop file location & name "},
+    {9, 10, "X-Modem Snd command  :", 33, 16, "X-Modem Send Command line (IE: DSZ port 2 sx %1)  "},
+    {10, 10, "Y-Modem Snd command  :", 33, 16,
+     "Y-Modem Send Command line (IE: DSZ port 2 sy %1)  "},
+    {11, 10, "Z-Modem Snd command  :", 33, 16,
+     "Z-Modem Send Command line (IE: DSZ port 2 sz %1)  "},
+    {12, 10, "X-Modem Rec command  :", 33, 16, "X-Modem Receive Command line (IE: DSZ port 2 rx)"},
+    {13, 10, "Y-Modem Rec command  :", 33, 16, "Y-Modem Receive Command line (IE: DSZ port 2 ry)"},
+    {14, 10, "Z-Modem Rec command  :", 33, 16, "Z-Modem Receive Command line (IE: DSZ port 2 rz)"},
+    {16, 33, " Exit Node Setup ", 0, 0, nullptr},
 }};
 
-const NodeLine& LineOf(int line) { return kLines[static_cast<std::size_t>(line - 1)]; }
+constexpr Form kForm{kLines, 6, 17, 8, 66, colour::kLightCyan, 79, Form::HintStart::kHintColumn};
+
+// The previous/next row under the box.
+constexpr int kPagingRow = 18;
 
 NodeField FieldOf(int line) { return static_cast<NodeField>(line - 1); }
 
-Text BoxLine(const Text& inside) { return Join(Join(kVertical, inside), kVertical); }
-
-Text EdgeLine(unsigned char left, unsigned char right) {
-  return Join(Join(CharText(left), RepeatChar(64, kHorizontal)), CharText(right));
-}
-
-void BlankHintRow(Console& console) {
-  console.SetColours(11, 0);
-  console.MoveCursor(kHintRow, 1);
-  console.PrintLine(Spaces(79));
-}
-
+// All 40 text bytes of the line's field, in the colours set.
 void DrawValue(Console& console, const NodeConfig& record, int line) {
-  console.MoveCursor(LineOf(line).row, kValueColumn);
+  console.MoveCursor(kForm.Line(line).row, kForm.Line(line).value_column);
   console.PrintLine(NodeFieldDisplayText(record, FieldOf(line)));
+}
+
+void DrawPagingRow(Console& console) {
+  const Text shading = RepeatChar(14, glyph::kLightShade);
+  console.MoveCursor(kPagingRow, kForm.left_column);
+  console.SetColours(colour::kDarkGrey, colour::kBlack);
+  console.PrintText(shading);
+  console.SetColours(colour::kYellow, colour::kBlue);
+  console.PrintText(Join(" [", CharText(glyph::kPointLeft), "] Previous Node", Spaces(5), "[",
+                         CharText(glyph::kPointRight), "] Next Node "));
+  console.SetColours(colour::kDarkGrey, colour::kBlack);
+  console.PrintText(shading);
 }
 
 // Draws the box of the node in `record` with line 1 selected.
 void DrawNode(Program& program, const NodeConfig& record) {
   Console& console = program.console;
-  const Text title = Join(Join(" Node", NumberText(program.state.CurrentNode)), " Setup ");
-  const int title_column = RoundToInteger((80 - TextLength(title)) / 2.0);
-
-  console.SetColours(15, 1);
-  console.MoveCursor(6, kBoxColumn);
-  console.PrintLine(EdgeLine(kDoubleTopLeft, kDoubleTopRight));
-  console.MoveCursor(6, title_column);
-  console.PrintLine(title);
-
-  console.MoveCursor(7, kBoxColumn);
-  console.PrintLine(BoxLine(Join(Join(" ", LineOf(1).label), Spaces(41))));
-  DrawValue(console, record, 1);
-  console.MoveCursor(8, kBoxColumn);
-  console.PrintLine(BoxLine(Spaces(64)));
-  for (int line = 2; line <= 7; ++line) {
-    console.MoveCursor(LineOf(line).row, kBoxColumn);
-    console.PrintLine(BoxLine(Join(Join(" ", LineOf(line).label), Spaces(41))));
-    DrawValue(console, record, line);
-  }
-  console.SetColours(15, 1);
-  console.MoveCursor(15, kBoxColumn);
-  console.PrintLine(BoxLine(Spaces(64)));
-  console.SetColours(15, 1);
-  console.MoveCursor(16, kBoxColumn);
-  console.PrintLine(BoxLine(Join(Join(Spaces(25), "Exit Node Setup"), Spaces(24))));
-  console.SetColours(15, 1);
-  console.MoveCursor(17, kBoxColumn);
-  console.PrintLine(EdgeLine(kDoubleBottomLeft, kDoubleBottomRight));
-
-  console.MoveCursor(18, kBoxColumn);
-  console.SetColours(8, 0);
-  console.PrintText(RepeatChar(14, kLight));
-  console.SetColours(14, 1);
-  console.PrintText(Join(Join(Join(Join(" [", kPointLeft), "] Previous Node"), Spaces(5)),
-                         Join(Join("[", kPointRight), "] Next Node ")));
-  console.SetColours(8, 0);
-  console.PrintText(RepeatChar(14, kLight));
-
-  console.SetColours(1, 15);
-  console.MoveCursor(LineOf(1).row, LineOf(1).label_column);
-  console.PrintLine(LineOf(1).label);
+  const Text title = Join(" Node", NumberText(program.state.CurrentNode), " Setup ");
+  const int title_column = RoundToInteger((kColumns - TextLength(title)) / 2.0);
+  // The values show in the frame colours until they are edited.
+  DrawFormBox(console, kForm, title, title_column,
+              [&](int line) { DrawValue(console, record, line); });
+  DrawPagingRow(console);
+  BlankFormHintRow(console, kForm);
+  DrawSelectedFormLine(console, kForm, 1);
   program.state.SelectedLine = 1;
-
-  BlankHintRow(console);
-  console.MoveCursor(kHintRow, LineOf(1).hint_column);
-  console.PrintLine(LineOf(1).hint);
 }
 
 // Reads and draws `node`. A request beyond node 1 or 255 is undone before
@@ -127,27 +78,9 @@ void ShowNode(Program& program, NodeConfig& record, int node) {
 }
 
 void HighlightLine(Program& program, int step) {
-  Console& console = program.console;
   std::int16_t& selected = program.state.SelectedLine;
-  BlankHintRow(console);
   selected = static_cast<std::int16_t>(selected + step);
-  if (selected == kExitLine + 1) selected = 1;
-  if (selected == 0) selected = kExitLine;
-  console.SetColours(15, 1);
-  for (int line = 1; line <= kExitLine; ++line) {
-    if (line == selected) continue;
-    console.MoveCursor(LineOf(line).row, LineOf(line).label_column);
-    console.PrintLine(LineOf(line).label);
-  }
-  const NodeLine& chosen = LineOf(selected);
-  console.SetColours(1, 15);
-  console.MoveCursor(chosen.row, chosen.label_column);
-  console.PrintLine(chosen.label);
-  if (chosen.hint_column != 0) {
-    console.SetColours(11, 0);
-    console.MoveCursor(kHintRow, chosen.hint_column);
-    console.PrintLine(chosen.hint);
-  }
+  HighlightFormLine(program.console, kForm, selected);
 }
 
 // Edits the field of the selected line (1 to 7), writes the whole record of
@@ -159,12 +92,12 @@ void EditLine(Program& program, NodeConfig& record) {
   s.ConfigChanged = 1;
   const int line = s.SelectedLine;
   const NodeField field = FieldOf(line);
-  const int row = LineOf(line).row;
-  s.EditResult =
-      LineEditor(console, NodeFieldEditText(record, field), row, kValueColumn, 11, kNodeTextWidth);
+  const FormLine& l = kForm.Line(line);
+  s.EditResult = LineEditor(console, NodeFieldEditText(record, field), l.row, l.value_column,
+                            colour::kLightCyan, kNodeTextWidth);
   SetNodeField(record, field, s.EditResult);
-  console.SetColours(11, 1);
-  console.MoveCursor(row, kValueColumn);
+  console.SetColours(colour::kLightCyan, colour::kBlue);
+  console.MoveCursor(l.row, l.value_column);
   console.PrintLine(Spaces(kNodeTextWidth));
   DrawValue(console, record, line);
   WriteNodeConfig(program.files, s.CurrentNode, record);
@@ -184,17 +117,17 @@ ScreenId NodeSetupScreen(Program& program) {
     // No key text matches two of these tests, so the first match is the
     // pass's only action.
     const Text& key = s.LastKey;
-    if (key == "4" || ContainsText(key, "K") != 0) {
+    // An arrow is known by its scan-code letter alone, as on the PC, so a
+    // typed capital K or M changes the node too.
+    if (key == "4" || ContainsText(key, Text(keytext::kLeftLetter)) != 0) {
       ShowNode(program, record, s.CurrentNode - 1);
-    } else if (key == "6" || ContainsText(key, "M") != 0) {
+    } else if (key == "6" || ContainsText(key, Text(keytext::kRightLetter)) != 0) {
       ShowNode(program, record, s.CurrentNode + 1);
-    } else if (key == "2" || ContainsText(key, "P") != 0) {
-      HighlightLine(program, +1);
-    } else if (key == "8" || ContainsText(key, "H") != 0) {
-      HighlightLine(program, -1);
-    } else if (key == "\r" && s.SelectedLine >= 1 && s.SelectedLine < kExitLine) {
+    } else if (const int step = FormStepOf(key); step != 0) {
+      HighlightLine(program, step);
+    } else if (key == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine < kExitLine) {
       EditLine(program, record);
-    } else if ((key == "\r" && s.SelectedLine == kExitLine) || key == "\x1b") {
+    } else if ((key == keytext::kEnter && s.SelectedLine == kExitLine) || key == keytext::kEscape) {
       return ScreenId::kMain;
     }
   }

@@ -3,134 +3,73 @@
 #include <array>
 
 #include "console/line_editor.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_keys.hpp"
+#include "screens/form.hpp"
 
 namespace dacfg {
 
 namespace {
 
-constexpr int kLineCount = 5;
 constexpr int kValueWidth = 40;
+constexpr int kToggleLine = 4;
+constexpr int kExitLine = 5;
 
-struct SiteLine {
-  int row;
-  int label_column;
-  const char* label;
-  int value_column;  // 0: the line has no value
-  const char* hint;  // nullptr: no hint
-};
-
-constexpr std::array<SiteLine, kLineCount> kLines = {{
-    {7, 7, "SysOp First Name:", 25, "Enter SysOp's first name (No Alias)"},
-    {9, 7, "SysOp Last Name :", 25, "Enter SysOp's last name (No Alias)"},
-    {11, 7, "BBS Name        :", 25, "Enter Bulletin Board name"},
-    {13, 7, "Upload Toggle (YES=On NO=Off):", 38, "Upload toggle switch (YES=ON NO=OFF)"},
-    {15, 31, " Exit configuration ", 0, nullptr},
+// The hints are printed from column 1: the blanks before them are hint cells.
+constexpr std::array<FormLine, kExitLine> kLines = {{
+    {7, 7, "SysOp First Name:", 25, 23, "Enter SysOp's first name (No Alias)"},
+    {9, 7, "SysOp Last Name :", 25, 23, "Enter SysOp's last name (No Alias)"},
+    {11, 7, "BBS Name        :", 25, 28, "Enter Bulletin Board name"},
+    {13, 7, "Upload Toggle (YES=On NO=Off):", 38, 23, "Upload toggle switch (YES=ON NO=OFF)"},
+    {15, 31, " Exit configuration ", 0, 0, nullptr},
 }};
 
-constexpr std::array<int, kLineCount> kHintIndent = {22, 22, 27, 22, 0};
+constexpr Form kForm{kLines, 6, 16, 5, 72, colour::kBlue, kColumns, Form::HintStart::kColumnOne};
 
-// The value shown on line 1 to 4.
-Text& ValueOf(ProgramState& s, int line) {
-  switch (line) {
-    case 1:
-      return s.SysopFirstName;
-    case 2:
-      return s.SysopLastName;
-    case 3:
-      return s.BbsName;
-    default:
-      return s.UploadToggle;
-  }
-}
+// The site value shown on lines 1 to 4.
+constexpr std::array<Text SiteConfig::*, kToggleLine> kValues = {
+    &SiteConfig::SysopFirstName, &SiteConfig::SysopLastName, &SiteConfig::BbsName,
+    &SiteConfig::UploadToggle};
 
-const Text kBoxSide = "\xBA";
-const Text kEmptyBoxLine = kBoxSide + Spaces(70) + kBoxSide;
+Text& ValueOf(ProgramState& s, int line) { return s.*kValues[static_cast<std::size_t>(line - 1)]; }
 
-void BoxLine(Console& console, int row, const Text& text) {
-  console.SetColours(15, 1);
-  console.MoveCursor(row, 5);
-  console.PrintLine(text);
-}
-
-void Value(Console& console, int row, int column, const Text& value) {
-  console.SetColours(11, 1);
-  console.MoveCursor(row, column);
+void PrintValue(Console& console, int line, const Text& value) {
+  const FormLine& l = kForm.Line(line);
+  console.SetColours(colour::kLightCyan, colour::kBlue);
+  console.MoveCursor(l.row, l.value_column);
   console.PrintLine(value);
-}
-
-void BlankHintRow(Console& console) {
-  console.SetColours(1, 0);
-  console.MoveCursor(22, 1);
-  console.PrintLine(Spaces(80));
-}
-
-void SelectedLabel(Console& console, int line) {
-  const SiteLine& l = kLines[line - 1];
-  console.SetColours(1, 15);
-  console.MoveCursor(l.row, l.label_column);
-  console.PrintLine(l.label);
-  if (l.hint != nullptr) {
-    console.SetColours(11, 0);
-    console.MoveCursor(22, 1);
-    console.PrintLine(Spaces(kHintIndent[line - 1]) + l.hint);
-  }
 }
 
 void DrawSiteInfoScreen(Program& program) {
   Console& console = program.console;
   ProgramState& s = program.state;
-  BoxLine(console, 6, "\xC9" + RepeatChar(70, 0xC4) + "\xBB");
-  console.MoveCursor(6, 34);
-  console.PrintLine(" Site Info ");
-  BoxLine(console, 7, kBoxSide + " SysOp First Name:" + Spaces(52) + kBoxSide);
-  Value(console, 7, 25, s.SysopFirstName);
-  BoxLine(console, 8, kEmptyBoxLine);
-  BoxLine(console, 9, kBoxSide + " SysOp Last Name :" + Spaces(52) + kBoxSide);
-  Value(console, 9, 25, s.SysopLastName);
-  BoxLine(console, 10, kEmptyBoxLine);
-  BoxLine(console, 11, kBoxSide + " BBS Name        :" + Spaces(52) + kBoxSide);
-  Value(console, 11, 25, s.BbsName);
-  BoxLine(console, 12, kEmptyBoxLine);
   // Drawing shows an empty toggle as switched on; that is no edit.
   if (s.UploadToggle.empty()) s.UploadToggle = "YES";
-  BoxLine(console, 13, kBoxSide + " Upload Toggle (YES=On NO=Off):" + Spaces(39) + kBoxSide);
-  Value(console, 13, 38, s.UploadToggle);
-  BoxLine(console, 14, kEmptyBoxLine);
-  BoxLine(console, 15, kBoxSide + Spaces(26) + "Exit configuration" + Spaces(26) + kBoxSide);
-  BoxLine(console, 16, "\xC8" + RepeatChar(70, 0xC4) + "\xBC");
-  BlankHintRow(console);
-  SelectedLabel(console, 1);
+  DrawFormBox(console, kForm, " Site Info ", 34,
+              [&](int line) { PrintValue(console, line, ValueOf(s, line)); });
+  BlankFormHintRow(console, kForm);
+  DrawSelectedFormLine(console, kForm, 1);
   s.SelectedLine = 1;
 }
 
 void HighlightSiteLine(Program& program) {
-  Console& console = program.console;
   ProgramState& s = program.state;
-  BlankHintRow(console);
-  if (s.SelectedLine == kLineCount + 1) s.SelectedLine = 1;
-  if (s.SelectedLine == 0) s.SelectedLine = kLineCount;
-  for (int line = 1; line <= kLineCount; ++line) {
-    if (line == s.SelectedLine) continue;
-    const SiteLine& l = kLines[line - 1];
-    console.SetColours(15, 1);
-    console.MoveCursor(l.row, l.label_column);
-    console.PrintLine(l.label);
-    if (l.value_column != 0) Value(console, l.row, l.value_column, ValueOf(s, line));
-  }
-  SelectedLabel(console, s.SelectedLine);
+  HighlightFormLine(program.console, kForm, s.SelectedLine,
+                    [&](int line) { PrintValue(program.console, line, ValueOf(s, line)); });
 }
 
 void EditSiteLine(Program& program) {
   ProgramState& s = program.state;
   const int line = s.SelectedLine;
-  const int row = kLines[line - 1].row;
+  const FormLine& l = kForm.Line(line);
   s.LastKey.clear();
   s.ConfigChanged = 1;
   Text& value = ValueOf(s, line);
-  s.EditResult = LineEditor(program.console, value, row, 25, 11, kValueWidth);
+  s.EditResult =
+      LineEditor(program.console, value, l.row, l.value_column, colour::kLightCyan, kValueWidth);
   value = LeftText(s.EditResult, kValueWidth);
-  Value(program.console, row, 25, Spaces(kValueWidth));
-  Value(program.console, row, 25, value);
+  PrintValue(program.console, line, Spaces(kValueWidth));
+  PrintValue(program.console, line, value);
   s.SelectedLine = static_cast<std::int16_t>(line + 1);
   HighlightSiteLine(program);
 }
@@ -145,9 +84,9 @@ void FlipUploadToggle(Program& program) {
   } else if (upper == "NO") {
     s.UploadToggle = "YES";
   }
-  Value(program.console, 13, 38, Spaces(3));
-  Value(program.console, 13, 38, s.UploadToggle);
-  s.SelectedLine = 5;
+  PrintValue(program.console, kToggleLine, Spaces(3));
+  PrintValue(program.console, kToggleLine, s.UploadToggle);
+  s.SelectedLine = kExitLine;
   HighlightSiteLine(program);
 }
 
@@ -158,27 +97,17 @@ ScreenId SiteInfoScreen(Program& program) {
   DrawSiteInfoScreen(program);
   for (;;) {
     s.LastKey = program.console.WaitKey();
-    if (s.LastKey == "2") {
-      ++s.SelectedLine;
-      HighlightSiteLine(program);
-    }
-    if (s.LastKey == "8") {
-      --s.SelectedLine;
-      HighlightSiteLine(program);
-    }
-    if (ContainsText(s.LastKey, "P") > 0) {
-      ++s.SelectedLine;
-      HighlightSiteLine(program);
-    }
-    if (ContainsText(s.LastKey, "H") > 0) {
-      --s.SelectedLine;
+    if (const int step = FormStepOf(s.LastKey); step != 0) {
+      s.SelectedLine = static_cast<std::int16_t>(s.SelectedLine + step);
       HighlightSiteLine(program);
     }
     // Every action begins by emptying LastKey, so a key acts once.
-    if (s.LastKey == "\r" && s.SelectedLine >= 1 && s.SelectedLine <= 3) EditSiteLine(program);
-    if (s.LastKey == "\r" && s.SelectedLine == 4) FlipUploadToggle(program);
-    if (s.LastKey == "\r" && s.SelectedLine == 5) return ScreenId::kMain;
-    if (s.LastKey == "\x1b") return ScreenId::kMain;
+    if (s.LastKey == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine < kToggleLine) {
+      EditSiteLine(program);
+    }
+    if (s.LastKey == keytext::kEnter && s.SelectedLine == kToggleLine) FlipUploadToggle(program);
+    if (s.LastKey == keytext::kEnter && s.SelectedLine == kExitLine) return ScreenId::kMain;
+    if (s.LastKey == keytext::kEscape) return ScreenId::kMain;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {
@@ -78,26 +81,52 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"BackspaceIsAGlyph", {2, 1}, "\b", false, {2, 2}, {{{2, 1}, '\b'}}},
         PrintCase{"ArrowGlyphsAreGlyphs",
                   {2, 1},
-                  "\x10\x11",
+                  CharText(glyph::kPointRight) + CharText(glyph::kPointLeft),
                   false,
                   {2, 3},
-                  {{{2, 1}, '\x10'}, {{2, 2}, '\x11'}}},
+                  {{{2, 1}, glyph::kPointRight}, {{2, 2}, glyph::kPointLeft}}},
         PrintCase{"CrAndLfEndTheLine",
                   {2, 5},
                   "a\rb\nc",
                   false,
                   {4, 2},
                   {{{2, 5}, 'a'}, {{3, 1}, 'b'}, {{4, 1}, 'c'}}},
-        PrintCase{"VerticalTabHomes", {9, 9}, "\x0bz", false, {1, 2}, {{{1, 1}, 'z'}}},
-        PrintCase{"RightAtColumn80WrapsOnRows1To23", {23, 80}, "\x1c", false, {24, 1}, {}},
-        PrintCase{"RightAtColumn80OnRow24StaysPut", {24, 80}, "\x1c", false, {24, 80}, {}},
-        PrintCase{"LeftAtColumn1GoesUpOnRows2To24", {2, 1}, "\x1d", false, {1, 80}, {}},
-        PrintCase{"LeftAtColumn1OnRow1StaysPut", {1, 1}, "\x1d", false, {1, 1}, {}},
-        PrintCase{"LeftOnRow25StaysPut", {25, 1}, "\x1d", false, {25, 1}, {}},
-        PrintCase{"UpOnRow1StaysPut", {1, 5}, "\x1e", false, {1, 5}, {}},
-        PrintCase{"UpOnRow25StaysPut", {25, 5}, "\x1e", false, {25, 5}, {}},
-        PrintCase{"DownStopsAtRow24", {24, 5}, "\x1f", false, {24, 5}, {}},
-        PrintCase{"DownFromRow23", {23, 5}, "\x1f", false, {24, 5}, {}},
+        PrintCase{"VerticalTabHomes",
+                  {9, 9},
+                  CharText(control::kHome) + "z",
+                  false,
+                  {1, 2},
+                  {{{1, 1}, 'z'}}},
+        PrintCase{"RightAtColumn80WrapsOnRows1To23",
+                  {23, 80},
+                  CharText(control::kCursorRight),
+                  false,
+                  {24, 1},
+                  {}},
+        PrintCase{"RightAtColumn80OnRow24StaysPut",
+                  {24, 80},
+                  CharText(control::kCursorRight),
+                  false,
+                  {24, 80},
+                  {}},
+        PrintCase{"LeftAtColumn1GoesUpOnRows2To24",
+                  {2, 1},
+                  CharText(control::kCursorLeft),
+                  false,
+                  {1, 80},
+                  {}},
+        PrintCase{"LeftAtColumn1OnRow1StaysPut",
+                  {1, 1},
+                  CharText(control::kCursorLeft),
+                  false,
+                  {1, 1},
+                  {}},
+        PrintCase{
+            "LeftOnRow25StaysPut", {25, 1}, CharText(control::kCursorLeft), false, {25, 1}, {}},
+        PrintCase{"UpOnRow1StaysPut", {1, 5}, CharText(control::kCursorUp), false, {1, 5}, {}},
+        PrintCase{"UpOnRow25StaysPut", {25, 5}, CharText(control::kCursorUp), false, {25, 5}, {}},
+        PrintCase{"DownStopsAtRow24", {24, 5}, CharText(control::kCursorDown), false, {24, 5}, {}},
+        PrintCase{"DownFromRow23", {23, 5}, CharText(control::kCursorDown), false, {24, 5}, {}},
         PrintCase{"FitRuleCountsControlBytesToo",
                   {7, 80},
                   "ab",
@@ -123,14 +152,14 @@ TEST(Console, PendingTextThenCharacterAndEmptyLine) {
 
 TEST(Console, LineEndScrollsRows1To24AndNeverRow25) {
   Headless h;
-  h.console.SetColours(7, 4);
+  h.console.SetColours(colour::kLightGrey, colour::kRed);
   h.console.MoveCursor(1, 1);
   h.console.PrintText("top");
   h.console.MoveCursor(2, 1);
   h.console.PrintText("second");
   h.console.MoveCursor(25, 1);
   h.console.PrintText("bottom");
-  h.console.SetColours(2, 1);
+  h.console.SetColours(colour::kGreen, colour::kBlue);
   h.console.MoveCursor(23, 1);
   h.console.PrintLine("");
   EXPECT_EQ(h.console.state().row, 24) << "row 23 advances without scrolling";
@@ -140,7 +169,7 @@ TEST(Console, LineEndScrollsRows1To24AndNeverRow25) {
   EXPECT_EQ(h.console.state().row, 24);
   EXPECT_EQ(h.console.state().column, 1);
   EXPECT_EQ(h.console.At(1, 1).glyph, 's');
-  EXPECT_EQ(h.console.At(24, 1), (Cell{32, AttributeOf(2, 1)}));
+  EXPECT_EQ(h.console.At(24, 1), (Cell{32, AttributeOf(colour::kGreen, colour::kBlue)}));
   EXPECT_EQ(h.console.At(25, 1).glyph, 'b');
 
   h.console.MoveCursor(25, 7);
@@ -155,9 +184,9 @@ TEST(Console, FormFeedClearsRows1To24Only) {
   h.console.MoveCursor(25, 1);
   h.console.PrintText("keep");
   h.console.MoveCursor(10, 1);
-  h.console.SetColours(1, 2);
-  h.console.PrintText("zap\x0c");
-  EXPECT_EQ(h.console.At(10, 1), (Cell{32, AttributeOf(1, 2)}));
+  h.console.SetColours(colour::kBlue, colour::kGreen);
+  h.console.PrintText("zap" + CharText(control::kFormFeed));
+  EXPECT_EQ(h.console.At(10, 1), (Cell{32, AttributeOf(colour::kBlue, colour::kGreen)}));
   EXPECT_EQ(h.console.At(25, 1).glyph, 'k');
   EXPECT_EQ(h.console.state().row, 1);
   EXPECT_EQ(h.console.state().column, 1);
@@ -172,20 +201,25 @@ TEST(Console, BellRingsAndDoesNotMove) {
 }
 
 TEST(Console, Attributes) {
-  EXPECT_EQ(AttributeOf(13, 15), 0x7D);
-  EXPECT_EQ(AttributeOf(7, 4), 0x47);
-  EXPECT_EQ(AttributeOf(17, 0), 0x81) << "foreground 16..31 blinks";
+  EXPECT_EQ(AttributeOf(colour::kLightMagenta, colour::kWhite), 0x7D);
+  EXPECT_EQ(AttributeOf(colour::kLightGrey, colour::kRed), 0x47);
+  EXPECT_EQ(AttributeOf(colour::kBlue + colour::kBlink, colour::kBlack), 0x81)
+      << "foreground 16..31 blinks";
   Headless h;
-  h.console.SetColours(1, 4);
-  h.console.SetColours(15);
+  h.console.SetColours(colour::kBlue, colour::kRed);
+  h.console.SetColours(colour::kWhite);
   h.console.PrintText("w");
-  EXPECT_EQ(h.console.At(1, 1).attr, AttributeOf(15, 4)) << "one value keeps the background";
-  h.console.SetColours(1, 0);
+  EXPECT_EQ(h.console.At(1, 1).attr, AttributeOf(colour::kWhite, colour::kRed))
+      << "one value keeps the background";
+  h.console.SetColours(colour::kBlue, colour::kBlack);
   h.console.ClearScreen();
-  for (int r = 1; r <= 25; ++r) EXPECT_TRUE(test::AllAttr(h.console.grid(), r, 1, 80, 1));
-  h.console.SetColours(7, 4);
+  for (int r = 1; r <= 25; ++r)
+    EXPECT_TRUE(
+        test::AllAttr(h.console.grid(), r, 1, 80, AttributeOf(colour::kBlue, colour::kBlack)));
+  h.console.SetColours(colour::kLightGrey, colour::kRed);
   h.console.ClearScreen();
-  EXPECT_TRUE(test::AllAttr(h.console.grid(), 25, 1, 80, 0x47));
+  EXPECT_TRUE(
+      test::AllAttr(h.console.grid(), 25, 1, 80, AttributeOf(colour::kLightGrey, colour::kRed)));
 }
 
 TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
@@ -206,8 +240,9 @@ TEST(Console, OutOfRangeArgumentsAreIllegalFunctionCalls) {
   }
   Headless h;
   h.console.MoveCursor(25, 80);
-  h.console.SetColours(31, 15, 15);
-  EXPECT_EQ(h.console.state().attribute, AttributeOf(31, 15));
+  h.console.SetColours(colour::kWhite + colour::kBlink, colour::kWhite, colour::kWhite);
+  EXPECT_EQ(h.console.state().attribute,
+            AttributeOf(colour::kWhite + colour::kBlink, colour::kWhite));
 }
 
 TEST(PollKey, KeyTexts) {
@@ -216,19 +251,19 @@ TEST(PollKey, KeyTexts) {
     Text text;
   } cases[] = {
       {{'a', 0}, "a"},
-      {{13, 0}, "\r"},
-      {{27, 0}, "\x1b"},
+      {{key::kEnter, 0}, Text(keytext::kEnter)},
+      {{key::kEscape, 0}, Text(keytext::kEscape)},
       {{3, 0}, "\x03"},
-      {{0, 72}, Text{'\0', 'H'}},
-      {{0, 80}, Text{'\0', 'P'}},
-      {{0, 59}, Text{'\0', ';'}},
-      {{0, 134}, Text{'\0', '\x86'}},
-      {{0, 15}, Text{'\0', '\x0f'}},
-      {{0, 30}, Text{'\0', '\x1e'}},  // Alt+A
-      {{0, 0}, ""},                   // Ctrl+Break
-      {{0, 141}, ""},                 // Ctrl+Up: not a key of the table
-      {{0, 26}, ""},                  // Alt+[: not a letter
-      {{0, 74}, ""},
+      {{0, scan::kUp}, Text(keytext::kUp)},
+      {{0, scan::kDown}, Text(keytext::kDown)},
+      {{0, scan::kF1}, keytext::Extended(scan::kF1)},
+      {{0, scan::kF12}, keytext::Extended(scan::kF12)},
+      {{0, scan::kShiftTab}, keytext::Extended(scan::kShiftTab)},
+      {{0, scan::kAltA}, keytext::Extended(scan::kAltA)},
+      {{key::kCtrlBreak, 0}, ""},
+      {{0, scan::kCtrlUp}, ""},    // not a key of the table
+      {{0, scan::kAltP + 1}, ""},  // Alt+[: not a letter
+      {{0, scan::kKeypadMinus}, ""},
   };
   for (const auto& c : cases) {
     Headless h;
@@ -252,7 +287,7 @@ TEST(FatalReport, LineNamesMessageModuleAndAddress) {
 
 TEST(Teletype, WritesAtCursorKeepingColoursAndScrollsAll25Rows) {
   Headless h;
-  h.console.SetColours(14, 1);
+  h.console.SetColours(colour::kYellow, colour::kBlue);
   h.console.ClearScreen();
   h.console.MoveCursor(1, 1);
   h.console.PrintText("first");
@@ -260,9 +295,9 @@ TEST(Teletype, WritesAtCursorKeepingColoursAndScrollsAll25Rows) {
   h.console.WriteTeletype("ab\r\nX");
   EXPECT_EQ(h.console.At(25, 1).glyph, 'X');
   EXPECT_EQ(h.console.At(24, 3).glyph, 'a') << "row 25 scrolled up with the rest";
-  EXPECT_EQ(h.console.At(24, 3).attr, AttributeOf(14, 1));
+  EXPECT_EQ(h.console.At(24, 3).attr, AttributeOf(colour::kYellow, colour::kBlue));
   EXPECT_EQ(h.console.At(1, 1).glyph, ' ') << "row 1 scrolled away";
-  EXPECT_EQ(h.console.At(25, 1).attr, AttributeOf(14, 1));
+  EXPECT_EQ(h.console.At(25, 1).attr, AttributeOf(colour::kYellow, colour::kBlue));
 }
 
 }  // namespace

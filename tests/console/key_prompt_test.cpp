@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_keys.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {
@@ -12,17 +14,19 @@ using test::Headless;
 
 constexpr int kRow = 5;
 constexpr int kColumn = 10;
-const KeyPromptArgs kArgs{"abcde", 13, 11, 3, 1, "", kRow, kColumn};
+const KeyPromptArgs kArgs{
+    "abcde", colour::kLightMagenta, colour::kLightCyan, colour::kCyan, colour::kBlue, "", kRow,
+    kColumn};
 
 // The colours of the text's cells in a frame: b base, H highlight, T tail.
 std::string Colours(const Grid& grid, int length) {
   std::string out;
   for (int c = 0; c < length; ++c) {
     const std::uint8_t attr = grid[kRow - 1][kColumn - 1 + c].attr;
-    out += attr == AttributeOf(13, 1)   ? 'b'
-           : attr == AttributeOf(11, 1) ? 'H'
-           : attr == AttributeOf(3, 1)  ? 'T'
-                                        : '?';
+    out += attr == AttributeOf(colour::kLightMagenta, colour::kBlue) ? 'b'
+           : attr == AttributeOf(colour::kLightCyan, colour::kBlue)  ? 'H'
+           : attr == AttributeOf(colour::kCyan, colour::kBlue)       ? 'T'
+                                                                     : '?';
   }
   return out;
 }
@@ -74,19 +78,19 @@ TEST(KeyPrompt, KeyIsReadAtTheEndOfItsStepAndEndsTheNext) {
   for (const auto& c : cases) {
     Headless h;
     h.display.record_frames = true;
-    h.keyboard.Queue(KeyEvent{0, 75}, c.arrives);
-    EXPECT_EQ(KeyPrompt(h.console, kArgs), (Text{'\0', 'K'}));
+    h.keyboard.Queue(KeyEvent{0, scan::kLeft}, c.arrives);
+    EXPECT_EQ(KeyPrompt(h.console, kArgs), Text(keytext::kLeft));
     EXPECT_EQ(h.display.frames.size(), static_cast<std::size_t>(2 * c.steps)) << c.arrives.count();
   }
 }
 
 TEST(KeyPrompt, TakesOneKeyAndLeavesTheRest) {
   Headless h;
-  h.keyboard.Type("\r");
-  h.keyboard.Type("\x1b");
-  EXPECT_EQ(KeyPrompt(h.console, kArgs), "\r");
+  h.keyboard.Type(test::kEnter);
+  h.keyboard.Type(test::kEscape);
+  EXPECT_EQ(KeyPrompt(h.console, kArgs), test::kEnter);
   EXPECT_EQ(h.keyboard.Waiting(), 1u);
-  EXPECT_EQ(h.console.PollKey(), "\x1b");
+  EXPECT_EQ(h.console.PollKey(), test::kEscape);
 }
 
 TEST(KeyPrompt, TwoCharacterTextAlternates) {
@@ -106,10 +110,10 @@ TEST(KeyPrompt, ClearFlagClearsInTheColoursInForce) {
   Headless h;
   h.console.MoveCursor(1, 1);
   h.console.PrintText("old");
-  h.console.SetColours(2, 4);
+  h.console.SetColours(colour::kGreen, colour::kRed);
   h.keyboard.Type("q");
   KeyPrompt(h.console, {"abc", 13, 11, 3, 1, "y", kRow, kColumn});
-  EXPECT_EQ(h.console.At(1, 1), (Cell{32, AttributeOf(2, 4)}));
+  EXPECT_EQ(h.console.At(1, 1), (Cell{32, AttributeOf(colour::kGreen, colour::kRed)}));
   Headless g;
   g.console.MoveCursor(1, 1);
   g.console.PrintText("old");

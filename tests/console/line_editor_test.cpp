@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_keys.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg {
@@ -13,7 +15,7 @@ using test::kEscape;
 using test::kRight;
 using test::kUp;
 
-constexpr std::uint8_t kBar = 0x0B;  // 11 on 0
+constexpr std::uint8_t kBar = AttributeOf(colour::kLightCyan, colour::kBlack);
 
 class LineEditorTest : public ::testing::Test {
  protected:
@@ -21,10 +23,10 @@ class LineEditorTest : public ::testing::Test {
 
   // Types the keys, then Enter, into an editor at (7, 25) of width 40.
   Text Edit(const Text& initial, const std::vector<Text>& keys) {
-    h.console.SetColours(15, 1);
+    h.console.SetColours(colour::kWhite, colour::kBlue);
     for (const Text& k : keys) h.keyboard.Type(k);
     h.keyboard.Type(kEnter);
-    return LineEditor(h.console, initial, 7, 25, 11, 40);
+    return LineEditor(h.console, initial, 7, 25, colour::kLightCyan, 40);
   }
   const Grid& grid() const { return h.console.grid(); }
 };
@@ -34,7 +36,7 @@ TEST_F(LineEditorTest, EnterAtOnceGivesTheInitialTextOnABlackBar) {
   EXPECT_EQ(test::RowGlyphs(grid(), 7, 25, 64), "Sam" + std::string(37, ' '));
   EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 64, kBar));
   // The bar ends at its width; the cells beyond keep their own colours.
-  EXPECT_EQ(grid()[6][64].attr, 0x07);
+  EXPECT_EQ(grid()[6][64].attr, AttributeOf(colour::kLightGrey, colour::kBlack));
   EXPECT_EQ(h.console.state().row, 7);
   EXPECT_EQ(h.console.state().column, 28);
   EXPECT_EQ(h.console.state().attribute, kBar);
@@ -49,7 +51,7 @@ TEST_F(LineEditorTest, KeysAreAppendedAsDelivered) {
   } cases[] = {
       {"", {"a", "b", "c"}, "abc"},           {"", {kBackspace, "x"}, "x"},
       {"abc", {kBackspace, kBackspace}, "a"}, {"", {kUp}, Text("\0H", 2)},
-      {"", {kUp, kBackspace}, Text("\0", 1)}, {"", {kEscape, "\t", "z"}, "\x1b\tz"},
+      {"", {kUp, kBackspace}, Text("\0", 1)}, {"", {kEscape, "\t", "z"}, kEscape + "\tz"},
       {"Lo w", {" ", "E"}, "Lo w E"},
   };
   for (const auto& c : cases) EXPECT_EQ(Edit(c.initial, c.keys), c.result);
@@ -84,8 +86,8 @@ TEST_F(LineEditorTest, TheWholeFieldIsRedrawnAfterEveryKey) {
   using std::chrono::milliseconds;
   h.keyboard.Queue(KeyEvent{'a', 0}, milliseconds(10));
   h.keyboard.Queue(KeyEvent{'b', 0}, milliseconds(20));
-  h.keyboard.Queue(KeyEvent{'\r', 0}, milliseconds(30));
-  EXPECT_EQ(LineEditor(h.console, "", 7, 25, 11, 40), "ab");
+  h.keyboard.Queue(KeyEvent{key::kEnter, 0}, milliseconds(30));
+  EXPECT_EQ(LineEditor(h.console, "", 7, 25, colour::kLightCyan, 40), "ab");
   ASSERT_EQ(h.display.frames.size(), 3u);
   EXPECT_EQ(test::RowGlyphs(h.display.frames[1], 7, 25, 27), "a  ");
   EXPECT_EQ(test::RowGlyphs(h.display.frames[2], 7, 25, 27), "ab ");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,8 +37,8 @@ TEST_F(RecordFileTest, MissingFileIsCreatedEmptyWithTheExactName) {
   files.CloseFile(1);
   EXPECT_FALSE(files.IsOpen(1));
 
-  ASSERT_TRUE(std::filesystem::exists(dir.path() / "Node.cfg"));
-  EXPECT_EQ(std::filesystem::file_size(dir.path() / "Node.cfg"), 0u);
+  ASSERT_TRUE(std::filesystem::exists(dir.File("Node.cfg")));
+  EXPECT_EQ(std::filesystem::file_size(dir.File("Node.cfg")), 0u);
   EXPECT_EQ(fs.ListCurrentDirectory(), std::vector<std::string>{"Node.cfg"});
   struct stat st {};
   ASSERT_EQ(::stat("Node.cfg", &st), 0);
@@ -289,7 +288,7 @@ class ReadOnlyMount {
 };
 
 TEST_F(RecordFileTest, AReadOnlyFileSystem) {
-  ReadOnlyMount disk(dir.path() / "disk");
+  ReadOnlyMount disk(dir.File("disk"));
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here";
   WriteBytes("disk/DA.CFG", BytesOf("abc"));
   if (!disk.MakeReadOnly()) GTEST_SKIP() << "cannot make the file system read-only";

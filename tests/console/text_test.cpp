@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal_error.hpp"
+#include "console/pc_keys.hpp"
 #include "support/fatal_code.hpp"
 
 namespace dacfg {
@@ -35,7 +36,7 @@ TEST(TextOperations, EdgeRules) {
   EXPECT_EQ(NumberText(-7), "-7");
   EXPECT_EQ(NumberText(-32768), "-32768");
   EXPECT_EQ(UpperCase("a:\\z.9\x82q"), "A:\\Z.9\x82Q");
-  EXPECT_EQ(ContainsText(Text{'\0', 'K'}, "K"), 2);
+  EXPECT_EQ(ContainsText(Text(keytext::kLeft), Text(keytext::kLeftLetter)), 2);
   EXPECT_EQ(ContainsText("K", "K"), 1);
   EXPECT_EQ(ContainsText("", "K"), 0);
   EXPECT_EQ(ContainsText("abc", ""), 1);
@@ -61,11 +62,17 @@ TEST(TextOperations, OutOfRangeIsIllegalFunctionCall) {
       [] { CharText(256); },
       [] { LeftText("abc", -1); },
       [] { Join(Text(32767, 'a'), "b"); },
+      [] { Join(Text(32765, 'a'), "b", "cd"); },
   };
   for (const auto& call : calls) {
     EXPECT_EQ(FatalCodeOf(call), ErrorCode::kIllegalFunctionCall);
   }
   EXPECT_EQ(Join(Text(32766, 'a'), "b").size(), 32767u);
+  EXPECT_EQ(Join(Text(32765, 'a'), "b", "c").size(), 32767u);
+}
+
+TEST(Text, JoinKeepsOrderAndNulBytes) {
+  EXPECT_EQ(Join("a", Text("\0b", 2), Text(), "c"), Text("a\0bc", 4));
 }
 
 }  // namespace

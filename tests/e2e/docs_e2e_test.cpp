@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
 
 namespace dacfg::e2e {
@@ -61,7 +62,8 @@ class DocsE2eTest : public ::testing::Test {
         [&] {
           if (term_.RowText(2) != kMenuBar) return false;
           if (term_.TextAt(22, hint_column, static_cast<int>(hint.size())) != hint) return false;
-          return term_.CellAt(2, first_column).bg == 5 && term_.CellAt(2, 1).bg == 1;
+          return term_.CellAt(2, first_column).bg == colour::kMagenta &&
+                 term_.CellAt(2, 1).bg == colour::kBlue;
         },
         "menu at column " + std::to_string(first_column) + " highlighted", kDefaultTimeout, where);
   }

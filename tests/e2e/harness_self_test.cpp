@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
 
 namespace dacfg::e2e {
@@ -39,13 +40,13 @@ TEST(PtyHarnessTest, ReadsGlyphsColoursAndFlagsOfCells) {
   ASSERT_TRUE(t.WaitForText(1, 1, "ABCD─░█"));
 
   const Cell a = t.CellAt(1, 1);
-  EXPECT_EQ(a.fg, 1);  // index 4 is PC blue
-  EXPECT_EQ(a.bg, 0);
+  EXPECT_EQ(a.fg, colour::kBlue);  // index 4 is PC blue
+  EXPECT_EQ(a.bg, colour::kBlack);
   EXPECT_FALSE(a.bold);
 
   const Cell b = t.CellAt(1, 2);
-  EXPECT_EQ(b.fg, 13);  // index 13 is PC light magenta
-  EXPECT_EQ(b.bg, 5);
+  EXPECT_EQ(b.fg, colour::kLightMagenta);  // index 13 is PC light magenta
+  EXPECT_EQ(b.bg, colour::kMagenta);
   EXPECT_TRUE(b.bold);
 
   const Cell c = t.CellAt(1, 3);
@@ -54,7 +55,7 @@ TEST(PtyHarnessTest, ReadsGlyphsColoursAndFlagsOfCells) {
   EXPECT_FALSE(c.bold);
 
   const Cell d = t.CellAt(1, 4);
-  EXPECT_EQ(d.fg, 14);  // index 11 is PC yellow
+  EXPECT_EQ(d.fg, colour::kYellow);  // index 11 is PC yellow
   EXPECT_EQ(d.bg, kOtherColour);
   EXPECT_TRUE(d.blink);
 

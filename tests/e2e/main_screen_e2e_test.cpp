@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
+#include "support/repeat.hpp"
 
 namespace dacfg::e2e {
 namespace {
@@ -29,11 +31,7 @@ const std::array<Menu, 4> kMenus = {{
     {74, " Exit ", "Exit and Save config file", 28},
 }};
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 std::string HintRow(const Menu& m) {
   std::string row(static_cast<std::size_t>(m.hint_column - 1), ' ');
@@ -62,7 +60,9 @@ class MainScreenE2eTest : public ::testing::Test {
             const bool in_title = c >= menu.first_column &&
                                   c < menu.first_column + static_cast<int>(menu.title.size());
             const Cell cell = term_.CellAt(2, c);
-            if (cell.fg != 15 || cell.bg != (in_title ? 5 : 1)) return false;
+            if (cell.fg != colour::kWhite ||
+                cell.bg != (in_title ? colour::kMagenta : colour::kBlue))
+              return false;
           }
           return true;
         },
@@ -89,36 +89,37 @@ TEST_F(MainScreenE2eTest, ShowsTheMainScreenWithConfigurationSelected) {
   // long as the program waits, so the output never goes quiet.
   ASSERT_TRUE(term_.WaitForText(18, 10, notice));
 
-  for (const int row : {1, 3, 21}) ExpectCells(row, 1, 80, "─", 1, 0);
-  for (const int row : {4, 5, 6, 12, 13, 14, 16, 17, 19, 20}) ExpectCells(row, 1, 80, "░", 8, 0);
+  for (const int row : {1, 3, 21}) ExpectCells(row, 1, 80, "─", colour::kBlue, colour::kBlack);
+  for (const int row : {4, 5, 6, 12, 13, 14, 16, 17, 19, 20})
+    ExpectCells(row, 1, 80, "░", colour::kDarkGrey, colour::kBlack);
 
-  ExpectCells(15, 1, 23, "░", 8, 0);
+  ExpectCells(15, 1, 23, "░", colour::kDarkGrey, colour::kBlack);
   EXPECT_EQ(term_.TextAt(15, 24, 34), " Dial-Atlas Configuration Utility ");
   for (int c = 24; c <= 57; ++c) {
-    EXPECT_EQ(term_.CellAt(15, c).fg, 15) << "column " << c;
-    EXPECT_EQ(term_.CellAt(15, c).bg, 1) << "column " << c;
+    EXPECT_EQ(term_.CellAt(15, c).fg, colour::kWhite) << "column " << c;
+    EXPECT_EQ(term_.CellAt(15, c).bg, colour::kBlue) << "column " << c;
   }
-  ExpectCells(15, 58, 80, "░", 8, 0);
+  ExpectCells(15, 58, 80, "░", colour::kDarkGrey, colour::kBlack);
 
   // The notice covers columns 10 to 71 of row 18; its colours move, its
   // background stays blue, and the shading on either side stays.
-  ExpectCells(18, 1, 9, "░", 8, 0);
-  for (int c = 10; c <= 71; ++c) EXPECT_EQ(term_.CellAt(18, c).bg, 1) << "column " << c;
-  ExpectCells(18, 72, 80, "░", 8, 0);
+  ExpectCells(18, 1, 9, "░", colour::kDarkGrey, colour::kBlack);
+  for (int c = 10; c <= 71; ++c) EXPECT_EQ(term_.CellAt(18, c).bg, colour::kBlue) << "column " << c;
+  ExpectCells(18, 72, 80, "░", colour::kDarkGrey, colour::kBlack);
 
   // The logo band: shading at both ends, block letters in light grey on red.
   const std::string blocks[] = {"█", "▀", "▄", "▌", "▐"};
   for (int row = 7; row <= 11; ++row) {
-    ExpectCells(row, 1, 1, "░", 8, 0);
-    ExpectCells(row, 80, 80, "░", 8, 0);
+    ExpectCells(row, 1, 1, "░", colour::kDarkGrey, colour::kBlack);
+    ExpectCells(row, 80, 80, "░", colour::kDarkGrey, colour::kBlack);
     int letters = 0;
     for (int c = 2; c <= 79; ++c) {
       const Cell cell = term_.CellAt(row, c);
-      EXPECT_EQ(cell.bg, 4) << "row " << row << ", column " << c;
+      EXPECT_EQ(cell.bg, colour::kRed) << "row " << row << ", column " << c;
       if (cell.glyph == " ") continue;
       EXPECT_NE(std::find(std::begin(blocks), std::end(blocks), cell.glyph), std::end(blocks))
           << "row " << row << ", column " << c << ": " << cell.glyph;
-      EXPECT_EQ(cell.fg, 7) << "row " << row << ", column " << c;
+      EXPECT_EQ(cell.fg, colour::kLightGrey) << "row " << row << ", column " << c;
       EXPECT_TRUE(c >= 5 && c <= 76) << "row " << row << ", column " << c;
       ++letters;
     }
@@ -127,13 +128,13 @@ TEST_F(MainScreenE2eTest, ShowsTheMainScreenWithConfigurationSelected) {
 
   EXPECT_EQ(term_.TextAt(22, 28, 24), "Setup configuration file");
   for (int c = 28; c <= 51; ++c) {
-    EXPECT_EQ(term_.CellAt(22, c).fg, 11) << "column " << c;
-    EXPECT_EQ(term_.CellAt(22, c).bg, 0) << "column " << c;
+    EXPECT_EQ(term_.CellAt(22, c).fg, colour::kLightCyan) << "column " << c;
+    EXPECT_EQ(term_.CellAt(22, c).bg, colour::kBlack) << "column " << c;
   }
   for (const int row : {23, 24, 25}) {
     for (int c = 1; c <= 80; ++c) {
       EXPECT_EQ(term_.CellAt(row, c).glyph, " ") << "row " << row << ", column " << c;
-      EXPECT_EQ(term_.CellAt(row, c).bg, 0) << "row " << row << ", column " << c;
+      EXPECT_EQ(term_.CellAt(row, c).bg, colour::kBlack) << "row " << row << ", column " << c;
     }
   }
 
@@ -197,8 +198,8 @@ TEST_F(MainScreenE2eTest, ComingBackFromNodeSetupSelectsConfiguration) {
       "the Node Setup screen"));
   term_.Send(keys::kEscape);
   ASSERT_TRUE(WaitForMenu(0));
-  ExpectCells(1, 1, 80, "─", 1, 0);
-  ExpectCells(4, 1, 80, "░", 8, 0);
+  ExpectCells(1, 1, 80, "─", colour::kBlue, colour::kBlack);
+  ExpectCells(4, 1, 80, "░", colour::kDarkGrey, colour::kBlack);
 }
 
 TEST_F(MainScreenE2eTest, ExitShowsTheFarewellAndRestoresTheTerminal) {
@@ -210,21 +211,25 @@ TEST_F(MainScreenE2eTest, ExitShowsTheFarewellAndRestoresTheTerminal) {
   // The farewell stays on the screen after the end.
   const std::string farewell = "Be sure to visit the Official Vondrelix Development web site";
   EXPECT_EQ(term_.RowText(1), Repeat(" ", 11) + farewell + Repeat(" ", 9));
-  for (int c = 12; c <= 71; ++c) EXPECT_EQ(term_.CellAt(1, c).fg, 11) << "column " << c;
+  for (int c = 12; c <= 71; ++c)
+    EXPECT_EQ(term_.CellAt(1, c).fg, colour::kLightCyan) << "column " << c;
   EXPECT_EQ(term_.TextAt(2, 1, 17), Repeat(" ", 17));
   EXPECT_NE(term_.CellAt(2, 18).glyph, " ");
-  EXPECT_EQ(term_.CellAt(2, 18).fg, 10);
+  EXPECT_EQ(term_.CellAt(2, 18).fg, colour::kLightGreen);
   EXPECT_EQ(term_.TextAt(3, 1, 80), Repeat(" ", 80));
   EXPECT_EQ(term_.TextAt(4, 1, 15), "    Dial-Atlas ");
-  for (int c = 5; c <= 15; ++c) EXPECT_EQ(term_.CellAt(4, c).fg, 12) << "column " << c;
+  for (int c = 5; c <= 15; ++c)
+    EXPECT_EQ(term_.CellAt(4, c).fg, colour::kLightRed) << "column " << c;
   // Seven pieces of 4, 1, 12, 4, 1, 3 and 35 characters from column 16.
   const int lengths[] = {4, 1, 12, 4, 1, 3, 35};
-  const int colours[] = {9, 11, 9, 11, 9, 11, 9};
+  const int colours[] = {colour::kLightBlue, colour::kLightCyan, colour::kLightBlue,
+                         colour::kLightCyan, colour::kLightBlue, colour::kLightCyan,
+                         colour::kLightBlue};
   int column = 16;
   for (int piece = 0; piece < 7; ++piece) {
     for (int i = 0; i < lengths[piece]; ++i, ++column) {
       EXPECT_EQ(term_.CellAt(4, column).fg, colours[piece]) << "column " << column;
-      EXPECT_EQ(term_.CellAt(4, column).bg, 0) << "column " << column;
+      EXPECT_EQ(term_.CellAt(4, column).bg, colour::kBlack) << "column " << column;
     }
   }
   EXPECT_NE(term_.CellAt(4, 75).glyph, " ");

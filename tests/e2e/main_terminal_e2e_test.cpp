@@ -7,15 +7,12 @@
 #include <string>
 
 #include "e2e/pty_harness.hpp"
+#include "support/repeat.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 std::string RowsText(const PtyHarness& term) {
   std::string all;

@@ -4,27 +4,22 @@
 
 #include <string>
 
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
-// One counted text field of 40 bytes: little-endian length, the text
-// blank-filled.
-std::string Field(int length, const std::string& text) {
-  std::string out;
-  out.push_back(static_cast<char>(length & 0xFF));
-  out.push_back(static_cast<char>(length >> 8));
-  out += text + std::string(40 - text.size(), ' ');
-  return out;
-}
+// One counted text field of 40 bytes.
+std::string Field(const std::string& text) { return test::Counted(text, 40); }
 
 std::string NeverWritten() { return std::string(42, '\0'); }
 
 std::string SiteRecord() {
-  std::string out = Field(14, "Lantern Street");
-  out += Field(4, "Mira");
-  out += Field(5, "Osgun");
+  std::string out = Field("Lantern Street");
+  out += Field("Mira");
+  out += Field("Osgun");
   out += "\x02";
   out += std::string("\0NO ", 4);
   return out;
@@ -56,19 +51,19 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   ASSERT_TRUE(term.WaitForText(9, 33, "dsz port 1 sx %1"));
   ASSERT_TRUE(term.WaitForText(22, 16, "Y-Modem Send Command line"));
   const Cell edited = term.CellAt(9, 33);
-  EXPECT_EQ(edited.fg, 11);
-  EXPECT_EQ(edited.bg, 1);
+  EXPECT_EQ(edited.fg, colour::kLightCyan);
+  EXPECT_EQ(edited.bg, colour::kBlue);
   const Cell shown = term.CellAt(10, 33);
-  EXPECT_EQ(shown.bg, 1);
+  EXPECT_EQ(shown.bg, colour::kBlue);
 
-  std::string node1 = Field(15, "C:\\BBS\\DOOR.SYS") + Field(16, "dsz port 1 sx %1");
+  std::string node1 = Field("C:\\BBS\\DOOR.SYS") + Field("dsz port 1 sx %1");
   for (int i = 0; i < 5; ++i) node1 += NeverWritten();
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), node1) << "written at once";
 
   // Node 3, by arrow and by digit; its Z-modem receive line with a trailing
   // blank, reached by going up from line 1.
   term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(6, 32, "\xE2\x94\x80 Node 2 Setup "));
+  ASSERT_TRUE(term.WaitForText(6, 32, "─ Node 2 Setup "));
   ASSERT_TRUE(term.WaitForText(22, 27, "Drop file location & name "));
   term.Send("6");
   ASSERT_TRUE(term.WaitForText(6, 33, " Node 3 Setup "));
@@ -79,12 +74,12 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   ASSERT_TRUE(term.WaitForText(22, 16, "Z-Modem Receive Command line (IE: DSZ port 2 rz)"));
   term.Send("\rdsz port 1 rz \r");
   ASSERT_TRUE(term.WaitForText(14, 33, "dsz port 1 rz "));
-  ASSERT_TRUE(
-      term.WaitUntil([&] { return term.CellAt(16, 34).bg == 7; }, "Exit Node Setup selected"));
+  ASSERT_TRUE(term.WaitUntil([&] { return term.CellAt(16, 34).bg == colour::kLightGrey; },
+                             "Exit Node Setup selected"));
 
   std::string node3;
   for (int i = 0; i < 6; ++i) node3 += NeverWritten();
-  node3 += Field(14, "dsz port 1 rz ");
+  node3 += Field("dsz port 1 rz ");
   const std::string expected = node1 + std::string(294, '\0') + node3;
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);
 

@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_directory.hpp"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -247,20 +249,8 @@ class PtyHarness {
   termios modes_at_start_{};
 };
 
-// A fresh directory from mkdtemp, removed with its contents at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // path()/name
-  std::string File(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+// A fresh directory, removed with its contents at the end.
+using TempDir = test::TempDirectory;
 
 // Whole-file helpers for the files the program reads and writes. ReadFile
 // gives nullopt when the file does not exist.

@@ -31,7 +31,8 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
+#include "support/repeat.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -41,6 +42,7 @@ namespace dacfg::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::Counted;
 
 // ---------------------------------------------------------------------------
 // A job-control parent for the program.
@@ -202,11 +204,7 @@ const std::string kBanner = " Dial-Atlas Configuration Utility ";
 const std::string kMenuBar =
     "  Configuration     Node Setup     Documentation                          Exit  ";
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 std::string AllRows(const PtyHarness& term) {
   std::string all;

@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {
+
+using test::Counted;
 
 const std::string kConfigurationHint = "Setup configuration file";
 const std::string kExitHint = "Exit and Save config file";
@@ -55,12 +58,12 @@ TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
   term_.Send("the Night Owl ");
   ASSERT_TRUE(term_.WaitForText(11, 25, "the Night Owl "));
   // Typed into the black bar.
-  EXPECT_EQ(term_.CellAt(11, 25).bg, 0);
-  EXPECT_EQ(term_.CellAt(11, 64).bg, 0);
+  EXPECT_EQ(term_.CellAt(11, 25).bg, colour::kBlack);
+  EXPECT_EQ(term_.CellAt(11, 64).bg, colour::kBlack);
   term_.Send(keys::kEnter);
   ASSERT_TRUE(term_.WaitForText(22, 23, "Upload toggle switch (YES=ON NO=OFF)"));
-  EXPECT_EQ(term_.CellAt(11, 25).bg, 1);
-  EXPECT_EQ(term_.CellAt(11, 25).fg, 11);
+  EXPECT_EQ(term_.CellAt(11, 25).bg, colour::kBlue);
+  EXPECT_EQ(term_.CellAt(11, 25).fg, colour::kLightCyan);
 
   term_.Send(keys::kEscape);
   ASSERT_TRUE(term_.WaitUntil([&] { return term_.TextAt(6, 34, 11) != " Site Info "; },

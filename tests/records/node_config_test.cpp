@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "console/fatal_error.hpp"
+#include "console/pc_keys.hpp"
+#include "support/counted_text.hpp"
 #include "support/fatal_code.hpp"
 #include "support/node_files.hpp"
 
@@ -16,12 +18,8 @@ using test::FatalCodeOf;
 using test::Bytes;
 
 // The 42 bytes a field should hold: the length word, then the text area.
-Bytes FieldBytes(std::uint16_t length, const Text& area) {
-  Bytes out(2 + area.size());
-  out[0] = static_cast<std::uint8_t>(length & 0xFF);
-  out[1] = static_cast<std::uint8_t>(length >> 8);
-  std::copy(area.begin(), area.end(), out.begin() + 2);
-  return out;
+Bytes FieldBytes(int length, const Text& area) {
+  return test::BytesOf(test::CountedBytes(length, area));
 }
 
 Text Blanked(const Text& t) { return t + Text(40 - t.size(), ' '); }
@@ -41,9 +39,8 @@ TEST(NodeConfigLayout, SevenFieldsOf42BytesInRecordOrder) {
     SetNodeField(record, f.field, "#" + std::to_string(f.offset));
   }
   for (const auto& f : fields) {
-    const Bytes expected =
-        FieldBytes(static_cast<std::uint16_t>(1 + std::to_string(f.offset).size()),
-                   Blanked("#" + std::to_string(f.offset)));
+    const Bytes expected = FieldBytes(static_cast<int>(1 + std::to_string(f.offset).size()),
+                                      Blanked("#" + std::to_string(f.offset)));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), record.bytes.begin() + f.offset))
         << "field at " << f.offset;
   }
@@ -51,7 +48,7 @@ TEST(NodeConfigLayout, SevenFieldsOf42BytesInRecordOrder) {
 
 TEST(NodeConfigField, StoresTheEnteredText) {
   const Text forty(40, 'q');
-  const Text forty_one = Text(39, 'w') + Text{'\0', 'K'};  // an arrow typed at 39
+  const Text forty_one = Text(39, 'w') + Text(keytext::kLeft);  // an arrow typed at 39
   const struct {
     const char* name;
     NodeField field;
@@ -72,7 +69,7 @@ TEST(NodeConfigField, StoresTheEnteredText) {
       {"exactly 40", NodeField::XmodemReceive, forty, 40, forty, forty},
       {"41 cut to 40, length 41", NodeField::YmodemSend, forty_one, 41, forty_one.substr(0, 40),
        forty_one.substr(0, 40)},
-      {"41 drop file", NodeField::DropFile, Text(39, 'd') + Text{'\0', 'P'}, 41,
+      {"41 drop file", NodeField::DropFile, Text(39, 'd') + Text(keytext::kDown), 41,
        Text(39, 'D') + Text(1, '\0'), Text(39, 'D') + Text(1, '\0')},
   };
   for (const auto& c : cases) {

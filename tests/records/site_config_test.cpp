@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "support/counted_text.hpp"
 #include "support/file_test_support.hpp"
-#include "support/headless.hpp"
 
 namespace dacfg {
 namespace {
@@ -15,22 +15,14 @@ using test::FatalCodeOf;
 using test::ReadBytes;
 using test::WriteBytes;
 
-// A counted text: the length word, then the area.
-Bytes Counted(std::int16_t length, const Text& area) {
-  const auto word = static_cast<std::uint16_t>(length);
-  Bytes b(2 + area.size());
-  b[0] = static_cast<std::uint8_t>(word & 0xFF);
-  b[1] = static_cast<std::uint8_t>(word >> 8);
-  std::copy(area.begin(), area.end(), b.begin() + 2);
-  return b;
-}
+using test::BytesOf;
+using test::CountedBytes;
 
 Text Padded(const Text& t, std::size_t width) { return t + Text(width - t.size(), ' '); }
 
-Bytes Record(const Bytes& bbs, const Bytes& first, const Bytes& last, const Bytes& toggle) {
-  Bytes r;
-  for (const Bytes* f : {&bbs, &first, &last, &toggle}) r.insert(r.end(), f->begin(), f->end());
-  return r;
+Bytes Record(const std::string& bbs, const std::string& first, const std::string& last,
+             const std::string& toggle) {
+  return BytesOf(bbs + first + last + toggle);
 }
 
 class SiteConfigTest : public ::testing::Test {
@@ -70,9 +62,8 @@ TEST_F(SiteConfigTest, UpTo65BytesHoldNoRecordAndStayAsTheyAre) {
 
 TEST_F(SiteConfigTest, A66ByteFileReadsZeroBytesForTheRest) {
   // The BBS name whole, the first name's length and 22 of its 40 bytes.
-  Bytes file = Counted(4, Padded("Abcd", 40));
-  const Bytes first = Counted(30, "Johnny Appleseed Jones");
-  file.insert(file.end(), first.begin(), first.end());
+  const Bytes file =
+      BytesOf(CountedBytes(4, Padded("Abcd", 40)) + CountedBytes(30, "Johnny Appleseed Jones"));
   ASSERT_EQ(file.size(), 66u);
   WriteBytes("DA.CFG", file);
 
@@ -85,10 +76,11 @@ TEST_F(SiteConfigTest, A66ByteFileReadsZeroBytesForTheRest) {
 }
 
 TEST_F(SiteConfigTest, TheLengthWordsPickTheText) {
-  Bytes file = Record(Counted(45, Padded("Long Name BBS", 40)), Counted(3, Padded("Foobar", 40)),
-                      Counted(5, Padded(" lo w", 40)), Counted(3, "yes"));
+  Bytes file =
+      Record(CountedBytes(45, Padded("Long Name BBS", 40)), CountedBytes(3, Padded("Foobar", 40)),
+             CountedBytes(5, Padded(" lo w", 40)), CountedBytes(3, "yes"));
   // Bytes after the record are no part of it.
-  const Bytes tail = Counted(9, "tail bytes");
+  const Bytes tail = BytesOf(CountedBytes(9, "tail bytes"));
   file.insert(file.end(), tail.begin(), tail.end());
   WriteBytes("DA.CFG", file);
 
@@ -101,8 +93,8 @@ TEST_F(SiteConfigTest, TheLengthWordsPickTheText) {
 }
 
 TEST_F(SiteConfigTest, ANegativeLengthIsAnIllegalFunctionCall) {
-  const Bytes file = Record(Counted(3, Padded("BBS", 40)), Counted(0, Padded("", 40)),
-                            Counted(0, Padded("", 40)), Counted(-1, "YES"));
+  const Bytes file = Record(CountedBytes(3, Padded("BBS", 40)), CountedBytes(0, Padded("", 40)),
+                            CountedBytes(0, Padded("", 40)), CountedBytes(-1, "YES"));
   WriteBytes("DA.CFG", file);
   EXPECT_EQ(FatalCodeOf([&] { LoadSiteConfig(files, s); }), ErrorCode::kIllegalFunctionCall);
   EXPECT_EQ(ReadBytes("DA.CFG"), file);
@@ -125,8 +117,8 @@ TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
   SaveSiteConfig(files, s);
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(ReadBytes("DA.CFG"),
-            Record(Counted(10, Padded("the Board ", 40)), Counted(4, Padded(" ann", 40)),
-                   Counted(0, Padded("", 40)), Counted(2, "NO ")));
+            Record(CountedBytes(10, Padded("the Board ", 40)), CountedBytes(4, Padded(" ann", 40)),
+                   CountedBytes(0, Padded("", 40)), CountedBytes(2, "NO ")));
 
   // Loaded back exactly as typed.
   SiteConfig saved = s;
@@ -140,8 +132,9 @@ TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
 
 TEST_F(SiteConfigTest, SaveWithNothingLoadedWritesBlanksAndZeroLengths) {
   SaveSiteConfig(files, s);
-  EXPECT_EQ(ReadBytes("DA.CFG"), Record(Counted(0, Padded("", 40)), Counted(0, Padded("", 40)),
-                                        Counted(0, Padded("", 40)), Counted(0, "   ")));
+  EXPECT_EQ(ReadBytes("DA.CFG"),
+            Record(CountedBytes(0, Padded("", 40)), CountedBytes(0, Padded("", 40)),
+                   CountedBytes(0, Padded("", 40)), CountedBytes(0, "   ")));
 }
 
 TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
@@ -149,8 +142,8 @@ TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
   WriteBytes("DA.CFG", file);
   s.UploadToggle = "YES";
   SaveSiteConfig(files, s);
-  const Bytes record = Record(Counted(0, Padded("", 40)), Counted(0, Padded("", 40)),
-                              Counted(0, Padded("", 40)), Counted(3, "YES"));
+  const Bytes record = Record(CountedBytes(0, Padded("", 40)), CountedBytes(0, Padded("", 40)),
+                              CountedBytes(0, Padded("", 40)), CountedBytes(3, "YES"));
   std::copy(record.begin(), record.end(), file.begin());
   EXPECT_EQ(ReadBytes("DA.CFG"), file);
 }

@@ -4,19 +4,24 @@
 
 #include <string>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_keys.hpp"
 #include "support/headless.hpp"
+#include "support/repeat.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
 
 using test::AllAttr;
 using test::Headless;
+using test::Repeat;
 using test::RowAttrs;
 using test::RowGlyphs;
 using test::ScriptExhausted;
 
-constexpr std::uint8_t kBlueOnBlack = 0x01;
-constexpr std::uint8_t kCyanOnBlack = 0x0B;
+constexpr std::uint8_t kBlueOnBlack = AttributeOf(colour::kBlue, colour::kBlack);
+constexpr std::uint8_t kCyanOnBlack = AttributeOf(colour::kLightCyan, colour::kBlack);
 
 std::uint8_t Glyph(const Grid& grid, int row, int column) {
   return grid[row - 1][column - 1].glyph;
@@ -29,61 +34,74 @@ bool RowBlank(const Grid& grid, int row, int from, int to) {
   return true;
 }
 
-TEST(DocTitlePage, LogoStaysInItsBoundsAndUsesOnlyBlockGlyphs) {
+TEST(DocTitlePage, LogoTaglineAndNoticeCellForCell) {
   Headless h;
   DocTitlePage(h.console);
-  const Grid& g = h.console.grid();
-  // Each logo row is one print in 12 on 0: its attribute shows its length.
-  const struct {
-    int row;
-    int last_column;
-  } rows[] = {{2, 77}, {3, 75}, {4, 75}, {5, 75}};
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.row);
-    EXPECT_TRUE(AllAttr(g, r.row, 1, r.last_column, 0x0C));
-    EXPECT_TRUE(AllAttr(g, r.row, r.last_column + 1, 80, kBlueOnBlack));
-    EXPECT_TRUE(RowBlank(g, r.row, 1, 2));
-    EXPECT_NE(Glyph(g, r.row, r.last_column), ' ');
-    EXPECT_TRUE(RowBlank(g, r.row, r.last_column + 1, 80));
-    for (int c = 3; c <= r.last_column; ++c) {
-      const std::uint8_t b = Glyph(g, r.row, c);
-      EXPECT_TRUE(b == ' ' || b == 0xDB || b == 0xDC || b == 0xDF || b == 0xDD || b == 0xDE)
-          << "column " << c << " holds " << int{b};
-    }
-  }
-  bool glyph_in_column_3 = false;
-  for (int row = 2; row <= 5; ++row) glyph_in_column_3 |= Glyph(g, row, 3) != ' ';
-  EXPECT_TRUE(glyph_in_column_3);
-}
-
-TEST(DocTitlePage, TaglineNoticeAndEmptyRows) {
-  Headless h;
-  DocTitlePage(h.console);
-  const Grid& g = h.console.grid();
-  EXPECT_EQ(RowGlyphs(g, 10),
-            std::string(23, ' ') + "The ULTIMATE in On-Line BBS Lists" + std::string(24, ' '));
-  EXPECT_TRUE(AllAttr(g, 10, 1, 56, kCyanOnBlack));
-  EXPECT_TRUE(AllAttr(g, 10, 57, 80, kBlueOnBlack));
-
-  // The maker's notice: 10 blanks and the notice, 69 characters in 10 on 0.
-  EXPECT_TRUE(RowBlank(g, 12, 1, 10));
-  EXPECT_NE(Glyph(g, 12, 11), ' ');
-  EXPECT_NE(Glyph(g, 12, 69), ' ');
-  EXPECT_TRUE(RowBlank(g, 12, 70, 80));
-  EXPECT_TRUE(AllAttr(g, 12, 1, 69, 0x0A));
-  EXPECT_TRUE(AllAttr(g, 12, 70, 80, kBlueOnBlack));
-  EXPECT_NE(RowGlyphs(g, 12, 11, 69).find("Vondrelix"), std::string::npos);
-
-  for (int row : {1, 6, 7, 8, 9, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) {
-    SCOPED_TRACE(row);
-    EXPECT_TRUE(RowBlank(g, row, 1, 80));
-    EXPECT_TRUE(AllAttr(g, row, 1, 80, kBlueOnBlack));
-  }
+  // Each logo row is one print in light red: its attribute shows its length.
+  // The logo uses block glyphs only; the maker's notice is 10 blanks and 59
+  // characters in light green.
+  constexpr std::string_view kScreen = R"(
+01 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  █████▄  ██  ▄████▄  ██            ▄████▄  ██████  ██      ▄████▄  ▄████████   |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaa|
+03 c|  ██  ██  ██  ██  ██  ██      ▄▄▄▄  ██  ██    ██    ██      ██  ██  ██▄▄▄▄▄     |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaa|
+04 c|  ██  ██  ██  ██████  ██      ▀▀▀▀  ██████    ██    ██      ██████   ▀▀▀▀██     |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaa|
+05 c|  █████▀  ██  ██  ██  ██████        ██  ██    ██    ██████  ██  ██  ▀█████▀     |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaa|
+06 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+07 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+08 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+09 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+10 c|                       The ULTIMATE in On-Line BBS Lists                        |
+   a|ccccccccccccccccccccccccccccccccccccccccccccccccccccccccaaaaaaaaaaaaaaaaaaaaaaaa|
+11 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+12 c|          Copyright (c) by Vondrelix Development. All rights reserved           |
+   a|dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddaaaaaaaaaaa|
+13 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+14 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+15 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+16 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+17 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+18 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: blue on black
+b: light red on black
+c: light cyan on black
+d: light green on black
+)";
+  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
 }
 
 TEST(DocTitlePage, ClearsWhatWasOnTheScreen) {
   Headless h;
-  h.console.SetColours(15, 4);
+  h.console.SetColours(colour::kWhite, colour::kRed);
   h.console.MoveCursor(20, 1);
   h.console.PrintLine(std::string(80, 'X'));
   DocTitlePage(h.console);
@@ -94,61 +112,84 @@ TEST(DocTitlePage, ClearsWhatWasOnTheScreen) {
 TEST(DocPageFrame, HeaderBoxCellByCell) {
   Headless h;
   DocPageFrame(h.console, "[ FEATURES ]");
-  const Grid& g = h.console.grid();
-
-  // Row 2: black top edge on blue, light-cyan top-right corner.
-  EXPECT_EQ(
-      RowGlyphs(g, 2), "  ┌" + [] {
-        std::string s;
-        for (int i = 0; i < 74; ++i) s += "─";
-        return s;
-      }() + "┐  ");
-  EXPECT_TRUE(AllAttr(g, 2, 3, 77, 0x10));
-  EXPECT_EQ(g[1][77].attr, 0x1B);
-
-  // Row 3: black left side, the title in 14 on 1 from column 19, light-cyan right side.
-  EXPECT_EQ(RowGlyphs(g, 3), "  │" + std::string(15, ' ') +
-                                 "Dial-Atlas On-Line BBS List Documentation" +
-                                 std::string(18, ' ') + "│  ");
-  EXPECT_EQ(g[2][2].attr, 0x10);
-  EXPECT_TRUE(AllAttr(g, 3, 4, 77, 0x1E));
-  EXPECT_EQ(g[2][77].attr, 0x1B);
-
-  // Row 4: black bottom-left corner, light-cyan bottom edge and corner.
-  EXPECT_EQ(
-      RowGlyphs(g, 4), "  └" + [] {
-        std::string s;
-        for (int i = 0; i < 74; ++i) s += "─";
-        return s;
-      }() + "┘  ");
-  EXPECT_EQ(g[3][2].attr, 0x10);
-  EXPECT_TRUE(AllAttr(g, 4, 4, 78, 0x1B));
-
-  // Outside the box everything is the cleared black.
-  for (int row = 2; row <= 4; ++row) {
-    EXPECT_TRUE(AllAttr(g, row, 1, 2, kCyanOnBlack));
-    EXPECT_TRUE(AllAttr(g, row, 79, 80, kCyanOnBlack));
-  }
-  EXPECT_TRUE(RowBlank(g, 1, 1, 80));
-  EXPECT_TRUE(AllAttr(g, 1, 1, 80, kCyanOnBlack));
+  // The box's top and left edges in black on blue, its right and bottom
+  // edges in light cyan, the title in yellow from column 19; outside the box
+  // the cleared light cyan on black.
+  constexpr std::string_view kScreen = R"(
+01 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  ┌──────────────────────────────────────────────────────────────────────────┐  |
+   a|aabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbcaa|
+03 c|  │               Dial-Atlas On-Line BBS List Documentation                  │  |
+   a|aabddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddcaa|
+04 c|  └──────────────────────────────────────────────────────────────────────────┘  |
+   a|aabcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+07 c|[ FEATURES ]                                                                    |
+   a|eeeeeeeeeeeeaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+08 c|▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀                                |
+   a|ffffffffffffffffffffffffffffffffffffffffffffffffaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+09 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+10 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+11 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+12 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+13 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+14 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+15 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+16 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+17 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+18 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light cyan on black
+b: black on blue
+c: light cyan on blue
+d: yellow on blue
+e: white on black
+f: light magenta on black
+)";
+  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
 }
 
 TEST(DocPageFrame, HeadingUnderlineAndCursor) {
   Headless h;
-  h.console.SetColours(15, 4);
+  h.console.SetColours(colour::kWhite, colour::kRed);
   h.console.MoveCursor(15, 1);
   h.console.PrintLine(std::string(80, 'X'));
   DocPageFrame(h.console, "[ FILES INCLUDED ] (Continued)");
   const Grid& g = h.console.grid();
 
   EXPECT_EQ(RowGlyphs(g, 7), "[ FILES INCLUDED ] (Continued)" + std::string(50, ' '));
-  EXPECT_TRUE(AllAttr(g, 7, 1, 30, 0x0F));
+  EXPECT_TRUE(AllAttr(g, 7, 1, 30, AttributeOf(colour::kWhite, colour::kBlack)));
   EXPECT_TRUE(AllAttr(g, 7, 31, 80, kCyanOnBlack));
 
-  std::string underline;
-  for (int i = 0; i < 48; ++i) underline += "▀";
-  EXPECT_EQ(RowGlyphs(g, 8), underline + std::string(32, ' '));
-  EXPECT_TRUE(AllAttr(g, 8, 1, 48, 0x0D));
+  EXPECT_EQ(RowGlyphs(g, 8), Repeat("▀", 48) + std::string(32, ' '));
+  EXPECT_TRUE(AllAttr(g, 8, 1, 48, AttributeOf(colour::kLightMagenta, colour::kBlack)));
   EXPECT_TRUE(AllAttr(g, 8, 49, 80, kCyanOnBlack));
 
   for (int row : {5, 6, 9, 10, 15, 21, 22, 23, 24, 25}) {
@@ -163,12 +204,10 @@ TEST(DocPageFrame, HeadingUnderlineAndCursor) {
 
 void ExpectPromptAtRest(const Grid& g, std::uint8_t outside) {
   EXPECT_EQ(RowGlyphs(g, 22, 18, 62), " Press [ENTER] to continue or [ESC] to quit ▄");
-  EXPECT_TRUE(AllAttr(g, 22, 18, 61, 0x4D));
-  EXPECT_EQ(g[21][61].attr, 0x08);
-  std::string shadow;
-  for (int i = 0; i < 44; ++i) shadow += "▀";
-  EXPECT_EQ(RowGlyphs(g, 23, 19, 62), shadow);
-  EXPECT_TRUE(AllAttr(g, 23, 19, 62, 0x08));
+  EXPECT_TRUE(AllAttr(g, 22, 18, 61, AttributeOf(colour::kLightMagenta, colour::kRed)));
+  EXPECT_EQ(g[21][61].attr, AttributeOf(colour::kDarkGrey, colour::kBlack));
+  EXPECT_EQ(RowGlyphs(g, 23, 19, 62), Repeat("▀", 44));
+  EXPECT_TRUE(AllAttr(g, 23, 19, 62, AttributeOf(colour::kDarkGrey, colour::kBlack)));
   EXPECT_TRUE(RowBlank(g, 23, 1, 18));
   EXPECT_TRUE(AllAttr(g, 23, 1, 18, outside));
   EXPECT_TRUE(AllAttr(g, 22, 63, 80, outside));
@@ -214,12 +253,12 @@ TEST(DocPagePrompt, OtherKeysAreIgnored) {
                        test::kDown,
                        test::kLeft,
                        test::kRight,
-                       Text{'\0', 59},   // F1
-                       Text{'\0', 68},   // F10
-                       Text{'\0', 15},   // Shift+Tab
-                       Text{'\0', 45},   // Alt+X
-                       Text{'\0', 71},   // Home
-                       Text{'\0', 83}};  // Delete
+                       keytext::Extended(scan::kF1),
+                       keytext::Extended(scan::kF10),
+                       keytext::Extended(scan::kShiftTab),
+                       keytext::Extended(scan::kAltX),
+                       keytext::Extended(scan::kHome),
+                       keytext::Extended(scan::kDelete)};
   for (const Text& key : keys) {
     SCOPED_TRACE(testing::PrintToString(key));
     Headless h;
@@ -248,7 +287,11 @@ TEST(DocPagePrompt, IgnoredKeyRestartsThePromptAtItsFirstCharacter) {
   // the restarted prompt then reads Escape in its own first step.
   int first_steps = 0;
   for (const Grid& f : h.display.frames) {
-    if (RowAttrs(f, 22, 18, 21) == std::vector<std::uint8_t>{0x4B, 0x4B, 0x4B, 0x4D}) {
+    if (RowAttrs(f, 22, 18, 21) ==
+        std::vector<std::uint8_t>{AttributeOf(colour::kLightCyan, colour::kRed),
+                                  AttributeOf(colour::kLightCyan, colour::kRed),
+                                  AttributeOf(colour::kLightCyan, colour::kRed),
+                                  AttributeOf(colour::kLightMagenta, colour::kRed)}) {
       ++first_steps;
     }
   }

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "screens/doc_pages.hpp"
 #include "screens/main_screen.hpp"
 #include "support/headless.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
@@ -18,7 +22,7 @@ using test::AllAttr;
 using test::Headless;
 using test::RowGlyphs;
 
-constexpr std::uint8_t kCyanOnBlack = 0x0B;
+constexpr std::uint8_t kCyanOnBlack = AttributeOf(colour::kLightCyan, colour::kBlack);
 
 // A piece of expected text whose first character stands in column.
 struct Piece {
@@ -202,14 +206,15 @@ std::string Padded(std::string text) {
 void ExpectFrameAndPrompt(const Grid& g, const std::string& heading) {
   EXPECT_EQ(RowGlyphs(g, 3, 19, 59), "Dial-Atlas On-Line BBS List Documentation");
   EXPECT_EQ(RowGlyphs(g, 7), Padded(heading));
-  EXPECT_TRUE(AllAttr(g, 7, 1, static_cast<int>(heading.size()), 0x0F));
-  EXPECT_TRUE(AllAttr(g, 8, 1, 48, 0x0D));
+  EXPECT_TRUE(AllAttr(g, 7, 1, static_cast<int>(heading.size()),
+                      AttributeOf(colour::kWhite, colour::kBlack)));
+  EXPECT_TRUE(AllAttr(g, 8, 1, 48, AttributeOf(colour::kLightMagenta, colour::kBlack)));
   EXPECT_EQ(RowGlyphs(g, 9), Padded(""));
   EXPECT_EQ(RowGlyphs(g, 22), std::string(17, ' ') +
                                   " Press [ENTER] to continue or [ESC] to quit ▄" +
                                   std::string(18, ' '));
-  EXPECT_TRUE(AllAttr(g, 22, 18, 61, 0x4D));
-  EXPECT_TRUE(AllAttr(g, 23, 19, 62, 0x08));
+  EXPECT_TRUE(AllAttr(g, 22, 18, 61, AttributeOf(colour::kLightMagenta, colour::kRed)));
+  EXPECT_TRUE(AllAttr(g, 23, 19, 62, AttributeOf(colour::kDarkGrey, colour::kBlack)));
   EXPECT_EQ(RowGlyphs(g, 24), Padded(""));
   EXPECT_EQ(RowGlyphs(g, 25), Padded(""));
 }
@@ -239,7 +244,7 @@ TEST(DocPages, EveryFixedPageRowByRow) {
       const auto it = page.rows.find(row);
       const DocLine& line = entry.lines[static_cast<std::size_t>(row - 10)];
       EXPECT_EQ(Joined(line), it == page.rows.end() ? "" : it->second);
-      for (const DocRun& run : line.runs) EXPECT_EQ(run.colour, 11);
+      for (const DocRun& run : line.runs) EXPECT_EQ(run.colour, colour::kLightCyan);
     }
   }
 }
@@ -249,10 +254,11 @@ TEST(DocPages, LicencePagesKeepTheirRowsLengthsAndColours) {
     int number;
     std::string heading;
     std::set<int> text_rows;
+    int exclamation_row;  // the row that ends in the yellow exclamation; 0: none
   } pages[] = {
-      {3, "[ LICENSE & DISCLAIMER ]", {10, 11, 12, 14, 15, 16, 17}},
-      {4, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 12, 13, 14, 16, 17, 18, 19, 20}},
-      {5, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 13, 14, 15, 16, 17}},
+      {3, "[ LICENSE & DISCLAIMER ]", {10, 11, 12, 14, 15, 16, 17}, 0},
+      {4, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 12, 13, 14, 16, 17, 18, 19, 20}, 0},
+      {5, "[ LICENSE & DISCLAIMER ] (Continued)", {10, 11, 13, 14, 15, 16, 17}, 17},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE("page " + std::to_string(page.number));
@@ -271,13 +277,13 @@ TEST(DocPages, LicencePagesKeepTheirRowsLengthsAndColours) {
       EXPECT_LE(text.size(), 57u);
       EXPECT_EQ(RowGlyphs(g, row), Padded(text));
       EXPECT_NE(text.front(), ' ');
-      // Page 5's row 17 ends with the blank of its exclamation.
-      if (page.number != 5 || row != 17) {
+      // The exclamation's row ends with the exclamation's blank.
+      if (row != page.exclamation_row) {
         EXPECT_NE(text.back(), ' ');
       }
     }
     for (int row = 10; row <= 21; ++row) {
-      if (page.number == 5 && row == 17) continue;
+      if (row == page.exclamation_row) continue;
       EXPECT_TRUE(AllAttr(g, row, 1, 80, kCyanOnBlack)) << "row " << row;
     }
   }
@@ -288,22 +294,74 @@ TEST(DocPages, PageFiveEndsInAYellowExclamation) {
   const DocLine& line = DocPages()[3].lines.back();
   ASSERT_EQ(line.runs.size(), 2u);
   EXPECT_EQ(line.runs[0].text.size(), 23u);
-  EXPECT_EQ(line.runs[0].colour, 11);
+  EXPECT_EQ(line.runs[0].colour, colour::kLightCyan);
   EXPECT_EQ(line.runs[1].text.size(), 32u);
-  EXPECT_EQ(line.runs[1].colour, 14);
+  EXPECT_EQ(line.runs[1].colour, colour::kYellow);
 
-  // Columns 1 to 23 end the sentence in 11; the exclamation, a blank at each
-  // end, fills columns 24 to 55 in 14 on 0 on the same row.
-  EXPECT_TRUE(AllAttr(g, 17, 1, 23, kCyanOnBlack));
-  EXPECT_NE(g[16][0].glyph, ' ');
-  EXPECT_EQ(g[16][22].glyph, '.');
-  EXPECT_TRUE(AllAttr(g, 17, 24, 55, 0x0E));
-  EXPECT_EQ(g[16][23].glyph, ' ');
-  EXPECT_NE(g[16][24].glyph, ' ');
-  EXPECT_EQ(g[16][53].glyph, '!');
-  EXPECT_EQ(g[16][54].glyph, ' ');
-  EXPECT_TRUE(AllAttr(g, 17, 56, 80, kCyanOnBlack));
-  EXPECT_EQ(RowGlyphs(g, 18), Padded(""));
+  // Columns 1 to 23 end the sentence in light cyan; the exclamation, a blank
+  // at each end, fills columns 24 to 55 in yellow on the same row.
+  constexpr std::string_view kScreen = R"(
+01 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  ┌──────────────────────────────────────────────────────────────────────────┐  |
+   a|aabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbcaa|
+03 c|  │               Dial-Atlas On-Line BBS List Documentation                  │  |
+   a|aabddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddcaa|
+04 c|  └──────────────────────────────────────────────────────────────────────────┘  |
+   a|aabcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+07 c|[ LICENSE & DISCLAIMER ] (Continued)                                            |
+   a|eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+08 c|▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀                                |
+   a|ffffffffffffffffffffffffffffffffffffffffffffffffaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+09 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+10 c|The author is under no obligation to provide updates,                           |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+11 c|later versions or support of any kind for this program.                         |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+12 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+13 c|By using Dial-Atlas you agree to all the terms of this                          |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+14 c|license and disclaimer, and you release the author from                         |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+15 c|all liability for its use. If you do not agree with                             |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+16 c|these terms, do not use this program and remove it                              |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+17 c|from your system today. Enjoy using Dial-Atlas, SysOp!                          |
+   a|aaaaaaaaaaaaaaaaaaaaaaaggggggggggggggggggggggggggggggggaaaaaaaaaaaaaaaaaaaaaaaaa|
+18 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                  Press [ENTER] to continue or [ESC] to quit ▄                  |
+   a|aaaaaaaaaaaaaaaaahhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhiaaaaaaaaaaaaaaaaaa|
+23 c|                  ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀                  |
+   a|aaaaaaaaaaaaaaaaaaiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light cyan on black
+b: black on blue
+c: light cyan on blue
+d: yellow on blue
+e: white on black
+f: light magenta on black
+g: yellow on black
+h: light magenta on red
+i: dark grey on black
+)";
+  EXPECT_TRUE(test::ScreenIs(g, kScreen));
 }
 
 // The page each frame shows, told by its heading and first body row.
@@ -342,14 +400,23 @@ TEST(DocViewer, EscapeOnTheTitlePageReturnsAtOnce) {
   h.keyboard.Type(test::kEnter);
   DocViewer(h.console);
   EXPECT_EQ(h.keyboard.Waiting(), 1u);  // the Enter is left for the caller
-  for (const Grid& f : h.display.frames) EXPECT_NE(f[1][2].glyph, 0xDA) << "a text page was drawn";
+  for (const Grid& f : h.display.frames)
+    EXPECT_NE(f[1][2].glyph, glyph::kTopLeft) << "a text page was drawn";
   EXPECT_NE(RowGlyphs(h.console.grid(), 10).find("The ULTIMATE"), std::string::npos);
 }
 
 TEST(DocViewer, OtherKeysKeepThePage) {
-  const Text keys[] = {
-      "Y",  "N",         "K",          "M",         " ",           test::kBackspace,
-      "\t", test::kLeft, test::kRight, test::kDown, Text{'\0', 60}};
+  const Text keys[] = {"Y",
+                       "N",
+                       "K",
+                       "M",
+                       " ",
+                       test::kBackspace,
+                       "\t",
+                       test::kLeft,
+                       test::kRight,
+                       test::kDown,
+                       keytext::Extended(scan::kF2)};
   for (const Text& key : keys) {
     SCOPED_TRACE(testing::PrintToString(key));
     Headless h;

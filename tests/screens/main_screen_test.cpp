@@ -3,57 +3,86 @@
 #include <gtest/gtest.h>
 
 #include "app/fatal_report.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_keys.hpp"
 #include "screens/exit_sequence.hpp"
 #include "support/headless.hpp"
+#include "support/repeat.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
 
 using namespace std::chrono_literals;
 using test::AllAttr;
-using test::Cp437;
 using test::Headless;
 using test::RowGlyphs;
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+using test::Repeat;
 
 TEST(MainScreen, DrawnCellForCell) {
   Headless h;
   DrawMainScreen(h.console);
-  const Grid& g = h.console.grid();
-  for (const int row : {1, 3, 21}) {
-    EXPECT_EQ(RowGlyphs(g, row), Repeat("─", 80)) << row;
-    EXPECT_TRUE(AllAttr(g, row, 1, 80, AttributeOf(1, 0))) << row;
-  }
-  EXPECT_EQ(RowGlyphs(g, 2), kMenuBar);
-  EXPECT_TRUE(AllAttr(g, 2, 1, 80, AttributeOf(13, 15)));
-  for (const int row : {4, 5, 6, 12, 13, 14, 16, 17, 18, 19, 20}) {
-    EXPECT_EQ(RowGlyphs(g, row), Repeat("░", 80)) << row;
-    EXPECT_TRUE(AllAttr(g, row, 1, 80, AttributeOf(8, 0))) << row;
-  }
-  for (int row = 7; row <= 11; ++row) {
-    EXPECT_EQ(RowGlyphs(g, row, 1, 1), "░");
-    EXPECT_EQ(RowGlyphs(g, row, 80, 80), "░");
-    EXPECT_TRUE(AllAttr(g, row, 2, 79, AttributeOf(7, 4))) << row;
-    // The letters lie within columns 5 to 76 and use only block glyphs.
-    EXPECT_EQ(RowGlyphs(g, row, 2, 4), "   ");
-    EXPECT_EQ(RowGlyphs(g, row, 77, 79), "   ");
-    for (int c = 2; c <= 79; ++c) {
-      const std::uint8_t b = g[row - 1][c - 1].glyph;
-      EXPECT_TRUE(b == ' ' || b == 0xDB || b == 0xDF || b == 0xDC || b == 0xDD || b == 0xDE);
-    }
-  }
-  // Small letters leave the band's first row free, capitals and tall ones use it.
-  EXPECT_NE(RowGlyphs(g, 7), RowGlyphs(g, 12));
-  EXPECT_EQ(RowGlyphs(g, 15),
-            Repeat("░", 23) + " Dial-Atlas Configuration Utility " + Repeat("░", 23));
-  EXPECT_TRUE(AllAttr(g, 15, 24, 57, AttributeOf(15, 1)));
-  EXPECT_TRUE(AllAttr(g, 15, 58, 80, AttributeOf(8, 0)));
-  for (int row = 22; row <= 25; ++row) EXPECT_TRUE(AllAttr(g, row, 1, 80, AttributeOf(1, 0)));
+  // The logo's letters lie within columns 5 to 76 in block glyphs only; small
+  // letters leave the band's first row free, capitals and tall ones use it.
+  constexpr std::string_view kScreen = R"(
+01 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  Configuration     Node Setup     Documentation                          Exit  |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+03 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+05 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+06 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+07 c|░        ██   ██                      ██                 ██                    ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+08 c|░        ██   ██   ▄▄▄▄   ▄▄▄▄▄    ▄▄▄██  ▄▄▄▄▄   ▄▄▄▄   ██  ▀▀  ▄▄  ▄▄        ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+09 c|░        ▐█   █▌  ██  ██  ██  ██  ██  ██  ██  ▀  ██▄▄██  ██  ██   ▀██▀         ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+10 c|░         ▀█▄█▀   ██  ██  ██  ██  ██  ██  ██     ██      ██  ██   ▄██▄         ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+11 c|░          ▀▀▀     ▀▀▀▀   ▀▀  ▀▀   ▀▀▀▀▀  ▀▀      ▀▀▀▀   ▀▀  ▀▀  ▀▀  ▀▀        ░|
+   a|cddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddc|
+12 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+13 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+14 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+15 c|░░░░░░░░░░░░░░░░░░░░░░░ Dial-Atlas Configuration Utility ░░░░░░░░░░░░░░░░░░░░░░░|
+   a|ccccccccccccccccccccccceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeccccccccccccccccccccccc|
+16 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+17 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+18 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+19 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+20 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+21 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: blue on black
+b: light magenta on light grey
+c: dark grey on black
+d: light grey on red
+e: white on blue
+)";
+  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
   EXPECT_EQ(kMakerNotice.size(), 62u);
   EXPECT_EQ(kMakerNotice.front(), ' ');
   EXPECT_EQ(kMakerNotice.back(), ' ');
@@ -77,14 +106,15 @@ TEST(MainScreen, HighlightAndHintOfEachMenu) {
     HighlightMenu(h.console, c.menu);
     const Grid& g = h.console.grid();
     EXPECT_EQ(RowGlyphs(g, 2), kMenuBar) << "titles stand where the bar has them";
-    EXPECT_TRUE(AllAttr(g, 2, c.from, c.to, AttributeOf(15, 13))) << c.menu;
-    EXPECT_TRUE(AllAttr(g, 2, 1, c.from - 1, AttributeOf(15, 1))) << c.menu;
-    EXPECT_TRUE(AllAttr(g, 2, c.to + 1, 80, AttributeOf(15, 1))) << c.menu;
+    EXPECT_TRUE(AllAttr(g, 2, c.from, c.to, AttributeOf(colour::kWhite, colour::kLightMagenta)))
+        << c.menu;
+    EXPECT_TRUE(AllAttr(g, 2, 1, c.from - 1, AttributeOf(colour::kWhite, colour::kBlue))) << c.menu;
+    EXPECT_TRUE(AllAttr(g, 2, c.to + 1, 80, AttributeOf(colour::kWhite, colour::kBlue))) << c.menu;
     const std::string hint = c.hint;
     EXPECT_EQ(RowGlyphs(g, 22),
               std::string(static_cast<std::size_t>(c.hint_column - 1), ' ') + hint +
                   std::string(80 - static_cast<std::size_t>(c.hint_column) + 1 - hint.size(), ' '));
-    EXPECT_TRUE(AllAttr(g, 22, 1, 80, AttributeOf(11, 0)));
+    EXPECT_TRUE(AllAttr(g, 22, 1, 80, AttributeOf(colour::kLightCyan, colour::kBlack)));
   }
 }
 
@@ -104,7 +134,7 @@ TEST(MainScreen, MenuKeysWrapAndEnterOpensTheHighlightedMenu) {
       {{kK, test::kEnter}, ScreenId::kExit},
       {{kM, kM, kM, kM, kM, test::kEnter}, ScreenId::kNodeSetup},
       {{"k", "m", test::kEscape, "x", test::kUp, test::kEnter}, ScreenId::kSiteInfo},
-      {{Text{'\0', ';'}, test::kRight, test::kEnter}, ScreenId::kNodeSetup},
+      {{keytext::Extended(scan::kF1), test::kRight, test::kEnter}, ScreenId::kNodeSetup},
   };
   for (const auto& c : cases) {
     Headless h;
@@ -122,22 +152,25 @@ TEST(MainScreen, NoticeAnimatesOnRow18AndOtherKeysRestartIt) {
   Program program{h.console, files, {}};
   h.display.record_frames = true;
   h.keyboard.Queue(KeyEvent{'z', 0}, 200ms);
-  h.keyboard.Queue(KeyEvent{13, 0}, 400ms);
+  h.keyboard.Queue(KeyEvent{key::kEnter, 0}, 400ms);
   EXPECT_EQ(MainScreen(program), ScreenId::kSiteInfo);
   const Grid& g = h.console.grid();
   EXPECT_EQ(RowGlyphs(g, 18, 10, 71), kMakerNotice);
-  EXPECT_TRUE(AllAttr(g, 18, 10, 71, AttributeOf(13, 1)));
+  EXPECT_TRUE(AllAttr(g, 18, 10, 71, AttributeOf(colour::kLightMagenta, colour::kBlue)));
   EXPECT_EQ(RowGlyphs(g, 18, 1, 9), Repeat("░", 9));
   EXPECT_EQ(RowGlyphs(g, 18, 72, 80), Repeat("░", 9));
   // The first frame lights the notice's first three characters.
-  EXPECT_TRUE(AllAttr(h.display.frames[0], 18, 10, 12, AttributeOf(11, 1)));
-  EXPECT_TRUE(AllAttr(h.display.frames[0], 18, 13, 71, AttributeOf(13, 1)));
+  EXPECT_TRUE(
+      AllAttr(h.display.frames[0], 18, 10, 12, AttributeOf(colour::kLightCyan, colour::kBlue)));
+  EXPECT_TRUE(
+      AllAttr(h.display.frames[0], 18, 13, 71, AttributeOf(colour::kLightMagenta, colour::kBlue)));
   // After "z" the sweep starts again from the left.
   const auto restart = std::find_if(h.display.frame_times.begin(), h.display.frame_times.end(),
                                     [](Duration t) { return t >= 240ms; });
   ASSERT_NE(restart, h.display.frame_times.end());
   const std::size_t first_after = static_cast<std::size_t>(restart - h.display.frame_times.begin());
-  EXPECT_TRUE(AllAttr(h.display.frames[first_after], 18, 10, 12, AttributeOf(11, 1)));
+  EXPECT_TRUE(AllAttr(h.display.frames[first_after], 18, 10, 12,
+                      AttributeOf(colour::kLightCyan, colour::kBlue)));
 }
 
 TEST(ExitSequence, FarewellWithoutQuestionWhenNothingChanged) {
@@ -145,31 +178,68 @@ TEST(ExitSequence, FarewellWithoutQuestionWhenNothingChanged) {
   RecordFiles files;
   Program program{h.console, files, {}};
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
-  const Grid& g = h.console.grid();
-  EXPECT_EQ(RowGlyphs(g, 1), std::string(11, ' ') +
-                                 "Be sure to visit the Official Vondrelix Development web site" +
-                                 std::string(9, ' '));
-  EXPECT_TRUE(AllAttr(g, 1, 1, 71, AttributeOf(11, 0)));
-  EXPECT_TRUE(AllAttr(g, 1, 72, 80, AttributeOf(1, 0)));
-  EXPECT_EQ(RowGlyphs(g, 2, 1, 17), std::string(17, ' '));
-  EXPECT_EQ(RowGlyphs(g, 2, 18, 17 + static_cast<int>(kMakerWebAddress.size())), kMakerWebAddress);
-  EXPECT_TRUE(
-      AllAttr(g, 2, 18, 17 + static_cast<int>(kMakerWebAddress.size()), AttributeOf(10, 0)));
-  EXPECT_EQ(RowGlyphs(g, 4, 1, 15), "    Dial-Atlas ");
-  EXPECT_TRUE(AllAttr(g, 4, 1, 15, AttributeOf(12, 0)));
-  // The notice: seven pieces of 4, 1, 12, 4, 1, 3 and 35 in 9 and 11 by turns.
-  const int lengths[] = {4, 1, 12, 4, 1, 3, 35};
-  int column = 16;
-  for (int i = 0; i < 7; ++i) {
-    const int colour = i % 2 == 0 ? 9 : 11;
-    EXPECT_TRUE(AllAttr(g, 4, column, column + lengths[i] - 1, AttributeOf(colour, 0))) << i;
-    column += lengths[i];
-  }
-  EXPECT_EQ(column, 76);
-  EXPECT_NE(g[3][74].glyph, ' ');
+  // The notice on row 4: seven pieces in light blue and light cyan by turns.
+  constexpr std::string_view kScreen = R"(
+01 c|           Be sure to visit the Official Vondrelix Development web site         |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabbbbbbbbb|
+02 c|                 http://www.vondrelix.example/                                  |
+   a|ccccccccccccccccccccccccccccccccccccccccccccccbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+03 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+04 c|    Dial-Atlas Made by Vondrelix Dev. - Thank you for choosing our software     |
+   a|dddddddddddddddeeeeaeeeeeeeeeeeeaaaaeaaaeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeebbbbb|
+05 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+06 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+07 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+08 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+09 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+10 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+11 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+12 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+13 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+14 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+15 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+16 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+17 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+18 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+19 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+20 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+21 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+22 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+23 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+24 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+25 c|                                                                                |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+a: light cyan on black
+b: blue on black
+c: light green on black
+d: light red on black
+e: light blue on black
+)";
+  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
   EXPECT_EQ(h.console.state().row, 20);
   EXPECT_EQ(h.console.state().column, 1);
-  EXPECT_EQ(h.console.state().attribute, AttributeOf(7, 0));
+  EXPECT_EQ(h.console.state().attribute, AttributeOf(colour::kLightGrey, colour::kBlack));
 }
 
 TEST(ExitSequence, QuestionTakesOnlyYOrN) {
@@ -177,7 +247,8 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   RecordFiles files;
   Program program{h.console, files, {}};
   program.state.ConfigChanged = 1;
-  const KeyEvent keys[] = {{27, 0}, {13, 0}, {0, 75}, {'x', 0}, {'n', 0}};
+  const KeyEvent keys[] = {
+      {key::kEscape, 0}, {key::kEnter, 0}, {0, scan::kLeft}, {'x', 0}, {'n', 0}};
   for (int i = 0; i < 5; ++i) h.keyboard.Queue(keys[i], std::chrono::milliseconds(10 * (i + 1)));
   h.display.record_frames = true;
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
@@ -185,20 +256,72 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   // The question as it stood while waiting: over the main screen, no menu selected.
   ASSERT_FALSE(h.display.frames.empty());
   const Grid& q = h.display.frames.front();
-  EXPECT_EQ(RowGlyphs(q, 5, 26, 53), "╔" + Repeat("─", 26) + "╗");
-  EXPECT_EQ(RowGlyphs(q, 6, 26, 53), "║ Save configuration (Y/N) ║");
-  EXPECT_EQ(RowGlyphs(q, 7, 26, 53), "╚" + Repeat("─", 26) + "╝");
-  for (int row = 5; row <= 7; ++row) EXPECT_TRUE(AllAttr(q, row, 26, 53, AttributeOf(11, 1)));
-  EXPECT_TRUE(AllAttr(q, 2, 1, 80, AttributeOf(13, 15)));
-  EXPECT_EQ(RowGlyphs(q, 18), Repeat("░", 80));
-  EXPECT_EQ(RowGlyphs(q, 22), std::string(80, ' '));
+  constexpr std::string_view kScreen = R"(
+01 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|  Configuration     Node Setup     Documentation                          Exit  |
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+03 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+05 c|░░░░░░░░░░░░░░░░░░░░░░░░░╔──────────────────────────╗░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccddddddddddddddddddddddddddddccccccccccccccccccccccccccc|
+06 c|░░░░░░░░░░░░░░░░░░░░░░░░░║ Save configuration (Y/N) ║░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccddddddddddddddddddddddddddddccccccccccccccccccccccccccc|
+07 c|░        ██   ██         ╚──────────────────────────╝    ██                    ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeddddddddddddddddddddddddddddeeeeeeeeeeeeeeeeeeeeeeeeeec|
+08 c|░        ██   ██   ▄▄▄▄   ▄▄▄▄▄    ▄▄▄██  ▄▄▄▄▄   ▄▄▄▄   ██  ▀▀  ▄▄  ▄▄        ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+09 c|░        ▐█   █▌  ██  ██  ██  ██  ██  ██  ██  ▀  ██▄▄██  ██  ██   ▀██▀         ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+10 c|░         ▀█▄█▀   ██  ██  ██  ██  ██  ██  ██     ██      ██  ██   ▄██▄         ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+11 c|░          ▀▀▀     ▀▀▀▀   ▀▀  ▀▀   ▀▀▀▀▀  ▀▀      ▀▀▀▀   ▀▀  ▀▀  ▀▀  ▀▀        ░|
+   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
+12 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+13 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+14 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+15 c|░░░░░░░░░░░░░░░░░░░░░░░ Dial-Atlas Configuration Utility ░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccffffffffffffffffffffffffffffffffffccccccccccccccccccccccc|
+16 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+17 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+18 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+19 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+20 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
+   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+21 c|────────────────────────────────────────────────────────────────────────────────|
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: blue on black
+b: light magenta on light grey
+c: dark grey on black
+d: light cyan on blue
+e: light grey on red
+f: white on blue
+)";
+  EXPECT_TRUE(test::ScreenIs(q, kScreen));
   EXPECT_EQ(RowGlyphs(h.console.grid(), 1, 12, 16), "Be su");
 }
 
 TEST(FatalReportScreen, ReportAtTheCursorThenKeyWait) {
   Headless h;
   h.keyboard.interactive = true;
-  h.console.SetColours(14, 1);
+  h.console.SetColours(colour::kYellow, colour::kBlue);
   h.console.ClearScreen();
   h.console.MoveCursor(10, 30);
   h.keyboard.Type("a");  // typed ahead: thrown away
@@ -213,7 +336,8 @@ TEST(FatalReportScreen, ReportAtTheCursorThenKeyWait) {
   EXPECT_EQ(line.rfind("Path/File access error in module MAIN_SCR at address ", 0), 0u) << line;
   EXPECT_EQ(RowGlyphs(g, 12), std::string(80, ' '));
   EXPECT_EQ(RowGlyphs(g, 13, 1, 31), "Hit any key to return to system");
-  EXPECT_TRUE(AllAttr(g, 13, 1, 80, AttributeOf(14, 1))) << "cells keep their colours";
+  EXPECT_TRUE(AllAttr(g, 13, 1, 80, AttributeOf(colour::kYellow, colour::kBlue)))
+      << "cells keep their colours";
   EXPECT_EQ(h.console.state().row, 14);
   EXPECT_EQ(h.keyboard.Waiting(), 1u) << "one key ends the wait";
 }

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "console/fatal_error.hpp"
 #include "console/file_system.hpp"
+#include "console/pc_colours.hpp"
+#include "console/pc_glyphs.hpp"
+#include "console/pc_keys.hpp"
 #include "records/node_config.hpp"
 #include "support/headless.hpp"
 #include "support/node_files.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
@@ -24,13 +29,13 @@ using test::kLeft;
 using test::kRight;
 using test::kUp;
 
-constexpr std::uint8_t kWhiteOnBlue = 0x1F;   // 15 on 1
-constexpr std::uint8_t kCyanOnBlue = 0x1B;    // 11 on 1
-constexpr std::uint8_t kSelected = 0x71;      // 1 on 15
-constexpr std::uint8_t kHint = 0x0B;          // 11 on 0
-constexpr std::uint8_t kShade = 0x08;         // 8 on 0
-constexpr std::uint8_t kYellowOnBlue = 0x1E;  // 14 on 1
-constexpr std::uint8_t kEditorBar = 0x0B;     // the line editor's 11 on 0
+constexpr std::uint8_t kWhiteOnBlue = AttributeOf(colour::kWhite, colour::kBlue);
+constexpr std::uint8_t kCyanOnBlue = AttributeOf(colour::kLightCyan, colour::kBlue);
+constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
+constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
+constexpr std::uint8_t kEditorBar = AttributeOf(colour::kLightCyan, colour::kBlack);
+
+Text Edge(int n) { return RepeatChar(n, glyph::kHorizontal); }
 
 // Counts the reads so that a test can see that nothing was read.
 class CountingFileSystem : public PosixFileSystem {
@@ -63,8 +68,6 @@ constexpr Label kLabels[8] = {
     {14, 10, "Z-Modem Rec command  :"}, {16, 33, " Exit Node Setup "},
 };
 constexpr int kFieldRows[7] = {7, 9, 10, 11, 12, 13, 14};
-
-std::vector<Text> Repeat(const Text& key, int n) { return std::vector<Text>(n, key); }
 
 std::vector<Text> Then(std::vector<Text> a, const std::vector<Text>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -113,7 +116,7 @@ class NodeSetupScreenTest : public test::InTempDirectory {
 
   // The selected line's label in 1 on 15, every other label in 15 on 1.
   void ExpectSelected(int line) const {
-    for (int l = 1; l <= 8; ++l) {
+    for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
       const Label& label = kLabels[l - 1];
       const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
       EXPECT_EQ(Glyphs(grid(), label.row, label.column, last), label.text);
@@ -134,43 +137,68 @@ TEST_F(NodeSetupScreenTest, DrawsNodeOneOverTheScreen) {
   h.console.MoveCursor(1, 1);
   h.console.PrintText("underneath");
   EXPECT_FALSE(Run({}).has_value());
-  const Grid& g = grid();
-
-  EXPECT_EQ(Glyphs(g, 1, 1, 10), "underneath") << "drawn without clearing";
-  EXPECT_EQ(Glyphs(g, 6, 8, 73),
-            "\xC9" + Text(24, '\xC4') + " Node 1 Setup " + Text(26, '\xC4') + "\xBB");
-  EXPECT_EQ(Glyphs(g, 7, 8, 32), "\xBA Drop file path & name: ");
-  EXPECT_EQ(Glyphs(g, 7, 73, 73), "\xBA");
-  EXPECT_EQ(Glyphs(g, 8, 8, 73), "\xBA" + Text(64, ' ') + "\xBA");
-  EXPECT_EQ(Glyphs(g, 9, 8, 32), "\xBA X-Modem Snd command  : ");
-  EXPECT_EQ(Glyphs(g, 14, 8, 32), "\xBA Z-Modem Rec command  : ");
-  EXPECT_EQ(Glyphs(g, 15, 8, 73), "\xBA" + Text(64, ' ') + "\xBA");
-  EXPECT_EQ(Glyphs(g, 16, 8, 73),
-            "\xBA" + Text(25, ' ') + "Exit Node Setup" + Text(24, ' ') + "\xBA");
-  EXPECT_EQ(Glyphs(g, 17, 8, 73), "\xC8" + Text(64, '\xC4') + "\xBC");
-  for (int row = 6; row <= 17; ++row) {
-    EXPECT_EQ(Attr(row, 7), 0x07) << row;
-    EXPECT_EQ(Attr(row, 74), 0x07) << row;
-  }
-  // A node never written shows 40 NUL cells in every field.
-  for (int line = 1; line <= 7; ++line) {
-    EXPECT_EQ(Field(line), Text(40, '\0')) << line;
-    EXPECT_TRUE(test::AllAttr(g, kFieldRows[line - 1], 33, 72, kWhiteOnBlue)) << line;
-    EXPECT_EQ(Glyphs(g, kFieldRows[line - 1], 73, 73), "\xBA");
-  }
-  for (int row : {6, 8, 15, 16, 17}) EXPECT_TRUE(test::AllAttr(g, row, 8, 73, kWhiteOnBlue));
+  // Drawn over what was there without clearing; a node never written shows
+  // 40 NUL cells in every field; row 18 ends at column 72 and the hint at 79.
+  constexpr std::string_view kScreen = R"(
+01 c|underneath                                                                      |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+03 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|       ╔──────────────────────── Node 1 Setup ──────────────────────────╗       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+07 c|       ║ Drop file path & name: ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbccccccccccccccccccccccbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+08 c|       ║                                                                ║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+09 c|       ║ X-Modem Snd command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+10 c|       ║ Y-Modem Snd command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+11 c|       ║ Z-Modem Snd command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+12 c|       ║ X-Modem Rec command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+13 c|       ║ Y-Modem Rec command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+14 c|       ║ Z-Modem Rec command  : ␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀␀║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+15 c|       ║                                                                ║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+16 c|       ║                         Exit Node Setup                        ║       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+17 c|       ╚────────────────────────────────────────────────────────────────╝       |
+   a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
+18 c|       ░░░░░░░░░░░░░░ [◄] Previous Node     [►] Next Node ░░░░░░░░░░░░░░        |
+   a|aaaaaaaddddddddddddddeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeddddddddddddddaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                          Drop file location & name                             |
+   a|fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffa|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light grey on black
+b: white on blue
+c: blue on light grey
+d: dark grey on black
+e: yellow on blue
+f: light cyan on black
+)";
+  EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
   ExpectSelected(1);
-
-  EXPECT_EQ(Glyphs(g, 18, 8, 72),
-            Text(14, '\xB0') + " [\x11] Previous Node     [\x10] Next Node " + Text(14, '\xB0'));
-  EXPECT_TRUE(test::AllAttr(g, 18, 8, 21, kShade));
-  EXPECT_TRUE(test::AllAttr(g, 18, 22, 58, kYellowOnBlue));
-  EXPECT_TRUE(test::AllAttr(g, 18, 59, 72, kShade));
-  EXPECT_EQ(Attr(18, 73), 0x07) << "row 18 ends at column 72";
-
-  EXPECT_EQ(Glyphs(g, 22, 1, 79), Text(26, ' ') + "Drop file location & name " + Text(27, ' '));
-  EXPECT_TRUE(test::AllAttr(g, 22, 1, 79, kHint));
-  EXPECT_EQ(Attr(22, 80), 0x07);
 
   EXPECT_EQ(program.state.CurrentNode, 1);
   EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
@@ -186,14 +214,14 @@ TEST_F(NodeSetupScreenTest, TitleAtItsRoundedColumn) {
     const char* title;
   } cases[] = {
       {1, {}, 33, " Node 1 Setup "},
-      {9, Repeat("6", 8), 33, " Node 9 Setup "},
-      {10, Repeat("6", 9), 32, " Node 10 Setup "},
-      {99, Repeat(kRight, 98), 32, " Node 99 Setup "},
-      {100, Repeat("6", 99), 32, " Node 100 Setup "},
-      {255, Repeat("6", 254), 32, " Node 255 Setup "},
+      {9, std::vector<Text>(8, "6"), 33, " Node 9 Setup "},
+      {10, std::vector<Text>(9, "6"), 32, " Node 10 Setup "},
+      {99, std::vector<Text>(98, kRight), 32, " Node 99 Setup "},
+      {100, std::vector<Text>(99, "6"), 32, " Node 100 Setup "},
+      {255, std::vector<Text>(254, "6"), 32, " Node 255 Setup "},
       // Back from a longer title: the edge is drawn again under it.
-      {99, Then(Repeat("6", 99), {"4"}), 32, " Node 99 Setup "},
-      {9, Then(Repeat("6", 9), {kLeft}), 33, " Node 9 Setup "},
+      {99, Then(std::vector<Text>(99, "6"), {"4"}), 32, " Node 99 Setup "},
+      {9, Then(std::vector<Text>(9, "6"), {kLeft}), 33, " Node 9 Setup "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -207,8 +235,8 @@ TEST_F(NodeSetupScreenTest, TitleAtItsRoundedColumn) {
     const int end = c.column + static_cast<int>(title.size()) - 1;
     EXPECT_EQ(p.state.CurrentNode, c.node);
     EXPECT_EQ(Glyphs(g, 6, c.column, end), title);
-    EXPECT_EQ(Glyphs(g, 6, 9, c.column - 1), Text(c.column - 9, '\xC4'));
-    EXPECT_EQ(Glyphs(g, 6, end + 1, 72), Text(72 - end, '\xC4'));
+    EXPECT_EQ(Glyphs(g, 6, 9, c.column - 1), Edge(c.column - 9));
+    EXPECT_EQ(Glyphs(g, 6, end + 1, 72), Edge(72 - end));
     EXPECT_TRUE(test::AllAttr(g, 6, 8, 73, kWhiteOnBlue));
     fresh_files.CloseAllFiles();
   }
@@ -224,9 +252,9 @@ TEST_F(NodeSetupScreenTest, NothingHappensAtTheEnds) {
       {"4 on node 1", {}, "4", 1},
       {"Left on node 1", {}, kLeft, 1},
       {"K on node 1", {}, "K", 1},
-      {"6 on node 255", Repeat("6", 254), "6", 255},
-      {"Right on node 255", Repeat("6", 254), kRight, 255},
-      {"M on node 255", Repeat("6", 254), "M", 255},
+      {"6 on node 255", std::vector<Text>(254, "6"), "6", 255},
+      {"Right on node 255", std::vector<Text>(254, "6"), kRight, 255},
+      {"M on node 255", std::vector<Text>(254, "6"), "M", 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,9 +298,11 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
       {"typed H", {"H"}, 8},
       {"typed h does nothing", {"h"}, 1},
       {"down from 8 wraps to 1", {"8", "2"}, 1},
-      {"seven down", Repeat(kDown, 7), 8},
+      {"seven down", std::vector<Text>(7, kDown), 8},
       {"up from 8", {"8", "8"}, 7},
-      {"other keys do nothing", {"x", "5", "\t", Text{'\0', 'G'}, "\b"}, 1},
+      {"other keys do nothing",
+       {"x", "5", "\t", keytext::Extended(scan::kHome), test::kBackspace},
+       1},
   };
   const char* const hints[8] = {
       "Drop file location & name ",
@@ -295,7 +325,7 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
     const Grid& g = fresh.console.grid();
     EXPECT_EQ(p.state.SelectedLine, c.line);
     EXPECT_EQ(p.state.CurrentNode, 1);
-    for (int l = 1; l <= 8; ++l) {
+    for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
       const Label& label = kLabels[l - 1];
       const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
       EXPECT_TRUE(
@@ -408,7 +438,8 @@ TEST_F(NodeSetupScreenTest, EditsGoToTheirNodeOnly) {
 }
 
 TEST_F(NodeSetupScreenTest, NodeFiveInAnEmptyFile) {
-  EXPECT_FALSE(Run(Then(Repeat("6", 4), {"2", "2", "2", kEnter, "s", "z", kEnter})).has_value());
+  EXPECT_FALSE(
+      Run(Then(std::vector<Text>(4, "6"), {"2", "2", "2", kEnter, "s", "z", kEnter})).has_value());
   const Bytes bytes = ReadFileBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 1470u);
   Bytes expected(1470, 0);
@@ -468,7 +499,7 @@ TEST_F(NodeSetupScreenTest, EscapeInTheEditorIsTyped) {
   const Bytes bytes = ReadFileBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 294u);
   EXPECT_EQ(bytes[0], 1);
-  EXPECT_EQ(bytes[2], 0x1B);
+  EXPECT_EQ(bytes[2], key::kEscape);
   EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
 }
 

@@ -1,9 +1,6 @@
 // What the exit sequence leaves in "DA.CFG".
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#include "records/site_config.hpp"
 #include "screens/exit_sequence.hpp"
 #include "support/file_test_support.hpp"
 #include "support/headless.hpp"

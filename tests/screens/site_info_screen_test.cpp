@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "console/pc_colours.hpp"
 #include "support/headless.hpp"
+#include "support/screen_dump.hpp"
 
 namespace dacfg {
 namespace {
@@ -15,17 +19,11 @@ using test::kRight;
 using test::kUp;
 using test::RowGlyphs;
 
-constexpr std::uint8_t kFrame = 0x1F;     // 15 on 1
-constexpr std::uint8_t kValue = 0x1B;     // 11 on 1
-constexpr std::uint8_t kSelected = 0x71;  // 1 on 15
-constexpr std::uint8_t kHint = 0x0B;      // 11 on 0
-constexpr std::uint8_t kNoHint = 0x01;    // 1 on 0
-
-std::string Repeat(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+constexpr std::uint8_t kFrame = AttributeOf(colour::kWhite, colour::kBlue);
+constexpr std::uint8_t kValue = AttributeOf(colour::kLightCyan, colour::kBlue);
+constexpr std::uint8_t kSelected = AttributeOf(colour::kBlue, colour::kWhite);
+constexpr std::uint8_t kHint = AttributeOf(colour::kLightCyan, colour::kBlack);
+constexpr std::uint8_t kNoHint = AttributeOf(colour::kBlue, colour::kBlack);
 
 struct LineLabel {
   int row;
@@ -73,7 +71,7 @@ class SiteInfoScreenTest : public ::testing::Test {
   // row 22 holds the selected line's hint.
   void ExpectSelected(int line) {
     EXPECT_EQ(s.SelectedLine, line);
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= static_cast<int>(std::size(kLabels)); ++i) {
       const LineLabel& l = kLabels[i - 1];
       const int last = l.column + static_cast<int>(l.text.size()) - 1;
       EXPECT_EQ(RowGlyphs(grid(), l.row, l.column, last), l.text);
@@ -96,29 +94,66 @@ TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
   s.BbsName = "The Board";
   EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
 
-  EXPECT_EQ(RowGlyphs(grid(), 3, 1, 15), "outside the box");
-  EXPECT_EQ(RowGlyphs(grid(), 6, 5, 76),
-            "╔" + Repeat(28, "─") + " Site Info " + Repeat(31, "─") + "╗");
-  const std::string side = "║";
-  const std::string empty = side + std::string(70, ' ') + side;
-  const std::string rows[] = {
-      side + " SysOp First Name: Ann" + std::string(48, ' ') + side,
-      empty,
-      side + " SysOp Last Name : Lee" + std::string(48, ' ') + side,
-      empty,
-      side + " BBS Name        : The Board" + std::string(42, ' ') + side,
-      empty,
-      side + " Upload Toggle (YES=On NO=Off): YES" + std::string(35, ' ') + side,
-      empty,
-      side + std::string(25, ' ') + " Exit configuration " + std::string(25, ' ') + side,
-      "╚" + Repeat(70, "─") + "╝",
-  };
-  for (int r = 7; r <= 16; ++r) EXPECT_EQ(RowGlyphs(grid(), r, 5, 76), rows[r - 7]) << r;
-  EXPECT_TRUE(test::AllAttr(grid(), 6, 5, 76, kFrame));
-  EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 27, kValue));
-  EXPECT_TRUE(test::AllAttr(grid(), 7, 28, 76, kFrame));
-  EXPECT_TRUE(test::AllAttr(grid(), 11, 25, 33, kValue));
-  EXPECT_TRUE(test::AllAttr(grid(), 13, 38, 40, kValue));
+  // Drawn over what was there, the values in light cyan, line 1 selected.
+  constexpr std::string_view kScreen = R"(
+01 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+02 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+03 c|outside the box                                                                 |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+04 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+05 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+06 c|    ╔──────────────────────────── Site Info ───────────────────────────────╗    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+07 c|    ║ SysOp First Name: Ann                                                ║    |
+   a|aaaabbcccccccccccccccccbdddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+08 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+09 c|    ║ SysOp Last Name : Lee                                                ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbdddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+10 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+11 c|    ║ BBS Name        : The Board                                          ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbdddddddddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+12 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+13 c|    ║ Upload Toggle (YES=On NO=Off): YES                                   ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbdddbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+14 c|    ║                                                                      ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+15 c|    ║                          Exit configuration                          ║    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+16 c|    ╚──────────────────────────────────────────────────────────────────────╝    |
+   a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
+17 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+18 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+19 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+20 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+21 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+22 c|                      Enter SysOp's first name (No Alias)                       |
+   a|eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeefffffffffffffffffffffff|
+23 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+24 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+25 c|                                                                                |
+   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+a: light grey on black
+b: white on blue
+c: blue on light grey
+d: light cyan on blue
+e: light cyan on black
+f: blue on black
+)";
+  EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
   ExpectSelected(1);
   // Shown as switched on, which is no edit.
   EXPECT_EQ(s.UploadToggle, "YES");
@@ -196,7 +231,7 @@ TEST_F(SiteInfoScreenTest, AValueIsCutTo40Characters) {
 
 TEST_F(SiteInfoScreenTest, EscapeInTheEditorIsTyped) {
   EXPECT_EQ(Run({kEnter, kEscape, kEnter, kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.SysopFirstName, "\x1b");
+  EXPECT_EQ(s.SysopFirstName, kEscape);
   ExpectSelected(2);
 }
 

@@ -1,5 +1,5 @@
-// Helpers for tests of the record files: a scratch current directory, file
-// bytes, and a file system whose calls can be made to fail with any errno.
+// Helpers for tests of the record files: file bytes and a file system whose calls can be made to
+// fail with any errno.
 #pragma once
 
 #include <fcntl.h>
@@ -18,32 +18,11 @@
 #include "console/fatal_error.hpp"
 #include "console/file_system.hpp"
 #include "support/fatal_code.hpp"
+#include "support/temp_directory.hpp"
 
 namespace dacfg::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Makes a fresh empty directory the current directory for the test's life.
-class ScratchDirectory {
- public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dacfg-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 inline Bytes ReadBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -54,8 +54,6 @@ void RecordingDisplay::Present(const Grid& grid, int, int) {
   }
 }
 
-Text Cp437(std::string_view utf8) { return FromUtf8(utf8); }
-
 std::string RowGlyphs(const Grid& grid, int row, int from, int to) {
   std::string out;
   for (int c = from; c <= to; ++c) out += kCp437Utf8[grid[row - 1][c - 1].glyph];

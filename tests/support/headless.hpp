@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "screens/program_state.hpp"
+#include "console/pc_keys.hpp"
 
 namespace dacfg::test {
 
@@ -72,17 +72,15 @@ struct Headless {
   Console console{display, keyboard, clock};
 };
 
-// Key texts of the extended keys.
-inline const Text kUp{'\0', 'H'};
-inline const Text kDown{'\0', 'P'};
-inline const Text kLeft{'\0', 'K'};
-inline const Text kRight{'\0', 'M'};
-inline const Text kEnter = "\r";
-inline const Text kEscape = "\x1b";
-inline const Text kBackspace = "\b";
+// Key texts the tests type.
+inline const Text kUp{keytext::kUp};
+inline const Text kDown{keytext::kDown};
+inline const Text kLeft{keytext::kLeft};
+inline const Text kRight{keytext::kRight};
+inline const Text kEnter{keytext::kEnter};
+inline const Text kEscape{keytext::kEscape};
+inline const Text kBackspace{keytext::kBackspace};
 
-// UTF-8 text of code-page-437 glyphs -> the bytes (for expected texts).
-Text Cp437(std::string_view utf8);
 // The glyphs of row (1-based), columns from..to, as UTF-8.
 std::string RowGlyphs(const Grid& grid, int row, int from = 1, int to = kColumns);
 // The attribute of every cell of row, columns from..to.

@@ -3,51 +3,30 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "support/file_test_support.hpp"
+#include "support/temp_directory.hpp"
 
 namespace dacfg::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Makes the test run in a new empty directory and goes back afterwards.
 class InTempDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "dacfg-node-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
+  void SetUp() override { directory_.emplace(); }
+  void TearDown() override { directory_.reset(); }
 
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
-
-  static Bytes ReadFileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
+  static Bytes ReadFileBytes(const std::string& name) { return ReadBytes(name); }
   static void WriteFileBytes(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(name, bytes);
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
+  std::optional<ScratchDirectory> directory_;
 };
 
 }  // namespace dacfg::test

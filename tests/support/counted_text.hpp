@@ -1,0 +1,30 @@
+// The bytes of the counted texts the record files hold, for fixtures and
+// expected files. Header-only: the end-to-end tests use it too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dacfg::test {
+
+// The length word (16 bits, little-endian; -1 is FF FF), then the text area
+// exactly as given.
+inline std::string CountedBytes(int length, std::string_view area) {
+  const auto word = static_cast<std::uint16_t>(length);
+  std::string out;
+  out += static_cast<char>(word & 0xFF);
+  out += static_cast<char>(word >> 8);
+  out += area;
+  return out;
+}
+
+// The counted text of `text` in an area of `width` bytes: its length, then
+// the text blank-filled.
+inline std::string Counted(std::string_view text, std::size_t width) {
+  return CountedBytes(static_cast<int>(text.size()),
+                      std::string(text) + std::string(width - text.size(), ' '));
+}
+
+}  // namespace dacfg::test
