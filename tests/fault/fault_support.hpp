@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
-#include "e2e/record_bytes.hpp"
+#include "support/counted_text.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
 #endif
 
 namespace dacfg::e2e {
+
+using test::Counted;
 
 inline std::string SiteRecord(const std::string& bbs, const std::string& first = "Mira",
                               const std::string& last = "Osgun",
