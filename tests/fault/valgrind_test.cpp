@@ -51,20 +51,34 @@ TEST(Valgrind, AWholeJourneyHasNoMemoryError) {
   ASSERT_TRUE(term.WaitForTextInRow(10, "The ULTIMATE in On-Line BBS Lists", kSlow));
   // Every page, one Enter at a time, back to the main screen.
   const auto at_main = [&] { return term.TextAt(22, 28, 24) == "Setup configuration file"; };
-  // The page's prompt is animated: a page is known by its rows above it.
+  // The page's prompt is animated, so the program never goes quiet: a page
+  // counts as drawn once the rows above the prompt have stayed the same for
+  // 300 ms (under memcheck a page can arrive in pieces).
   const auto page_text = [&] {
     std::string text;
-    for (int row = 1; row <= 21; ++row) text += term.RowText(row);
+    for (int row = 1; row <= 22; ++row) text += term.RowText(row);
     return text;
   };
+  const auto settled = [&](const std::string& before) {
+    const auto deadline = std::chrono::steady_clock::now() + kSlow;
+    std::string last = page_text();
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      term.Pump(milliseconds(50));
+      const std::string now = page_text();
+      quiet = now == last && now != before ? quiet + 1 : 0;
+      last = now;
+      if (quiet >= 6) return true;
+    }
+    return false;
+  };
   const std::string prompt = " Press [ENTER] to continue or [ESC] to quit ";
+  ASSERT_TRUE(term.WaitForText(22, 18, prompt, kSlow));
+  ASSERT_TRUE(settled(""));
   for (int page = 0; page < 20 && !at_main(); ++page) {
-    ASSERT_TRUE(term.WaitForText(22, 18, prompt, kSlow));
     const std::string before = page_text();
     term.Send(keys::kEnter);
-    ASSERT_TRUE(term.WaitUntil([&] { return page_text() != before; }, "the next page", kSlow));
-    ASSERT_TRUE(term.WaitUntil([&] { return at_main() || term.TextAt(22, 18, 44) == prompt; },
-                               "the next page's prompt or the main screen", kSlow));
+    ASSERT_TRUE(settled(before)) << "the page after Enter " << page + 1 << " was not drawn";
   }
   ASSERT_TRUE(WaitForMainScreen(term, kSlow));
 
