@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release binary and the microbenchmarks (build-bench/), runs the
 # microbenchmarks, then measures the program in an 80 x 25 pseudo-terminal
-# next to Debian's dialog (bench/measure.py). Prints everything and keeps a
+# next to Debian's dialog (bench/measure.py) and dacfg-tool's export and
+# import next to od (bench/tool_bench.py). Prints everything and keeps a
 # copy in bench/RESULTS.txt.
 #
 # Run as root on Debian it first installs what is missing (cmake, a compiler,
@@ -15,7 +16,8 @@ build="$repo/build-bench"
 results="$repo/bench/RESULTS.txt"
 
 # Debian packages the bench needs, each with a file that shows it is there.
-needed=(cmake g++ pkg-config libncurses-dev libbenchmark-dev dialog python3)
+needed=(cmake g++ pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev dialog
+  python3)
 missing=()
 for pkg in "${needed[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
@@ -57,5 +59,8 @@ fi
   echo
   echo "== measurements (bench/measure.py)"
   python3 "$repo/bench/measure.py" "$build/dacfg" --microbench "$build/dacfg_microbench" "$@"
+  echo
+  echo "== dacfg-tool beside od (bench/tool_bench.py)"
+  python3 "$repo/bench/tool_bench.py" "$build/dacfg-tool"
 } | tee "$results.new"
 mv "$results.new" "$results"

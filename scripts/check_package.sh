@@ -21,9 +21,8 @@ fail() {
   exit 1
 }
 
-# The files expected under /usr. dacfg-tool is there once the build makes it.
-programs=(dacfg)
-[[ -x "$build/dacfg-tool" ]] && programs+=(dacfg-tool)
+# The files expected under /usr.
+programs=(dacfg dacfg-tool)
 expected=()
 for p in "${programs[@]}"; do
   expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz")
@@ -52,25 +51,29 @@ check_tree() {
     fail "$what: the installed README differs from README.md"
 }
 
-# Runs the installed dacfg's options in an empty directory: none may leave a file.
-check_program() {
-  local bin="$1" what="$2" out status
-  rm -rf "$scratch/cwd"
-  mkdir -p "$scratch/cwd"
-  out="$(cd "$scratch/cwd" && "$bin" --version </dev/null)" || fail "$what: dacfg --version failed"
-  [[ "$out" == "dacfg $version" ]] || fail "$what: dacfg --version printed '$out'"
-  (cd "$scratch/cwd" && "$bin" --help </dev/null >/dev/null) || fail "$what: dacfg --help failed"
-  status=0
-  (cd "$scratch/cwd" && "$bin" --no-such-option </dev/null >/dev/null 2>&1) || status=$?
-  ((status == 2)) || fail "$what: a bad argument gave status $status, not 2"
-  [[ -z "$(ls -A "$scratch/cwd")" ]] || fail "$what: the options left files behind"
-  echo "check_package.sh: $what: $out"
+# Runs the options of each installed program under $1 (which holds usr/) in
+# an empty directory: none may leave a file.
+check_programs() {
+  local root="$1" what="$2" p bin out status
+  for p in "${programs[@]}"; do
+    bin="$root/usr/bin/$p"
+    rm -rf "$scratch/cwd"
+    mkdir -p "$scratch/cwd"
+    out="$(cd "$scratch/cwd" && "$bin" --version </dev/null)" || fail "$what: $p --version failed"
+    [[ "$out" == "$p $version" ]] || fail "$what: $p --version printed '$out'"
+    (cd "$scratch/cwd" && "$bin" --help </dev/null >/dev/null) || fail "$what: $p --help failed"
+    status=0
+    (cd "$scratch/cwd" && "$bin" --no-such-option </dev/null >/dev/null 2>&1) || status=$?
+    ((status == 2)) || fail "$what: a bad argument to $p gave status $status, not 2"
+    [[ -z "$(ls -A "$scratch/cwd")" ]] || fail "$what: the options of $p left files behind"
+    echo "check_package.sh: $what: $out"
+  done
 }
 
 # 1. cmake --install into a scratch DESTDIR: stripped by default.
 DESTDIR="$scratch/destdir" run_quietly check_package.sh cmake --install "$build" --prefix /usr
 check_tree "$scratch/destdir" "cmake --install"
-check_program "$scratch/destdir/usr/bin/dacfg" "cmake --install"
+check_programs "$scratch/destdir" "cmake --install"
 echo "check_package.sh: cmake --install: ${expected[*]}"
 
 # 2. The package's fields and dependencies.
@@ -82,8 +85,8 @@ for f in Section Maintainer Description Architecture; do
 done
 depends="$(field Depends)"
 # The computed dependencies name the package of every library the programs
-# load (libc6 and ncurses' libtinfo6 for dacfg, whose C++ runtime is linked
-# in), as found on this machine.
+# load (libc6 and ncurses' libtinfo6 for dacfg, libc6 for dacfg-tool; their
+# C++ runtime is linked in), as found on this machine.
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for p in "${programs[@]}"; do
   for soname in $(readelf -d "$build/$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
@@ -107,13 +110,7 @@ listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | so
 }
 dpkg-deb -x "$deb" "$scratch/extracted"
 check_tree "$scratch/extracted" "dpkg-deb -x"
-check_program "$scratch/extracted/usr/bin/dacfg" "dpkg-deb -x"
-if [[ " ${programs[*]} " == *" dacfg-tool "* ]]; then
-  out="$("$scratch/extracted/usr/bin/dacfg-tool" --version </dev/null)" ||
-    fail "dpkg-deb -x: dacfg-tool --version failed"
-  [[ "$out" == *"$version"* ]] || fail "dpkg-deb -x: dacfg-tool --version printed '$out'"
-  echo "check_package.sh: dpkg-deb -x: $out"
-fi
+check_programs "$scratch/extracted" "dpkg-deb -x"
 
 # 4. Install and remove with dpkg in a scratch root, with a database of its
 # own beside it (the libraries it depends on are this machine's, not in that
@@ -127,7 +124,7 @@ run_quietly check_package.sh dpkg_scratch --force-depends -i "$deb"
 [[ "$(dpkg-query --admindir="$db" -W -f='${Status}' dacfg)" == "install ok installed" ]] ||
   fail "dpkg: dacfg is not installed after dpkg -i"
 check_tree "$root" "dpkg -i"
-check_program "$root/usr/bin/dacfg" "dpkg -i"
+check_programs "$root" "dpkg -i"
 run_quietly check_package.sh dpkg_scratch --purge dacfg
 left="$(find "$root" -mindepth 1 -printf '%P\n')"
 [[ -z "$left" ]] || fail "dpkg --purge left: $left"

@@ -22,8 +22,7 @@ source "$repo/scripts/lib/packages.sh"
 
 # Debian's clang 16 with its libFuzzer runtime (clang 14 lacks
 # std::source_location).
-ensure_packages fuzz.sh cmake make pkg-config clang-16 libclang-rt-16-dev libncurses-dev \
-  libvterm-dev
+ensure_packages fuzz.sh "${DACFG_BUILD_PACKAGES[@]}" clang-16 libclang-rt-16-dev libvterm-dev
 
 run_quietly fuzz.sh cmake -S "$repo" -B "$build" -DDACFG_FUZZ=ON -DDACFG_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16

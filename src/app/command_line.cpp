@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "console/printable.hpp"
+
 #ifndef DACFG_VERSION
 #error "DACFG_VERSION must be defined by the build"
 #endif
@@ -24,23 +26,6 @@ constexpr const char* kUsage =
     "  --version  show the version and exit\n"
     "\n"
     "See dacfg(1).\n";
-
-// The argument as it may be shown: control bytes as \xNN, so nothing given
-// on the command line reaches the terminal as a control sequence.
-std::string Printable(const char* argument) {
-  std::string out;
-  for (const char* p = argument; *p != '\0'; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "dacfg: %s\n%s", what.c_str(), kUsage);

@@ -5,6 +5,7 @@
 #include "app/command_line.hpp"
 #include "app/fatal_report.hpp"
 #include "app/state_loop.hpp"
+#include "records/node_config.hpp"
 #include "terminal/terminal.hpp"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   RecordFiles files;
+  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
+  // opening at start-up, "Node.cfg" from now if it exists, else from its
+  // creation on the Node Setup screen.
+  files.HoldSharedLocks();
+  files.HoldExistingFile(kNodeFileName);
   Console console(*terminal, *terminal, *terminal);
   Program program{console, files, {}};
   const auto restore = [&] {

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace dacfg {
 
@@ -108,6 +110,29 @@ std::vector<std::string> PosixFileSystem::ListCurrentDirectory() {
   }
   ::closedir(dir);
   return names;
+}
+
+int PosixFileSystem::Duplicate(int fd) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return copy >= 0 ? copy : -errno;
+}
+
+int PosixFileSystem::Lock(int fd, LockKind kind) {
+  const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  for (;;) {
+    if (::flock(fd, operation) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int PosixFileSystem::LockWaiting(int fd, LockKind kind, int limit_ms) {
+  constexpr int kStepMs = 10;
+  for (int waited = 0;; waited += kStepMs) {
+    const int result = Lock(fd, kind);
+    if (result != -EWOULDBLOCK || waited >= limit_ms) return result;
+    const timespec step{0, kStepMs * 1000000L};
+    ::nanosleep(&step, nullptr);
+  }
 }
 
 ErrorCode FileErrorCode(FileOperation operation, int error) {

@@ -12,6 +12,10 @@
 
 namespace dacfg {
 
+// An advisory whole-file lock (flock(2)): many shared holders, or one
+// exclusive one. It belongs to the open file, not to a name or a process.
+enum class LockKind { kShared, kExclusive };
+
 struct FileStatus {
   std::int64_t size = 0;
   bool regular = false;
@@ -46,6 +50,14 @@ class FileSystem {
   // The names in the current directory ("." and ".." left out); empty when
   // the directory cannot be listed.
   virtual std::vector<std::string> ListCurrentDirectory() = 0;
+  // fcntl(F_DUPFD_CLOEXEC): a second descriptor of the same open file.
+  virtual int Duplicate(int fd) = 0;
+  // flock(2) without waiting; -EWOULDBLOCK when another open file holds a
+  // lock that conflicts.
+  virtual int Lock(int fd, LockKind kind) = 0;
+  // Waits (sleeping, not spinning) up to about `limit_ms` for a lock that
+  // conflicts to go away.
+  virtual int LockWaiting(int fd, LockKind kind, int limit_ms) = 0;
 };
 
 // The real calls of a POSIX system.
@@ -61,6 +73,9 @@ class PosixFileSystem : public FileSystem {
   int Sync(int fd) override;
   int Close(int fd) override;
   std::vector<std::string> ListCurrentDirectory() override;
+  int Duplicate(int fd) override;
+  int Lock(int fd, LockKind kind) override;
+  int LockWaiting(int fd, LockKind kind, int limit_ms) override;
 };
 
 // What the program was doing when the operating system reported an error.

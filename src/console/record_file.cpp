@@ -50,6 +50,7 @@ RecordFiles::RecordFiles(FileSystem& fs) : fs_(fs) {}
 RecordFiles::~RecordFiles() {
   FileOperation ignored{};
   for (const auto& [number, file] : table_) Release(file, ignored);
+  for (const auto& [name, fd] : held_locks_) fs_.Close(fd);
 }
 
 RecordFiles::OpenFile& RecordFiles::Entry(int file_number) {
@@ -65,12 +66,17 @@ bool RecordFiles::IsOpen(int file_number) const { return table_.contains(file_nu
 // the one meant. Names with a directory part are taken as they stand.
 std::string RecordFiles::ExistingName(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
+  const std::string found = FindFile(name);
+  return found.empty() ? name : found;
+}
+
+std::string RecordFiles::FindFile(const std::string& name) {
   std::vector<std::string> matches;
   for (const std::string& entry : fs_.ListCurrentDirectory()) {
     if (entry == name) return name;
     if (SameIgnoringCase(entry, name)) matches.push_back(entry);
   }
-  if (matches.empty()) return name;
+  if (matches.empty()) return {};
   return *std::min_element(matches.begin(), matches.end());
 }
 
@@ -91,6 +97,15 @@ int RecordFiles::OpenWithFallBack(const std::string& name, int first, int& refus
 }
 
 void RecordFiles::OpenRecordFile(int file_number, const std::string& name, int record_length) {
+  Open(file_number, name, record_length, true);
+}
+
+bool RecordFiles::OpenExistingRecordFile(int file_number, const std::string& name,
+                                         int record_length) {
+  return Open(file_number, name, record_length, false);
+}
+
+bool RecordFiles::Open(int file_number, const std::string& name, int record_length, bool create) {
   if (IsOpen(file_number)) FatalError(ErrorCode::kFileAlreadyOpen);
   if (name.empty() || file_number < 1 || file_number > kMaxFileNumber) {
     FatalError(ErrorCode::kBadFileNameOrNumber);
@@ -108,6 +123,8 @@ void RecordFiles::OpenRecordFile(int file_number, const std::string& name, int r
     actual = ExistingName(name);
     if (actual != name) {
       fd = OpenWithFallBack(actual, fs_.Open(actual, O_RDWR, 0), refusal, writable);
+    } else if (!create) {
+      return false;
     } else {
       fd = fs_.Open(name, O_RDWR | O_CREAT, 0666);
       created = fd >= 0;
@@ -128,6 +145,42 @@ void RecordFiles::OpenRecordFile(int file_number, const std::string& name, int r
                                : ErrorCode::kPathFileAccessError);
   }
   table_[file_number] = OpenFile{fd, record_length, 0, refusal, writable, created};
+  if (hold_locks_) HoldLock(fd, actual);
+  return true;
+}
+
+void RecordFiles::HoldSharedLocks() { hold_locks_ = true; }
+
+void RecordFiles::HoldExistingFile(const std::string& name) {
+  if (!hold_locks_ || name.empty()) return;
+  const std::string actual = name.find('/') != std::string::npos ? name : FindFile(name);
+  if (actual.empty()) return;
+  const int fd = fs_.Open(actual, O_RDONLY, 0);
+  if (fd < 0) return;
+  HoldLock(fd, actual);
+  fs_.Close(fd);
+}
+
+// The lock lives on a second descriptor of the same open file, so closing the
+// file's own descriptor does not end it.
+void RecordFiles::HoldLock(int fd, const std::string& name) {
+  if (held_locks_.contains(name)) return;
+  constexpr int kPatienceMs = 2000;
+  const int holder = fs_.Duplicate(fd);
+  if (holder < 0) return;
+  if (fs_.LockWaiting(holder, LockKind::kShared, kPatienceMs) != 0) {
+    fs_.Close(holder);
+    return;
+  }
+  held_locks_[name] = holder;
+}
+
+bool RecordFiles::LockExclusive(int file_number) {
+  const OpenFile& file = Entry(file_number);
+  const int result = fs_.Lock(file.fd, LockKind::kExclusive);
+  if (result == -EWOULDBLOCK) return false;
+  if (result < 0) FatalError(FileErrorCode(FileOperation::kOpen, -result));
+  return true;
 }
 
 std::int32_t RecordFiles::FileLength(int file_number) {

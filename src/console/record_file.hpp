@@ -33,6 +33,28 @@ class RecordFiles {
   // Opens name in the current directory for reading and writing, creating it
   // empty when missing, with fall-backs to write-only and then read-only.
   void OpenRecordFile(int file_number, const std::string& name, int record_length);
+  // The same without creating: false, with nothing opened or created, when
+  // no file of that name exists.
+  bool OpenExistingRecordFile(int file_number, const std::string& name, int record_length);
+  // The name of the existing file that `name` means in the current
+  // directory: name itself, else the first file whose name differs only in
+  // letter case; empty when there is none.
+  std::string FindFile(const std::string& name);
+  // From now on, every file opened here is held with a shared lock until
+  // this object ends, however often it is closed and opened again, so that
+  // a program that wants to change the files can see that they are in use.
+  // Reading the files, and shared locks of other programs, are never
+  // stopped. A conflicting lock is waited for briefly (a writer holds one
+  // only while it writes); after that the file is used without the lock.
+  void HoldSharedLocks();
+  // Holds a shared lock on `name`, found as OpenRecordFile finds it, from
+  // now on, if it exists, without opening it as a record file; creates
+  // nothing and reports nothing (a file that cannot be opened is left to
+  // the operation that needs it). Needs HoldSharedLocks first.
+  void HoldExistingFile(const std::string& name);
+  // Takes an exclusive lock on the open file without waiting; false when
+  // another open file of it holds a lock. The lock ends when it is closed.
+  bool LockExclusive(int file_number);
   std::int32_t FileLength(int file_number);
   // Bytes at or beyond the end of the file read as zero bytes.
   void ReadRecord(int file_number, std::int32_t record, std::span<std::uint8_t> area);
@@ -57,6 +79,8 @@ class RecordFiles {
     bool needs_sync;  // written to or created through this handle
   };
   OpenFile& Entry(int file_number);
+  bool Open(int file_number, const std::string& name, int record_length, bool create);
+  void HoldLock(int fd, const std::string& name);
   std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size) const;
   // first: the result of the open for reading and writing.
   int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
@@ -72,6 +96,8 @@ class RecordFiles {
   std::unique_ptr<FileSystem> owned_fs_;
   FileSystem& fs_;
   std::map<int, OpenFile> table_;
+  bool hold_locks_ = false;
+  std::map<std::string, int> held_locks_;  // file name -> descriptor holding the lock
 };
 
 // All W bytes of the area, blanks and NULs included.

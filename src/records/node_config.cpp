@@ -1,5 +1,7 @@
 #include "records/node_config.hpp"
 
+#include "records/counted_field.hpp"
+
 namespace dacfg {
 
 namespace {
@@ -31,17 +33,28 @@ void SetNodeField(NodeConfig& record, NodeField field, const Text& entered) {
   WriteCountedText(record.Field(field), stored, TextLength(entered));
 }
 
+std::int16_t NodeFieldLength(const NodeConfig& record, NodeField field) {
+  return CountedLength(record.Field(field));
+}
+
+std::optional<Text> NodeFieldValue(const NodeConfig& record, NodeField field) {
+  std::optional<Text> value = CountedFieldValue(record.Field(field));
+  if (value && field == NodeField::DropFile && UpperCase(*value) != *value) return std::nullopt;
+  return value;
+}
+
 void OpenNodeFile(RecordFiles& files) {
   files.CloseAllFiles();
   files.OpenRecordFile(kNodeFileNumber, kNodeFileName, kNodeRecordLength);
 }
 
-void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record) {
-  files.ReadRecord(kNodeFileNumber, node, record.bytes);
+void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record, int file_number) {
+  files.ReadRecord(file_number, node, record.bytes);
 }
 
-void WriteNodeConfig(RecordFiles& files, std::int16_t node, const NodeConfig& record) {
-  files.WriteRecord(kNodeFileNumber, node, record.bytes);
+void WriteNodeConfig(RecordFiles& files, std::int16_t node, const NodeConfig& record,
+                     int file_number) {
+  files.WriteRecord(file_number, node, record.bytes);
 }
 
 }  // namespace dacfg

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "console/record_file.hpp"
@@ -52,14 +53,23 @@ Text NodeFieldEditText(const NodeConfig& record, NodeField field);
 // Stores an entered text: its first 40 bytes blank-filled (the drop file
 // upper-cased), the length word set to the length of the whole entered text.
 void SetNodeField(NodeConfig& record, NodeField field, const Text& entered);
+// The stored length word, as a signed 16-bit value.
+std::int16_t NodeFieldLength(const NodeConfig& record, NodeField field);
+// The entered text whose storing by SetNodeField gives exactly the field's
+// bytes: a length of 0 to 40, blanks past it, and for the drop file no
+// letter a to z (the screen stores it in capitals). Empty when no text of up
+// to 40 characters does.
+std::optional<Text> NodeFieldValue(const NodeConfig& record, NodeField field);
 
 // Closes every file, then opens "Node.cfg" (created empty when missing) as
 // record file 1 with 294-byte records. It stays open until the next closing
 // of all files.
 void OpenNodeFile(RecordFiles& files);
 // Record `node` of the open node file; bytes beyond the end read as zeros.
-void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record);
+void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record,
+                    int file_number = kNodeFileNumber);
 // Writes the whole record at (node - 1) x 294, growing the file as needed.
-void WriteNodeConfig(RecordFiles& files, std::int16_t node, const NodeConfig& record);
+void WriteNodeConfig(RecordFiles& files, std::int16_t node, const NodeConfig& record,
+                     int file_number = kNodeFileNumber);
 
 }  // namespace dacfg

@@ -1,8 +1,8 @@
 #include "records/site_config.hpp"
 
-#include <array>
-#include <cstdint>
-#include <span>
+#include <algorithm>
+
+#include "records/counted_field.hpp"
 
 namespace dacfg {
 
@@ -10,14 +10,9 @@ namespace {
 
 constexpr int kSiteFile = 1;
 
-// A counted text of the record: where it starts and its text width.
-struct SiteField {
-  std::size_t offset;
-  std::size_t width;
-};
-
 // In record order: BBS name, SysOp first name, SysOp last name, upload toggle.
-constexpr std::array<SiteField, 4> kSiteFields = {{{0, 40}, {42, 40}, {84, 40}, {126, 3}}};
+constexpr std::array<std::size_t, kSiteFieldCount> kOffsets = {0, 42, 84, 126};
+constexpr std::array<int, kSiteFieldCount> kWidths = {40, 40, 40, 3};
 
 std::array<Text*, 4> SiteValues(SiteConfig& s) {
   return {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
@@ -27,39 +22,90 @@ std::array<const Text*, 4> SiteValues(const SiteConfig& s) {
   return {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
 }
 
-std::span<std::uint8_t> FieldOf(std::span<std::uint8_t> record, const SiteField& f) {
-  return record.subspan(f.offset, 2 + f.width);
-}
+std::size_t Index(SiteField field) { return static_cast<std::size_t>(field); }
 
 }  // namespace
 
+std::size_t SiteFieldOffset(SiteField field) { return kOffsets[Index(field)]; }
+int SiteFieldWidth(SiteField field) { return kWidths[Index(field)]; }
+
+std::span<std::uint8_t> SiteRecord::Field(SiteField field) {
+  return std::span(bytes).subspan(SiteFieldOffset(field),
+                                  2 + static_cast<std::size_t>(SiteFieldWidth(field)));
+}
+
+std::span<const std::uint8_t> SiteRecord::Field(SiteField field) const {
+  return std::span(bytes).subspan(SiteFieldOffset(field),
+                                  2 + static_cast<std::size_t>(SiteFieldWidth(field)));
+}
+
+std::int16_t SiteRecordCount(std::int32_t length) {
+  return RoundToInteger(length / static_cast<double>(kSiteRecordLength));
+}
+
+SiteConfig DecodeSiteRecord(const SiteRecord& record) {
+  SiteConfig site;
+  const auto values = SiteValues(site);
+  for (int i = 0; i < kSiteFieldCount; ++i) {
+    *values[static_cast<std::size_t>(i)] = ReadCountedText(record.Field(static_cast<SiteField>(i)));
+  }
+  return site;
+}
+
+void StoreSiteField(SiteRecord& record, SiteField field, const Text& value) {
+  WriteCountedText(record.Field(field), value, TextLength(value));
+}
+
+SiteRecord EncodeSiteRecord(const SiteConfig& site) {
+  SiteRecord record;
+  const auto values = SiteValues(site);
+  for (int i = 0; i < kSiteFieldCount; ++i) {
+    StoreSiteField(record, static_cast<SiteField>(i), *values[static_cast<std::size_t>(i)]);
+  }
+  return record;
+}
+
+Text SiteNameFromEntered(const Text& entered) { return LeftText(entered, kSiteNameWidth); }
+
+Text FlippedUploadToggle(const Text& toggle) {
+  const Text upper = UpperCase(toggle);
+  if (upper == "YES") return "NO";
+  if (upper == "NO") return "YES";
+  return toggle;
+}
+
+std::optional<Text> SiteFieldRule(SiteField field, const Text& value) {
+  if (field != SiteField::UploadToggle) {
+    if (value.size() > static_cast<std::size_t>(kSiteNameWidth)) return std::nullopt;
+    return value;
+  }
+  const Text upper = UpperCase(value);
+  if (upper == "YES" || upper == "NO" || upper.empty()) return upper;
+  return std::nullopt;
+}
+
+std::optional<Text> SiteFieldValue(const SiteRecord& record, SiteField field) {
+  const std::optional<Text> value = CountedFieldValue(record.Field(field));
+  if (!value || SiteFieldRule(field, *value) != value) return std::nullopt;
+  return value;
+}
+
 void LoadSiteConfig(RecordFiles& files, SiteConfig& site) {
   files.OpenRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
-  // A file counts as holding a record from half a record (66 bytes) on.
-  const std::int16_t records =
-      RoundToInteger(files.FileLength(kSiteFile) / static_cast<double>(kSiteRecordLength));
-  if (records < 1) {
+  if (SiteRecordCount(files.FileLength(kSiteFile)) < 1) {
     files.CloseFile(kSiteFile);
     return;
   }
-  std::array<std::uint8_t, kSiteRecordLength> record{};
-  files.ReadRecord(kSiteFile, 1, record);
-  const auto values = SiteValues(site);
-  for (std::size_t i = 0; i < kSiteFields.size(); ++i) {
-    *values[i] = ReadCountedText(FieldOf(record, kSiteFields[i]));
-  }
+  SiteRecord record;
+  files.ReadRecord(kSiteFile, 1, record.bytes);
+  site = DecodeSiteRecord(record);
   files.CloseFile(kSiteFile);
 }
 
 void SaveSiteConfig(RecordFiles& files, const SiteConfig& site) {
   files.CloseAllFiles();
   files.OpenRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
-  std::array<std::uint8_t, kSiteRecordLength> record{};
-  const auto values = SiteValues(site);
-  for (std::size_t i = 0; i < kSiteFields.size(); ++i) {
-    WriteCountedText(FieldOf(record, kSiteFields[i]), *values[i], TextLength(*values[i]));
-  }
-  files.WriteRecord(kSiteFile, 1, record);
+  files.WriteRecord(kSiteFile, 1, EncodeSiteRecord(site).bytes);
   files.CloseFile(kSiteFile);
 }
 

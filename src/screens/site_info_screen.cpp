@@ -5,6 +5,7 @@
 #include "console/line_editor.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_keys.hpp"
+#include "records/site_config.hpp"
 #include "screens/form.hpp"
 
 namespace dacfg {
@@ -67,7 +68,7 @@ void EditSiteLine(Program& program) {
   Text& value = ValueOf(s, line);
   s.EditResult =
       LineEditor(program.console, value, l.row, l.value_column, colour::kLightCyan, kValueWidth);
-  value = LeftText(s.EditResult, kValueWidth);
+  value = SiteNameFromEntered(s.EditResult);
   PrintValue(program.console, line, Spaces(kValueWidth));
   PrintValue(program.console, line, value);
   s.SelectedLine = static_cast<std::int16_t>(line + 1);
@@ -78,12 +79,7 @@ void FlipUploadToggle(Program& program) {
   ProgramState& s = program.state;
   s.LastKey.clear();
   s.ConfigChanged = 1;
-  const Text upper = UpperCase(s.UploadToggle);
-  if (upper == "YES") {
-    s.UploadToggle = "NO";
-  } else if (upper == "NO") {
-    s.UploadToggle = "YES";
-  }
+  s.UploadToggle = FlippedUploadToggle(s.UploadToggle);
   PrintValue(program.console, kToggleLine, Spaces(3));
   PrintValue(program.console, kToggleLine, s.UploadToggle);
   s.SelectedLine = kExitLine;

@@ -1,21 +1,13 @@
 // The command line: --help and --version answer on standard output, any
 // other argument is a usage error on standard error; none of them takes over
 // the terminal or leaves a file behind, with or without a terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/pty_harness.hpp"
+#include "e2e/run_program.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -29,91 +21,16 @@ namespace {
 
 constexpr std::string_view kUsageStart = "Usage: dacfg [--help | --version]\n";
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with standard input from /dev/null and its output into
-// two pipes: no terminal anywhere.
-Outcome RunWithoutTerminal(const std::vector<std::string>& arguments, const std::string& cwd) {
-  Outcome outcome;
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return outcome;
-  }
-  std::vector<std::string> args = {DACFG_BINARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string term = "TERM=xterm-256color";
-  std::string lang = "LANG=C.UTF-8";
-  std::array<char*, 3> envp = {term.data(), lang.data(), nullptr};
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out_pipe[1], 1) < 0 ||
-        ::dup2(err_pipe[1], 2) < 0 || ::chdir(cwd.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::setsid();  // no controlling terminal either
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return outcome;
-  }
-  std::array<pollfd, 2> fds = {pollfd{out_pipe[0], POLLIN, 0}, pollfd{err_pipe[0], POLLIN, 0}};
-  std::array<std::string*, 2> sinks = {&outcome.out, &outcome.err};
-  int open_pipes = 2;
-  while (open_pipes > 0) {
-    if (::poll(fds.data(), fds.size(), 10000) <= 0) {
-      ADD_FAILURE() << "the program's output did not end within 10 s";
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) ::close(p.fd);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return outcome;
-}
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
+// Runs dacfg with these arguments, without a terminal.
+Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& cwd) {
+  std::vector<std::string> argv = {DACFG_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunWithoutTerminal(argv, cwd);
 }
 
 TEST(CommandLineE2eTest, HelpPrintsTheUsageOnStandardOutput) {
   TempDir dir;
-  const Outcome o = RunWithoutTerminal({"--help"}, dir.path());
+  const Outcome o = RunDacfg({"--help"}, dir.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out.substr(0, kUsageStart.size()), kUsageStart);
   EXPECT_NE(o.out.find("--version"), std::string::npos);
@@ -123,7 +40,7 @@ TEST(CommandLineE2eTest, HelpPrintsTheUsageOnStandardOutput) {
 
 TEST(CommandLineE2eTest, VersionPrintsTheBuildsVersion) {
   TempDir dir;
-  const Outcome o = RunWithoutTerminal({"--version"}, dir.path());
+  const Outcome o = RunDacfg({"--version"}, dir.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, std::string("dacfg ") + DACFG_VERSION + "\n");
   EXPECT_EQ(o.err, "");
@@ -141,7 +58,7 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
     for (const auto& a : args) shown += "[" + a + "]";
     SCOPED_TRACE(shown);
     TempDir dir;
-    const Outcome o = RunWithoutTerminal(args, dir.path());
+    const Outcome o = RunDacfg(args, dir.path());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err.rfind("dacfg: ", 0), 0u) << o.err;
@@ -152,7 +69,7 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
 
 TEST(CommandLineE2eTest, ABadArgumentIsNamedWithoutItsControlBytes) {
   TempDir dir;
-  const Outcome o = RunWithoutTerminal({"\x1b]0;owned\x07\x1b[2J"}, dir.path());
+  const Outcome o = RunDacfg({"\x1b]0;owned\x07\x1b[2J"}, dir.path());
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("'\\x1B]0;owned\\x07\\x1B[2J'"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find('\x1b'), std::string::npos);

@@ -1,0 +1,79 @@
+// The JSON form of the two files:
+//   {"site": {...} or null, "nodes": [{"node": N, ...}, ...]}
+// A field is a string when its bytes are exactly what storing that value by
+// the screen's rules gives, otherwise {"text": all text bytes, "length": the
+// length word}, so every byte the program and the door use is carried.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/node_config.hpp"
+#include "records/site_config.hpp"
+
+namespace dacfg::tool {
+
+inline constexpr std::array<const char*, kSiteFieldCount> kSiteFieldNames = {
+    "bbs_name", "sysop_first_name", "sysop_last_name", "upload_toggle"};
+inline constexpr std::array<const char*, kNodeFieldCount> kNodeFieldNames = {
+    "drop_file",      "xmodem_send",    "ymodem_send",   "zmodem_send",
+    "xmodem_receive", "ymodem_receive", "zmodem_receive"};
+
+const char* NameOf(SiteField field);
+const char* NameOf(NodeField field);
+std::optional<SiteField> SiteFieldNamed(std::string_view name);
+std::optional<NodeField> NodeFieldNamed(std::string_view name);
+
+// One field's value from a document or the command line.
+struct FieldValue {
+  bool exact = false;  // the object form: text and length stored as they stand
+  Text text;           // code page 437 bytes
+  std::int16_t length = 0;
+};
+
+struct SiteValues {
+  std::array<std::optional<FieldValue>, kSiteFieldCount> fields;
+};
+
+struct NodeValues {
+  std::int16_t node = 0;
+  std::array<std::optional<FieldValue>, kNodeFieldCount> fields;
+};
+
+// A document that passed every check. Fields it leaves out keep their bytes.
+struct Document {
+  std::optional<SiteValues> site;  // absent or null: the site record is not touched
+  std::vector<NodeValues> nodes;
+};
+
+// Why a document or a value is refused.
+struct DocumentError {
+  std::string message;
+};
+
+// Parses and checks all of a document; throws DocumentError naming the line
+// and column, or the key, of the first problem.
+Document ParseDocument(std::string_view json);
+
+// Why the screen's rules cannot store `value` (code page 437 bytes) in the
+// field; empty when they can.
+std::string SiteValueProblem(SiteField field, const Text& value);
+std::string NodeValueProblem(NodeField field, const Text& value);
+
+// Stores a checked value into the record.
+void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value);
+void ApplyValue(NodeConfig& record, NodeField field, const FieldValue& value);
+
+// Appends the document of the site record (null when there is none) and of
+// the node records, in node order.
+struct NodeEntry {
+  std::int16_t node;
+  const NodeConfig* record;
+};
+void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<NodeEntry>& nodes);
+
+}  // namespace dacfg::tool

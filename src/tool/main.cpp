@@ -1,0 +1,226 @@
+// dacfg-tool: shows, checks, exports, imports and sets the records of
+// "DA.CFG" and "Node.cfg" from the command line, with the full-screen
+// program's own record code.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "console/file_system.hpp"
+#include "console/printable.hpp"
+#include "tool/config_document.hpp"
+#include "tool/tool_commands.hpp"
+
+#ifndef DACFG_VERSION
+#define DACFG_VERSION "0"
+#endif
+
+namespace {
+
+using namespace dacfg;
+using namespace dacfg::tool;
+
+std::vector<std::string> Names(const auto& names) { return {names.begin(), names.end()}; }
+
+// Writes all of text; false on a write error.
+bool WriteAll(std::FILE* stream, const std::string& text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+    return false;
+  }
+  return std::fflush(stream) == 0;
+}
+
+// Every message goes to standard error through here: a value, a key or a
+// name from outside never reaches the terminal as a control sequence.
+void Report(const std::string& text) { WriteAll(stderr, Printable(text, true)); }
+
+// CLI11's answer to a parse error or a call for help: help on standard
+// output as it stands (the tool's own text), errors on standard error
+// through Report.
+int Answer(const CLI::App& app, const CLI::Error& e) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = app.exit(e, out, err);
+  WriteAll(stdout, out.str());
+  Report(err.str());
+  return status;
+}
+
+bool ReadInput(const std::string& name, std::string& text) {
+  if (name == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{
+      "Shows, checks, exports, imports and sets the site record (DA.CFG) and the node records "
+      "(Node.cfg) of the dacfg door set-up, with the full-screen program's own rules.",
+      "dacfg-tool"};
+  app.set_version_flag("--version", std::string("dacfg-tool ") + DACFG_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "Exit status: 0 done; 1 refused (a bad value or document, a fault found by check, the "
+      "files in use by a running dacfg); 2 usage error; a file failure exits with its error's "
+      "code, as dacfg does (e.g. 75 \"Path/File access error\", 61 \"Disk full\").");
+  std::string directory;
+  app.add_option("-C", directory, "Work on the files in DIR (default: the current directory)")
+      ->type_name("DIR");
+
+  CLI::App* show = app.add_subcommand(
+      "show",
+      "List the site record and every node record: each field's value and stored "
+      "length, odd values flagged");
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Exit 0 when dacfg opens and edits both files without a fatal error; otherwise list each "
+      "fault (file, node, field, byte offset) and exit 1. Oddities are listed as warnings");
+  CLI::App* export_cmd =
+      app.add_subcommand("export", "Write both files as one JSON document on standard output");
+  CLI::App* import_cmd = app.add_subcommand(
+      "import",
+      "Read a JSON document as export writes it, check all of it, then write the "
+      "records whose bytes change");
+  std::string import_file;
+  import_cmd->add_option("FILE", import_file, "The document; - for standard input")->required();
+
+  CLI::App* set = app.add_subcommand("set", "Set one field by the screen's rules");
+  set->require_subcommand(1);
+  CLI::App* set_site = set->add_subcommand("site", "Set a field of the site record");
+  std::string site_field;
+  std::string site_value;
+  set_site->add_option("FIELD", site_field, "The field")
+      ->required()
+      ->check(CLI::IsMember(Names(kSiteFieldNames)));
+  set_site
+      ->add_option("VALUE", site_value,
+                   "The value: up to 40 characters; upload_toggle YES or NO in any case")
+      ->required();
+  CLI::App* set_node = set->add_subcommand("node", "Set a field of a node record");
+  int set_node_number = 0;
+  std::string node_field;
+  std::string node_value;
+  set_node->add_option("N", set_node_number, "The node, 1 to 255")
+      ->required()
+      ->check(CLI::Range(1, 255));
+  set_node->add_option("FIELD", node_field, "The field")
+      ->required()
+      ->check(CLI::IsMember(Names(kNodeFieldNames)));
+  set_node
+      ->add_option("VALUE", node_value,
+                   "The value: up to 40 characters (the drop file is stored in capitals)")
+      ->required();
+
+  CLI::App* copy = app.add_subcommand("copy-node", "Copy one node's record to other nodes");
+  int copy_from = 0;
+  std::string copy_to;
+  std::string drop_pattern;
+  copy->add_option("FROM", copy_from, "The node copied, 1 to 255")
+      ->required()
+      ->check(CLI::Range(1, 255));
+  copy->add_option("TO", copy_to, "A node, or a range A-B")
+      ->required()
+      ->check(
+          [](const std::string& text) {
+            return ParseNodeRange(text) ? std::string() : "TO is a node 1 to 255 or a range A-B";
+          },
+          "N or A-B");
+  CLI::Option* drop_option =
+      copy->add_option("--drop-file", drop_pattern,
+                       "Each copy's drop file: PATTERN with {n} replaced by its node number")
+          ->type_name("PATTERN");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return Answer(app, e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return Answer(app, e);
+  } catch (const CLI::CallForVersion& e) {
+    return Answer(app, e);
+  } catch (const CLI::ParseError& e) {
+    // A mistyped command is left over as an argument; CLI11 would only say
+    // that a command is missing.
+    if (std::vector<std::string> left = app.remaining(true);
+        !left.empty() && dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+      std::reverse(left.begin(), left.end());
+      Answer(app, CLI::ExtrasError(left));
+    } else {
+      Answer(app, e);
+    }
+    return kStatusUsage;
+  }
+
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+    const ErrorCode code = FileErrorCode(FileOperation::kOpen, errno);
+    Report("dacfg-tool: " + directory + ": " + ErrorMessage(static_cast<int>(code)) + "\n");
+    return static_cast<int>(code);
+  }
+
+  Output output;
+  int status = kStatusOk;
+  RecordFiles files;
+  try {
+    if (*show) {
+      status = Show(files, output);
+    } else if (*check) {
+      status = Check(files, output);
+    } else if (*export_cmd) {
+      status = Export(files, output);
+    } else if (*import_cmd) {
+      std::string text;
+      if (!ReadInput(import_file, text)) {
+        Report("dacfg-tool: import: cannot read " + import_file + ": " + std::strerror(errno) +
+               "\n");
+        return kStatusRefused;
+      }
+      status = Import(files, text, output);
+    } else if (*set_site) {
+      status = SetSite(files, *SiteFieldNamed(site_field), site_value, output);
+    } else if (*set_node) {
+      status = SetNode(files, static_cast<std::int16_t>(set_node_number),
+                       *NodeFieldNamed(node_field), node_value, output);
+    } else if (*copy) {
+      status =
+          CopyNode(files, static_cast<std::int16_t>(copy_from), *ParseNodeRange(copy_to),
+                   drop_option->count() > 0 ? std::optional(drop_pattern) : std::nullopt, output);
+    }
+  } catch (const FileFailure& failure) {
+    WriteAll(stdout, output.out);
+    Report(output.err + "dacfg-tool: " + failure.file + ": " +
+           ErrorMessage(static_cast<int>(failure.code)) + "\n");
+    return static_cast<int>(failure.code);
+  }
+  if (!WriteAll(stdout, output.out)) {
+    const ErrorCode code = FileErrorCode(FileOperation::kWrite, errno);
+    Report("dacfg-tool: standard output: " + ErrorMessage(static_cast<int>(code)) + "\n");
+    return static_cast<int>(code);
+  }
+  Report(output.err);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Not a failure the tool knows (out of memory, say).
+    Report(std::string("dacfg-tool: ") + e.what() + "\n");
+    return 99;
+  }
+}

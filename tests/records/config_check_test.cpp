@@ -1,0 +1,203 @@
+// The field rules that tell a stored value from odd bytes, and the checks
+// that say what the program would make of a file.
+#include "records/config_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+
+namespace dacfg {
+namespace {
+
+// Writes a length word and text bytes into a field (the rest of the text
+// area is left as it is).
+void Put(std::span<std::uint8_t> field, std::uint16_t length, const Text& text) {
+  field[0] = static_cast<std::uint8_t>(length & 0xFF);
+  field[1] = static_cast<std::uint8_t>(length >> 8);
+  std::copy(text.begin(), text.end(), field.begin() + 2);
+}
+
+Text Blanks(std::size_t n) { return Text(n, ' '); }
+
+TEST(SiteFieldRules, WhatTheScreenStoresAndWhatItCannot) {
+  EXPECT_EQ(SiteNameFromEntered(Text(41, 'x')), Text(40, 'x'));
+  EXPECT_EQ(SiteNameFromEntered("Mira "), "Mira ");
+  EXPECT_EQ(FlippedUploadToggle("yes"), "NO");
+  EXPECT_EQ(FlippedUploadToggle("No"), "YES");
+  EXPECT_EQ(FlippedUploadToggle("Y"), "Y");
+  EXPECT_EQ(FlippedUploadToggle(""), "");
+
+  EXPECT_EQ(SiteFieldRule(SiteField::BbsName, Text(40, 'b')), Text(40, 'b'));
+  EXPECT_EQ(SiteFieldRule(SiteField::BbsName, Text(41, 'b')), std::nullopt);
+  EXPECT_EQ(SiteFieldRule(SiteField::UploadToggle, "yEs"), "YES");
+  EXPECT_EQ(SiteFieldRule(SiteField::UploadToggle, "no"), "NO");
+  EXPECT_EQ(SiteFieldRule(SiteField::UploadToggle, ""), "");
+  EXPECT_EQ(SiteFieldRule(SiteField::UploadToggle, "Y"), std::nullopt);
+}
+
+TEST(SiteFieldRules, AFieldIsAValueOnlyWhenStoringThatValueGivesItsBytes) {
+  struct Case {
+    SiteField field;
+    std::uint16_t length;
+    Text text;
+    std::optional<Text> value;
+  };
+  const Case cases[] = {
+      {SiteField::BbsName, 4, "Mira" + Blanks(36), "Mira"},
+      {SiteField::BbsName, 5, "Mira" + Blanks(36), "Mira "},  // a typed blank
+      {SiteField::BbsName, 0, Blanks(40), ""},
+      {SiteField::BbsName, 40, Text(40, 'q'), Text(40, 'q')},
+      {SiteField::BbsName, 3, "Mira" + Blanks(36), std::nullopt},  // a byte past the length
+      {SiteField::BbsName, 45, Text(40, 'q'), std::nullopt},       // beyond the width
+      {SiteField::BbsName, 0xFFFF, Blanks(40), std::nullopt},      // negative
+      {SiteField::BbsName, 0, Text(40, '\0'), std::nullopt},       // NULs, not blanks
+      {SiteField::UploadToggle, 3, "YES", "YES"},
+      {SiteField::UploadToggle, 2, "NO ", "NO"},
+      {SiteField::UploadToggle, 0, "   ", ""},
+      {SiteField::UploadToggle, 3, "yes", std::nullopt},  // the rule stores capitals
+      {SiteField::UploadToggle, 1, "Y  ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SiteRecord record;
+    Put(record.Field(c.field), c.length, c.text);
+    EXPECT_EQ(SiteFieldValue(record, c.field), c.value) << c.length << " [" << c.text << "]";
+    if (c.value) {
+      SiteRecord stored = record;
+      StoreSiteField(stored, c.field, *SiteFieldRule(c.field, *c.value));
+      EXPECT_EQ(stored.bytes, record.bytes);
+    }
+  }
+}
+
+TEST(SiteRecordLayout, EncodeIsTheSaveAndDecodeTheLoad) {
+  const SiteConfig site{"Lantern Street", "Mira", "Osgun", "NO"};
+  const SiteRecord record = EncodeSiteRecord(site);
+  EXPECT_EQ(record.bytes[0], 14);
+  EXPECT_EQ(record.bytes[42], 4);
+  EXPECT_EQ(record.bytes[84], 5);
+  EXPECT_EQ(record.bytes[126], 2);
+  EXPECT_EQ(Text(record.bytes.begin() + 128, record.bytes.end()), "NO ");
+  const SiteConfig back = DecodeSiteRecord(record);
+  EXPECT_EQ(back.BbsName, site.BbsName);
+  EXPECT_EQ(back.UploadToggle, site.UploadToggle);
+  EXPECT_EQ(SiteRecordCount(65), 0);
+  EXPECT_EQ(SiteRecordCount(66), 1);
+}
+
+TEST(NodeFieldRules, AFieldIsAValueOnlyWhenTheScreenWouldStoreItSo) {
+  struct Case {
+    NodeField field;
+    std::uint16_t length;
+    Text text;
+    std::optional<Text> value;
+  };
+  const Case cases[] = {
+      {NodeField::DropFile, 15, "C:\\BBS\\DOOR.SYS" + Blanks(25), "C:\\BBS\\DOOR.SYS"},
+      {NodeField::DropFile, 15, "c:\\bbs\\door.sys" + Blanks(25), std::nullopt},  // lower case
+      {NodeField::DropFile, 2, "\x84\x94" + Blanks(38), "\x84\x94"},  // only a-z are raised
+      {NodeField::XmodemSend, 9, "dsz sx %1" + Blanks(31), "dsz sx %1"},
+      {NodeField::XmodemSend, 41, Text(40, 'z'), std::nullopt},  // the editor's 41st key
+      {NodeField::XmodemSend, 0, Text(40, '\0'), std::nullopt},  // never written
+      {NodeField::ZmodemReceive, 2, "rz" + Text(38, 'x'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    NodeConfig record;
+    Put(record.Field(c.field), c.length, c.text);
+    EXPECT_EQ(NodeFieldValue(record, c.field), c.value) << c.length << " [" << c.text << "]";
+    if (c.value) {
+      NodeConfig stored = record;
+      SetNodeField(stored, c.field, *c.value);
+      EXPECT_EQ(stored.bytes, record.bytes);
+    }
+  }
+}
+
+struct Expected {
+  FindingKind kind;
+  bool fault;
+  int field;
+  std::int64_t offset;
+  std::int64_t value;
+};
+
+void ExpectFindings(const std::vector<Finding>& found, const std::vector<Expected>& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(found[i].fault, expected[i].fault) << i;
+    EXPECT_EQ(found[i].field, expected[i].field) << i;
+    EXPECT_EQ(found[i].offset, expected[i].offset) << i;
+    EXPECT_EQ(found[i].value, expected[i].value) << i;
+  }
+}
+
+TEST(CheckSiteFile, AGoodRecordHasNoFindings) {
+  EXPECT_TRUE(CheckSiteFile(131, EncodeSiteRecord({"BBS", "A", "B", "YES"})).empty());
+  EXPECT_TRUE(CheckSiteFile(0, SiteRecord{}).empty());  // created at start-up
+}
+
+TEST(CheckSiteFile, EachFaultAndOddity) {
+  SiteRecord record = EncodeSiteRecord({"BBS", "A", "B", "YES"});
+  Put(record.Field(SiteField::SysopFirstName), 0x8000, "");
+  Put(record.Field(SiteField::SysopLastName), 45, "");
+  Put(record.Field(SiteField::BbsName), 3, Text("B\0S", 3));
+  Put(record.Field(SiteField::UploadToggle), 1, "Y");
+  const std::vector<Finding> found = CheckSiteFile(500, record);
+  ExpectFindings(found, {
+                            {FindingKind::kPartialRecord, false, -1, 0, 500},
+                            {FindingKind::kNulInText, false, 0, 3, 3},
+                            {FindingKind::kNegativeLength, true, 1, 42, -32768},
+                            {FindingKind::kLengthBeyondWidth, false, 2, 84, 45},
+                            {FindingKind::kOddUploadToggle, false, 3, 126, 1},
+                        });
+  EXPECT_EQ(found[2].code, ErrorCode::kIllegalFunctionCall);
+
+  // The screen flips a toggle in any letter case: "no" is only not in
+  // capitals, "NO " (three letters counted) is one it cannot flip.
+  Put(record.Field(SiteField::SysopFirstName), 1, "A");
+  Put(record.Field(SiteField::SysopLastName), 1, "B");
+  Put(record.Field(SiteField::BbsName), 3, "BBS");
+  Put(record.Field(SiteField::UploadToggle), 2, "no");
+  ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kUploadToggleCase, false, 3, 126, 2}});
+  Put(record.Field(SiteField::UploadToggle), 3, "NO ");
+  ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kOddUploadToggle, false, 3, 126, 3}});
+}
+
+TEST(CheckSiteFile, ALengthTooLargeToCountOverflowsAndAShortFileHoldsNoRecord) {
+  SiteRecord negative;
+  Put(negative.Field(SiteField::BbsName), 0xFFFF, "");
+  // Under half a record nothing is read, so the negative length does no harm.
+  ExpectFindings(CheckSiteFile(65, negative), {{FindingKind::kPartialRecord, false, -1, 0, 65}});
+  const std::vector<Finding> large = CheckSiteFile(4292543, SiteRecord{});
+  ExpectFindings(large, {{FindingKind::kFileTooLarge, true, -1, 0, 4292543}});
+  EXPECT_EQ(large[0].code, ErrorCode::kOverflow);
+  EXPECT_FALSE(CheckSiteFile(4292542, EncodeSiteRecord({"", "", "", "NO"}))[0].fault);
+}
+
+TEST(CheckNodeFile, FaultsAndOdditiesWithTheirOffsetsInTheFile) {
+  NodeConfig record;
+  SetNodeField(record, NodeField::DropFile, "DOOR.SYS");
+  Put(record.Field(NodeField::YmodemSend), 0xFFFE, "");
+  Put(record.Field(NodeField::ZmodemReceive), 50, "");
+  const std::vector<Finding> found = CheckNodeRecord(3, record);
+  ExpectFindings(found, {
+                            {FindingKind::kNegativeLength, true, 2, 588 + 84, -2},
+                            {FindingKind::kLengthBeyondWidth, false, 6, 588 + 252, 50},
+                            {FindingKind::kNulInText, false, 6, 588 + 254, 50},
+                        });
+  EXPECT_TRUE(found[0].node_file);
+  EXPECT_EQ(found[0].node, 3);
+  EXPECT_TRUE(CheckNodeRecord(1, NodeConfig{}).empty());  // never written
+
+  EXPECT_TRUE(CheckNodeFileLength(294 * 255).empty());
+  ExpectFindings(CheckNodeFileLength(300), {{FindingKind::kPartialRecord, false, -1, 0, 300}});
+  ExpectFindings(CheckNodeFileLength(294 * 256),
+                 {{FindingKind::kPastLastNode, false, -1, 294 * 255, 294 * 256}});
+  EXPECT_EQ(NodeRecordsPresent(0), 0);
+  EXPECT_EQ(NodeRecordsPresent(295), 2);
+  EXPECT_EQ(NodeRecordsPresent(294 * 300), 255);
+}
+
+}  // namespace
+}  // namespace dacfg

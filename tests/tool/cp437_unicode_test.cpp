@@ -1,0 +1,61 @@
+// Code page 437 as JSON text and back: every byte survives.
+#include "tool/cp437_unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace dacfg::tool {
+namespace {
+
+TEST(Cp437Unicode, EveryByteRoundTripsThroughJson) {
+  Text all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string json = "\"";
+  AppendJsonText(json, all);
+  json += "\"";
+  EXPECT_NE(json.find("\\u0000\\u0001"), std::string::npos);
+  EXPECT_NE(json.find("\\u001f !\\\"#"), std::string::npos);
+  EXPECT_NE(json.find("[\\\\]"), std::string::npos);
+  EXPECT_NE(json.find("~\\u007f\xC3\x87"), std::string::npos);  // 127, then 128 as Ç
+  for (const char c : json) {
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << "a raw control in the JSON";
+  }
+  const std::string decoded = nlohmann::json::parse(json).get<std::string>();
+  EXPECT_EQ(Cp437FromUtf8(decoded), all);
+}
+
+TEST(Cp437Unicode, CharactersAndTheirBytes) {
+  struct Case {
+    const char* utf8;
+    std::optional<Text> bytes;
+  };
+  const Case cases[] = {
+      {"C:\\DOOR.SYS", "C:\\DOOR.SYS"},
+      {"\xE2\x98\xBA\xE2\x86\x90", "\x01\x1b"},  // ☺ and ← are bytes 1 and 27 too
+      {" ", " "},                                // a blank, not NUL
+      {"\xC2\xA0", "\xFF"},                      // no-break space
+      {"\xE2\x95\x94\xCE\xB1", "\xC9\xE0"},      // ╔ α
+      {"\xE2\x82\xAC", std::nullopt},            // €
+      {"\xC2\x85", std::nullopt},                // a C1 control
+      {"\xC0\x80", std::nullopt},                // overlong
+      {"\xED\xA0\x80", std::nullopt},            // a surrogate
+      {"\xE2\x95", std::nullopt},                // cut short
+      {"\xF0\x9F\x98\x80", std::nullopt},        // beyond the BMP
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437FromUtf8(c.utf8), c.bytes) << c.utf8;
+  std::string bad;
+  EXPECT_FALSE(Cp437FromUtf8("a\xE2\x82\xAC", &bad));
+  EXPECT_EQ(bad, "U+20AC");
+  EXPECT_FALSE(Cp437FromUtf8("\xC2\x9B", &bad));
+  EXPECT_EQ(bad, "U+009B") << "named by number, never written raw";
+}
+
+TEST(Cp437Unicode, GlyphsShowEveryByteAsThePcDoes) {
+  std::string out;
+  AppendGlyphs(out, Text("\x1b[2J\0\x7f", 6));
+  EXPECT_EQ(out, "\xE2\x86\x90[2J \xE2\x8C\x82");
+}
+
+}  // namespace
+}  // namespace dacfg::tool

@@ -1,0 +1,387 @@
+// dacfg-tool's commands on real files in a scratch directory: round trips,
+// import refusals, check, set and copy-node, file failures and the lock.
+#include "tool/tool_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "support/file_test_support.hpp"
+#include "tool/tool_test_support.hpp"
+
+namespace dacfg::tool {
+namespace {
+
+using test::FileText;
+using test::InDirectory;
+using test::WriteText;
+
+class ToolCommandsTest : public ::testing::Test {
+ protected:
+  test::ScratchDirectory dir;
+  test::FailingFileSystem fs;
+  RecordFiles files{fs};
+  Output output;
+
+  std::string ExportHere() {
+    Output o;
+    RecordFiles f;
+    EXPECT_EQ(Export(f, o), kStatusOk);
+    return o.out;
+  }
+};
+
+struct Fixture {
+  const char* name;
+  std::optional<std::string> site;
+  std::optional<std::string> node;
+};
+
+std::vector<Fixture> Fixtures() {
+  return {
+      {"odd records", test::OddSiteFile(), test::OddNodeFile()},
+      {"short site file", test::OddSiteFile().substr(0, 100), std::string(294 * 2 + 5, '\0')},
+      {"random bytes", test::RandomBytes(131, 1), test::RandomBytes(294 * 255, 2)},
+      {"random with tails", test::RandomBytes(400, 3), test::RandomBytes(294 * 256 + 17, 4)},
+      {"no record, no node file", std::string(65, 'x'), std::nullopt},
+      {"no files", std::nullopt, std::nullopt},
+  };
+}
+
+void Install(const Fixture& f) {
+  if (f.site) WriteText("DA.CFG", *f.site);
+  if (f.node) WriteText("Node.cfg", *f.node);
+}
+
+TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
+  for (const Fixture& f : Fixtures()) {
+    SCOPED_TRACE(f.name);
+    test::EmptyCurrentDirectory();
+    Install(f);
+    const std::string json = ExportHere();
+    const int writes = fs.writes;
+    Output o;
+    EXPECT_EQ(Import(files, json, o), kStatusOk) << o.err;
+    EXPECT_EQ(fs.writes, writes) << "nothing written";
+    EXPECT_TRUE(test::SameBytes(FileText("DA.CFG"), f.site));
+    EXPECT_TRUE(test::SameBytes(FileText("Node.cfg"), f.node));
+  }
+}
+
+TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
+  for (const Fixture& f : Fixtures()) {
+    SCOPED_TRACE(f.name);
+    const std::filesystem::path from = std::filesystem::path(dir.path()) / "from";
+    const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
+    std::filesystem::remove_all(from);
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(from);
+    std::filesystem::create_directories(to);
+    std::string json;
+    InDirectory(from, [&] {
+      Install(f);
+      json = ExportHere();
+    });
+    InDirectory(to, [&] {
+      Output o;
+      EXPECT_EQ(Import(files, json, o), kStatusOk) << o.err;
+      EXPECT_TRUE(test::SameBytes(ExportHere(), json));
+      // Record by record: the site record as the program reads it (zero
+      // bytes past a short file), each node that is not wholly zero.
+      const auto site = FileText("DA.CFG");
+      if (f.site && f.site->size() * 2 > 131) {
+        std::string expected = *f.site;
+        expected.resize(131, '\0');
+        ASSERT_TRUE(site.has_value());
+        EXPECT_TRUE(test::SameBytes(site->substr(0, 131), expected));
+      } else {
+        EXPECT_EQ(site, std::nullopt) << "no record, no file";
+      }
+      const std::string node = FileText("Node.cfg").value_or("");
+      std::string original = f.node.value_or("");
+      for (std::size_t n = 0; n < 255 && n * 294 < original.size(); ++n) {
+        std::string record = original.substr(n * 294, 294);
+        record.resize(294, '\0');
+        if (record == std::string(294, '\0')) continue;
+        ASSERT_GE(node.size(), (n + 1) * 294);
+        EXPECT_TRUE(test::SameBytes(node.substr(n * 294, 294), record)) << "node " << n + 1;
+      }
+    });
+  }
+}
+
+TEST_F(ToolCommandsTest, ExportWritesValuesAsStringsAndEverythingElseExactly) {
+  WriteText("DA.CFG", test::OddSiteFile());
+  WriteText("Node.cfg", test::OddNodeFile());
+  const std::string json = ExportHere();
+  // Strings where storing the value by the screen's rules gives the bytes.
+  EXPECT_NE(json.find("\"drop_file\": \"C:\\\\BBS\\\\DOOR.SYS\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"ymodem_send\": \"\""), std::string::npos);
+  // Controls escaped, code page 437 decoded; objects for the rest.
+  EXPECT_NE(json.find("\"sysop_first_name\": \"M\\u001b[2J\\u007f\""), std::string::npos);
+  EXPECT_NE(json.find("\"upload_toggle\": {\"text\": \"yes\", \"length\": 3}"), std::string::npos);
+  EXPECT_NE(json.find("\"drop_file\": {\"text\": \"door.sys"), std::string::npos);
+  EXPECT_NE(
+      json.find("\"xmodem_send\": {\"text\": \"" + std::string(40, ' ') + "\", \"length\": -1}"),
+      std::string::npos);
+  EXPECT_NE(json.find("\"zmodem_send\": \"\xC3\xA9\xC3\x9F\xC2\xA0\""), std::string::npos);
+  EXPECT_EQ(json.find("\"node\": 2,"), std::string::npos) << "a wholly zero record is left out";
+  EXPECT_NE(json.find("\"node\": 4,"), std::string::npos) << "the partial record is there";
+}
+
+TEST_F(ToolCommandsTest, ExportOfNoRecordsIsNullAndAnEmptyList) {
+  EXPECT_EQ(ExportHere(), "{\n  \"site\": null,\n  \"nodes\": []\n}\n");
+  EXPECT_FALSE(std::filesystem::exists("DA.CFG")) << "reading creates nothing";
+  EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
+}
+
+TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const std::string long_text(41, 'a');
+  const Case cases[] = {
+      {"{\"site\": {\"bbs_name\": \"x\"},\n  ", "line 2, column 3"},
+      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "line 1, column"},
+      {"[]", "not an object"},
+      {"{\"sites\": null}", "sites: unknown key"},
+      {"{\"nodes\": [{\"node\": 1, \"dropfile\": \"x\"}]}", "nodes[0].dropfile: unknown key"},
+      {"{\"nodes\": [{\"node\": 0}]}", "nodes[0].node: outside 1 to 255"},
+      {"{\"nodes\": [{\"node\": 256}]}", "nodes[0].node: outside 1 to 255"},
+      {"{\"nodes\": [{\"drop_file\": \"x\"}]}", "nodes[0].node: a node number is needed"},
+      {"{\"nodes\": [{\"node\": 2}, {\"node\": 2}]}", "node 2 is listed twice"},
+      {"{\"site\": {\"bbs_name\": \"a\", \"bbs_name\": \"b\"}}", "bbs_name: key given twice"},
+      {"{\"site\": {\"bbs_name\": \"\xE2\x98\x83\"}}", "site.bbs_name: U+2603 is not in code page"},
+      {"{\"site\": {\"upload_toggle\": \"maybe\"}}",
+       "site.upload_toggle: the upload toggle is YES"},
+      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\", \"length\": 32768}}]}",
+       "nodes[0].xmodem_send.length: outside"},
+      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\"}}]}",
+       "nodes[0].xmodem_send.length: a whole number"},
+      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\", \"length\": 1, \"x\": 1}}]}",
+       "nodes[0].xmodem_send.x: unknown key"},
+      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": 5}]}", "nodes[0].xmodem_send: a string"},
+  };
+  WriteText("DA.CFG", test::OddSiteFile());
+  WriteText("Node.cfg", test::OddNodeFile());
+  for (const Case& c : cases) {
+    Output o;
+    EXPECT_EQ(Import(files, c.json, o), kStatusRefused) << c.json;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
+  }
+  // Good parts before a bad one are not written either, and text too long
+  // for its field is refused in both forms.
+  for (const std::string& json :
+       {std::string(
+            "{\"site\": {\"bbs_name\": \"New\"}, \"nodes\": [{\"node\": 1, \"drop_file\": \"A\"}, "
+            "{\"node\": 300}]}"),
+        "{\"nodes\": [{\"node\": 1, \"drop_file\": \"" + long_text + "\"}]}",
+        "{\"site\": {\"bbs_name\": {\"text\": \"" + long_text + "\", \"length\": 1}}}"}) {
+    Output o;
+    EXPECT_EQ(Import(files, json, o), kStatusRefused) << json;
+  }
+  EXPECT_EQ(fs.writes, 0);
+  EXPECT_EQ(FileText("DA.CFG"), test::OddSiteFile());
+  EXPECT_EQ(FileText("Node.cfg"), test::OddNodeFile());
+}
+
+TEST_F(ToolCommandsTest, ImportStoresStringsByTheRulesAndObjectsExactly) {
+  WriteText("DA.CFG", test::OddSiteFile());
+  const std::string json =
+      "{\"site\": {\"upload_toggle\": \"no\", \"bbs_name\": \"\xE2\x95\x94 \xC3\xA9\"},"
+      " \"nodes\": [{\"node\": 3, \"drop_file\": \"c:\\\\door.sys\","
+      " \"zmodem_receive\": {\"text\": \"rz\\u0000\", \"length\": -2}}]}";
+  EXPECT_EQ(Import(files, json, output), kStatusOk) << output.err;
+  const std::string site = *FileText("DA.CFG");
+  std::string expected = test::OddSiteFile();
+  expected.replace(0, 42, test::CountedBytes(3, "\xC9 \x82", 40));
+  expected.replace(126, 5, test::CountedBytes(2, "NO", 3));
+  EXPECT_EQ(site, expected) << "the other fields and the tail as they were";
+  std::string node(588, '\0');
+  node += test::Field40(11, "C:\\DOOR.SYS");
+  for (int i = 0; i < 5; ++i) node += test::NeverWrittenField();
+  node += test::Field40(0xFFFE, std::string("rz\0", 3));
+  EXPECT_EQ(FileText("Node.cfg"), node) << "node 3 of a missing file, the others never written";
+}
+
+TEST_F(ToolCommandsTest, CheckNamesEachFaultAndWarnsOfOddities) {
+  WriteText("DA.CFG", test::OddSiteFile());
+  WriteText("Node.cfg", test::OddNodeFile());
+  EXPECT_EQ(Check(files, output), kStatusRefused);
+  const std::string expected =
+      "DA.CFG: offset 0: warning: file length 151 is not a multiple of the 131-byte record\n"
+      "DA.CFG: bbs_name: offset 0: warning: length word 45 is beyond the field's width (the whole "
+      "field is used)\n"
+      "DA.CFG: upload_toggle: offset 126: warning: upload toggle is YES or NO not in capitals "
+      "(Enter on it stores capitals)\n"
+      "Node.cfg: offset 0: warning: file length 982 is not a multiple of the 294-byte record\n"
+      "Node.cfg: node 3: xmodem_send: offset 630: error: length word -1 is negative: dacfg ends "
+      "with \"Illegal function call\" when the field is opened for editing\n"
+      "Node.cfg: node 3: ymodem_send: offset 672: warning: length word 41 is beyond the field's "
+      "width (the whole field is used)\n"
+      "Node.cfg: node 3: xmodem_receive: offset 758: warning: NUL byte in the text\n"
+      "Node.cfg: node 3: zmodem_receive: offset 840: error: length word -32768 is negative: dacfg "
+      "ends with \"Illegal function call\" when the field is opened for editing\n";
+  EXPECT_EQ(output.out, expected);
+}
+
+TEST_F(ToolCommandsTest, CheckPassesGoodFilesAndFailsOnAFileTooLargeToCount) {
+  WriteText("DA.CFG", test::CountedBytes(3, "BBS", 40) + test::CountedBytes(0, "", 40) +
+                          test::CountedBytes(0, "", 40) + test::CountedBytes(3, "YES", 3));
+  EXPECT_EQ(Check(files, output), kStatusOk);
+  EXPECT_EQ(output.out, "");
+  std::filesystem::resize_file("DA.CFG", 4292543);
+  Output o;
+  EXPECT_EQ(Check(files, o), kStatusRefused);
+  EXPECT_EQ(o.out,
+            "DA.CFG: offset 0: error: file length 4292543 is too large to count its records: "
+            "dacfg ends with \"Overflow\" at start-up\n");
+}
+
+TEST_F(ToolCommandsTest, ShowListsEveryFieldAndFlagsOddValues) {
+  WriteText("DA.CFG", test::OddSiteFile());
+  WriteText("Node.cfg", test::OddNodeFile());
+  EXPECT_EQ(Show(files, output), kStatusOk);
+  const std::string& out = output.out;
+  EXPECT_NE(out.find("DA.CFG (151 bytes): site record\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  sysop_first_name  \"M\xE2\x86\x90[2J\xE2\x8C\x82\"  length 6\n"),
+            std::string::npos)
+      << "controls shown as their glyphs, never sent";
+  EXPECT_NE(out.find("  sysop_last_name   \"Osg\"  length 3\n"
+                     "      ! bytes past the length are not blanks: \"un, Esq."),
+            std::string::npos);
+  EXPECT_NE(out.find("node 2: never written (all zero bytes)\n"), std::string::npos);
+  EXPECT_NE(out.find("  drop_file         \"door.sys\"  length 8\n"
+                     "      ! lower-case letters"),
+            std::string::npos);
+  EXPECT_NE(out.find("length -1\n      ! length word -1 is negative"), std::string::npos);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(ToolCommandsTest, SetRefusesWhatTheScreenWouldNotStoreAndCreatesNothing) {
+  struct Case {
+    std::function<int(Output&)> run;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&](Output& o) { return SetSite(files, SiteField::BbsName, std::string(41, 'b'), o); },
+       "site bbs_name: longer than the field's 40 characters"},
+      {[&](Output& o) { return SetSite(files, SiteField::UploadToggle, "Y", o); },
+       "upload toggle is YES or NO"},
+      {[&](Output& o) { return SetSite(files, SiteField::UploadToggle, "", o); },
+       "upload toggle is YES or NO"},
+      {[&](Output& o) { return SetNode(files, 7, NodeField::DropFile, "\xE2\x82\xAC", o); },
+       "node 7 drop_file: U+20AC is not in code page 437"},
+      {[&](Output& o) { return SetNode(files, 7, NodeField::XmodemSend, "\xC3", o); },
+       "bytes that are not UTF-8"},
+      {[&](Output& o) { return SetNode(files, 7, NodeField::XmodemSend, std::string(41, 'x'), o); },
+       "longer than the field's 40"},
+      {[&](Output& o) {
+         return CopyNode(files, 1, {1, 40}, std::string(39, 'D') + "{n}", o);
+       },
+       "node 10 drop_file: longer"},
+  };
+  for (const Case& c : cases) {
+    Output o;
+    EXPECT_EQ(c.run(o), kStatusRefused);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(fs.ListCurrentDirectory().empty());
+}
+
+TEST_F(ToolCommandsTest, SetSiteChangesOneFieldAndLeavesTheRest) {
+  WriteText("DA.CFG", test::OddSiteFile());
+  EXPECT_EQ(SetSite(files, SiteField::UploadToggle, "yEs", output), kStatusOk);
+  std::string expected = test::OddSiteFile();
+  expected.replace(126, 5, test::CountedBytes(3, "YES", 3));
+  EXPECT_EQ(FileText("DA.CFG"), expected);
+
+  // A file that holds no record gets what the save writes with nothing
+  // loaded, and the one value.
+  WriteText("DA.CFG", "short");
+  EXPECT_EQ(SetSite(files, SiteField::SysopLastName, "Osgun", output), kStatusOk);
+  EXPECT_EQ(FileText("DA.CFG"), test::CountedBytes(0, "", 40) + test::CountedBytes(0, "", 40) +
+                                    test::CountedBytes(5, "Osgun", 40) +
+                                    test::CountedBytes(0, "", 3));
+  EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
+}
+
+TEST_F(ToolCommandsTest, ParseNodeRange) {
+  EXPECT_EQ(ParseNodeRange("7")->first, 7);
+  EXPECT_EQ(ParseNodeRange("7")->last, 7);
+  EXPECT_EQ(ParseNodeRange("2-32")->first, 2);
+  EXPECT_EQ(ParseNodeRange("2-32")->last, 32);
+  for (const char* bad : {"", "0", "256", "5-4", "1-", "-3", "a", "1-2-3", "1 ", "+1"}) {
+    EXPECT_FALSE(ParseNodeRange(bad).has_value()) << bad;
+  }
+}
+
+TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
+  WriteText("Node.cfg", test::OddNodeFile());
+  EXPECT_EQ(CopyNode(files, 3, {5, 6}, std::nullopt, output), kStatusOk);
+  const std::string node3 = test::OddNodeFile().substr(588, 294);
+  std::string node = *FileText("Node.cfg");
+  ASSERT_EQ(node.size(), 294u * 6);
+  EXPECT_EQ(node.substr(4 * 294, 294), node3) << "damaged fields copied exactly";
+  EXPECT_EQ(node.substr(5 * 294, 294), node3);
+  EXPECT_EQ(node.substr(3 * 294, 100), test::OddNodeFile().substr(882)) << "node 4 as it was";
+  EXPECT_EQ(node.substr(3 * 294 + 100, 194), std::string(194, '\0'));
+
+  EXPECT_EQ(CopyNode(files, 1, {2, 3}, "c:\\bbs\\node{n}\\door{n}.sys", output), kStatusOk);
+  node = *FileText("Node.cfg");
+  const int writes_before = fs.writes;
+  const std::string rest = test::OddNodeFile().substr(42, 252);
+  EXPECT_EQ(node.substr(294, 294), test::Field40(22, "C:\\BBS\\NODE2\\DOOR2.SYS") + rest);
+  EXPECT_EQ(node.substr(588, 294), test::Field40(22, "C:\\BBS\\NODE3\\DOOR3.SYS") + rest);
+
+  // A never-written node copied past the end, or listed bare in a document,
+  // reads as zero bytes already: the file does not grow.
+  EXPECT_EQ(CopyNode(files, 200, {7, 9}, std::nullopt, output), kStatusOk);
+  EXPECT_EQ(Import(files, R"({"nodes": [{"node": 30}, {"node": 2}]})", output), kStatusOk);
+  EXPECT_EQ(FileText("Node.cfg"), node);
+  EXPECT_EQ(fs.writes, writes_before);
+}
+
+TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
+  WriteText("DA.CFG", test::OddSiteFile());
+  RecordFiles running;  // as dacfg holds them, after start-up
+  running.HoldSharedLocks();
+  running.OpenRecordFile(1, "DA.CFG", 131);
+  running.CloseAllFiles();
+  EXPECT_EQ(SetNode(files, 1, NodeField::DropFile, "X", output), kStatusRefused);
+  EXPECT_NE(output.err.find("DA.CFG is in use: dacfg is running in this directory"),
+            std::string::npos)
+      << output.err;
+  EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
+  Output o;
+  EXPECT_EQ(Import(files, ExportHere(), o), kStatusRefused) << "even with nothing to change";
+  Output reading;
+  EXPECT_EQ(Show(files, reading), kStatusOk) << "reading is allowed";
+  EXPECT_EQ(FileText("DA.CFG"), test::OddSiteFile());
+}
+
+TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
+  WriteText("Node.cfg", test::OddNodeFile());
+  fs.short_write = 10;
+  try {
+    SetNode(files, 2, NodeField::DropFile, "X", output);
+    ADD_FAILURE() << "no failure";
+  } catch (const FileFailure& f) {
+    EXPECT_EQ(f.file, "Node.cfg");
+    EXPECT_EQ(f.code, ErrorCode::kDiskFull);
+  }
+  fs.short_write = -1;
+  std::filesystem::create_directory("da.cfg");  // found by its case-blind name
+  try {
+    Show(files, output);
+    ADD_FAILURE() << "no failure";
+  } catch (const FileFailure& f) {
+    EXPECT_EQ(f.file, "da.cfg") << "named as it is in the directory";
+    EXPECT_EQ(f.code, ErrorCode::kPathFileAccessError);
+  }
+}
+
+}  // namespace
+}  // namespace dacfg::tool
