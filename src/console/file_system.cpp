@@ -34,7 +34,12 @@ bool IsPositioning(FileOperation operation) {
 
 int PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
   for (;;) {
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    // Opening never waits: a FIFO of the name opens at once whoever is at
+    // its other end (and is then refused as no plain file), and a terminal
+    // of the name does not become the program's. A plain file's reads and
+    // writes are not changed by O_NONBLOCK.
+    const int fd =
+        ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
     if (fd >= 0) return fd;
     if (errno != EINTR) return -errno;
   }

@@ -116,6 +116,29 @@ TEST(ReadOnly, DirectoryWithoutTheSiteFileEndsTheStartWithPathFileAccessError) {
   ::chmod(dir.path().c_str(), 0700);
 }
 
+// Refused for reading and writing, the open falls back to reading only,
+// which on a FIFO would wait for a writer for ever.
+TEST(ReadOnly, AReadOnlyFifoAsEitherFileEndsWithPathFileAccessError) {
+  for (const char* name : {"DA.CFG", "Node.cfg"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const bool site = std::string(name) == "DA.CFG";
+    if (!site) WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
+    ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0444), 0);
+    ::chmod(dir.path().c_str(), 0777);
+    PtyHarness term;
+    ASSERT_TRUE(term.Start({.argv = Unprivileged(), .cwd = dir.path()}));
+    if (!site) {
+      ASSERT_TRUE(WaitForMainScreen(term));
+      term.Send(keys::kRight);
+      ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+      term.Send(keys::kEnter);
+    }
+    EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
+    EXPECT_FALSE(fs::is_regular_file(dir.File(name)));
+  }
+}
+
 TEST(ReadOnly, MountLoadsBothFilesAndAWriteIsPermissionDenied) {
   TempDir dir;
   Mount disk(dir.File("disk"), "size=256k");
