@@ -17,8 +17,9 @@
 
 namespace dacfg {
 
-// Thrown from a wait when the program must end at once: a signal (SIGTERM,
-// SIGINT, SIGHUP) or the terminal went away. status is the exit status.
+// Thrown from a wait when the program must end at once: a signal whose
+// default is to end the process (SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM,
+// ...; status 128 + its number) or the terminal went away (status 129).
 struct TerminationRequested {
   int status;
 };
@@ -51,8 +52,8 @@ class Terminal : public Display, public Keyboard, public Clock {
   // Reads what the terminal sent, handles signals; waits at most timeout.
   void Service(std::optional<Duration> timeout);
   void HandleSignals();
-  // Reads the signal pipe; ends the program (throws) for SIGTERM, SIGINT,
-  // SIGHUP and SIGQUIT, keeps the others for HandleSignals.
+  // Reads the signal pipe; ends the program (throws) for every signal whose
+  // default is to end the process, keeps the others for HandleSignals.
   void TakeSignals();
   void ReadInput();
   void QuerySize();
@@ -70,6 +71,7 @@ class Terminal : public Display, public Keyboard, public Clock {
   int columns_ = 0;
   bool notice_shown_ = false;
   std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
+  int ending_signal_ = 0;              // the first signal that ends the program
   std::unique_ptr<ScreenWriter> writer_;
   KeyDecoder decoder_;
 };
