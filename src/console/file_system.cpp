@@ -34,7 +34,12 @@ bool IsPositioning(FileOperation operation) {
 
 int PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
   for (;;) {
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    // Opening never waits: a FIFO of the name opens at once whoever is at
+    // its other end (and is then refused as no plain file), and a terminal
+    // of the name does not become the program's. A plain file's reads and
+    // writes are not changed by O_NONBLOCK.
+    const int fd =
+        ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
     if (fd >= 0) return fd;
     if (errno != EINTR) return -errno;
   }
@@ -64,6 +69,26 @@ int PosixFileSystem::Status(int fd, FileStatus& status) {
   status.size = static_cast<std::int64_t>(st.st_size);
   status.regular = S_ISREG(st.st_mode);
   return 0;
+}
+
+int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t size) {
+  for (;;) {
+#ifdef __linux__
+    if (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) == 0) return 0;
+    if (errno != EINTR) return -errno;
+#else
+    // posix_fallocate gives the error number rather than setting errno.
+    const int error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
+    if (error != EINTR) return -error;
+#endif
+  }
+}
+
+int PosixFileSystem::Truncate(int fd, std::int64_t size) {
+  for (;;) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
 }
 
 int PosixFileSystem::Sync(int fd) {

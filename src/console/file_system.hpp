@@ -36,6 +36,13 @@ class FileSystem {
                                std::int64_t offset) = 0;
   // fstat(2).
   virtual int Status(int fd, FileStatus& status) = 0;
+  // fallocate(2) with no flags (posix_fallocate where there is no
+  // fallocate): gives the range disk space of its own, growing the file with
+  // zero bytes when the range ends beyond it. -EOPNOTSUPP where the file
+  // system cannot do it.
+  virtual int Reserve(int fd, std::int64_t offset, std::int64_t size) = 0;
+  // ftruncate(2).
+  virtual int Truncate(int fd, std::int64_t size) = 0;
   // fsync(2).
   virtual int Sync(int fd) = 0;
   // close(2); the fd is released even when an error is reported.
@@ -61,6 +68,8 @@ class PosixFileSystem : public FileSystem {
   std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
                        std::int64_t offset) override;
   int Status(int fd, FileStatus& status) override;
+  int Reserve(int fd, std::int64_t offset, std::int64_t size) override;
+  int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   std::vector<std::string> ListCurrentDirectory() override;

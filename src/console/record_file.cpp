@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
 
 #include "console/file_system.hpp"
 
@@ -224,15 +225,74 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   OpenFile& file = Entry(file_number);
   const std::int64_t offset = RecordOffset(file, record, area.size());
   file.current_record = record;
+  const auto size = static_cast<std::int64_t>(area.size());
+  // A failed write leaves the file as it was. The record's range gets its
+  // disk space first, so that a full disk is found before any byte is
+  // written; where the write still comes up short, the bytes it replaced are
+  // put back and the file gets its old length again.
+  FileStatus before;
+  const bool guarded = file.writable && size > 0 && fs_.Status(file.fd, before) == 0;
+  std::vector<std::uint8_t> replaced;
+  bool have_replaced = false;
+  if (guarded) {
+    const int reserved = fs_.Reserve(file.fd, offset, size);
+    if (reserved == -ENOSPC || reserved == -EDQUOT) {
+      RestoreLength(file, before.size);
+      FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
+    }
+    // Any other refusal to reserve (a file system that cannot, a size
+    // limit) is left to the write itself to report.
+    const std::int64_t kept = std::min(offset + size, before.size) - offset;
+    replaced.resize(static_cast<std::size_t>(std::max<std::int64_t>(kept, 0)));
+    have_replaced = ReadFully(file, offset, replaced);
+  }
   // A record beyond the end leaves a gap that the system fills with zero
   // bytes, which is what the gap reads as.
   const std::int64_t n = fs_.WriteAt(file.fd, area.data(), area.size(), offset);
   if (n < 0) {
+    if (guarded) RestoreLength(file, before.size);
     const int error = (-n == EBADF && file.refusal != 0) ? file.refusal : static_cast<int>(-n);
     FatalError(FileErrorCode(FileOperation::kWrite, error));
   }
   file.needs_sync = true;
-  if (static_cast<std::size_t>(n) < area.size()) FatalError(ErrorCode::kDiskFull);
+  if (n < size) {
+    if (guarded) {
+      if (have_replaced) {
+        const std::size_t overwritten = std::min(static_cast<std::size_t>(n), replaced.size());
+        WriteFully(file, offset, std::span(replaced).first(overwritten));
+      }
+      RestoreLength(file, before.size);
+    }
+    FatalError(ErrorCode::kDiskFull);
+  }
+}
+
+bool RecordFiles::ReadFully(const OpenFile& file, std::int64_t offset,
+                            std::span<std::uint8_t> area) {
+  std::size_t done = 0;
+  while (done < area.size()) {
+    const std::int64_t n = fs_.ReadAt(file.fd, area.data() + done, area.size() - done,
+                                      offset + static_cast<std::int64_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void RecordFiles::WriteFully(const OpenFile& file, std::int64_t offset,
+                             std::span<const std::uint8_t> area) {
+  std::size_t done = 0;
+  while (done < area.size()) {
+    const std::int64_t n = fs_.WriteAt(file.fd, area.data() + done, area.size() - done,
+                                       offset + static_cast<std::int64_t>(done));
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void RecordFiles::RestoreLength(const OpenFile& file, std::int64_t length) {
+  FileStatus now;
+  if (fs_.Status(file.fd, now) == 0 && now.size > length) fs_.Truncate(file.fd, length);
 }
 
 int RecordFiles::Release(const OpenFile& file, FileOperation& failed) {

@@ -2,8 +2,9 @@
 // fixed-width and counted text fields the program's records are made of.
 //
 // Every failure ends the program through FatalError with the message of its
-// case. Each ReadRecord and WriteRecord is one positioned transfer of the
-// operating system: nothing is buffered here.
+// case. Each ReadRecord is one positioned transfer of the operating system,
+// and so is each WriteRecord once the record's disk space is reserved and the
+// bytes it replaces are read: nothing is buffered here.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,7 @@ class RecordFiles {
   // Bytes at or beyond the end of the file read as zero bytes.
   void ReadRecord(int file_number, std::int32_t record, std::span<std::uint8_t> area);
   // Writes past the end grow the file; a gap before the record is zero bytes.
+  // A write that fails leaves the file as it was.
   void WriteRecord(int file_number, std::int32_t record, std::span<const std::uint8_t> area);
   // Closing a number that is not open does nothing.
   void CloseFile(int file_number);
@@ -83,6 +85,12 @@ class RecordFiles {
   // first: the result of the open for reading and writing.
   int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
   std::string ExistingName(const std::string& name);
+  // Reads all of area from offset; false when the file gives less.
+  bool ReadFully(const OpenFile& file, std::int64_t offset, std::span<std::uint8_t> area);
+  // Writes as much of area at offset as the file takes.
+  void WriteFully(const OpenFile& file, std::int64_t offset, std::span<const std::uint8_t> area);
+  // Cuts the file back to length when it has grown beyond it.
+  void RestoreLength(const OpenFile& file, std::int64_t length);
   // Flushes (when written) and closes; gives minus the first errno or 0.
   int Release(const OpenFile& file, FileOperation& failed);
   std::unique_ptr<FileSystem> owned_fs_;

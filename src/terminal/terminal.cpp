@@ -28,40 +28,121 @@ namespace {
 
 int g_signal_pipe[2] = {-1, -1};
 
-extern "C" void OnSignal(int sig) {
+// What a fault of the program's own writes to hand the terminal back from
+// inside the signal handler, where nothing but write(2) and tcsetattr(3) may
+// be called: the modes found at start, and the bytes that reset the colours
+// and show the cursor.
+termios g_saved_modes{};
+bool g_have_saved_modes = false;
+char g_restore_bytes[128];
+std::size_t g_restore_size = 0;
+
+// Signals whose default action ends the process, apart from SIGKILL (which
+// cannot be caught) and SIGXFSZ (ignored, below). Each ends the program as
+// SIGTERM does.
+bool EndsTheProgram(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGUSR1:
+    case SIGSEGV:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+#ifdef SIGPOLL
+    case SIGPOLL:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+    case SIGSYS:
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
+
+// Signals that a fault of the program itself raises: a bad memory access, a
+// bad instruction, abort(3).
+bool IsFaultSignal(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
+         sig == SIGSYS || sig == SIGABRT;
+}
+
+constexpr int kSignalLimit = 65;
+struct sigaction g_previous[kSignalLimit];
+bool g_installed[kSignalLimit] = {};
+
+extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
   const int saved = errno;
+  // A fault of the program's own (sent by the kernel, or raised by the
+  // program, as abort does) cannot wait for the main loop: the terminal is
+  // handed back here and the signal goes on to what handled it before
+  // (the default action, or a memory checker's report).
+  const bool own = info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+  if (IsFaultSignal(sig) && own && sig < kSignalLimit) {
+    if (g_restore_size > 0) {
+      [[maybe_unused]] const auto n = write(STDOUT_FILENO, g_restore_bytes, g_restore_size);
+    }
+    if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+    sigaction(sig, &g_previous[sig], nullptr);
+    raise(sig);  // delivered when this handler returns
+    errno = saved;
+    return;
+  }
   const auto byte = static_cast<unsigned char>(sig);
   [[maybe_unused]] const auto n = write(g_signal_pipe[1], &byte, 1);
   errno = saved;
 }
 
-constexpr int kHandled[] = {SIGWINCH, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+// Signals that the main loop answers without ending the program.
+constexpr int kAnswered[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // At most this many bytes read from the terminal wait to be decoded.
 constexpr std::size_t kInputBound = 4096;
 
-bool EndsTheProgram(int sig) {
-  return sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT;
+void Install(int sig, int flags) {
+  struct sigaction sa {};
+  sa.sa_sigaction = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO | flags;
+  struct sigaction previous {};
+  if (sigaction(sig, &sa, &previous) != 0) return;
+  if (!g_installed[sig]) g_previous[sig] = previous;
+  g_installed[sig] = true;
 }
 
 void InstallHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (const int sig : kHandled) {
+  for (const int sig : kAnswered) Install(sig, SA_RESTART);
+  for (int sig = 1; sig < kSignalLimit && sig <= SIGRTMAX; ++sig) {
     // A signal that ends the program interrupts a write that the terminal
     // does not take, so a stalled connection cannot keep the program alive.
-    sa.sa_flags = EndsTheProgram(sig) ? 0 : SA_RESTART;
-    sigaction(sig, &sa, nullptr);
+    if (EndsTheProgram(sig)) Install(sig, 0);
   }
-  signal(SIGPIPE, SIG_IGN);
   // A write past the file-size limit fails with EFBIG, reported as "Disk
   // full", instead of ending the program with the terminal left raw.
   signal(SIGXFSZ, SIG_IGN);
 }
 
 void RemoveHandlers() {
-  for (const int sig : kHandled) signal(sig, SIG_DFL);
+  for (int sig = 1; sig < kSignalLimit; ++sig) {
+    if (!g_installed[sig]) continue;
+    sigaction(sig, &g_previous[sig], nullptr);
+    g_installed[sig] = false;
+  }
 }
 
 Duration Now() {
@@ -217,6 +298,8 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
     *error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
+  g_saved_modes = t->saved_;
+  g_have_saved_modes = true;
   std::setlocale(LC_ALL, "");
   const bool utf8 = LocaleIsUtf8();
   t->decoder_ = KeyDecoder(utf8, EscapeDelay());
@@ -246,6 +329,10 @@ void Terminal::EnterProgramMode() {
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   active_ = true;
+  const TerminalCaps& caps = writer_->caps();
+  const std::string restore = caps.sgr0 + caps.leave_alternate + caps.show_cursor;
+  g_restore_size = restore.size() <= sizeof g_restore_bytes ? restore.size() : 0;
+  std::memcpy(g_restore_bytes, restore.data(), g_restore_size);
   Write(writer_->caps().enable_alternate + writer_->caps().hide_cursor);
   writer_->Invalidate();
 }
@@ -302,13 +389,18 @@ void Terminal::TakeSignals() {
   for (;;) {
     const ssize_t n = read(g_signal_pipe[0], sigs, sizeof sigs);
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) pending_signals_ |= 1u << (sigs[i] & 31);
-  }
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-    if ((pending_signals_ & (1u << sig)) != 0) {
-      pending_signals_ = 0;
-      throw TerminationRequested{128 + sig};
+    for (ssize_t i = 0; i < n; ++i) {
+      const int sig = sigs[i];
+      if (EndsTheProgram(sig)) {
+        if (ending_signal_ == 0) ending_signal_ = sig;
+      } else if (sig < 32) {
+        pending_signals_ |= 1u << sig;
+      }
     }
+  }
+  if (ending_signal_ != 0) {
+    pending_signals_ = 0;
+    throw TerminationRequested{128 + ending_signal_};
   }
 }
 

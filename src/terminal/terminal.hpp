@@ -18,8 +18,9 @@
 
 namespace dacfg {
 
-// Thrown from a wait when the program must end at once: a signal (SIGTERM,
-// SIGINT, SIGHUP) or the terminal went away. status is the exit status.
+// Thrown from a wait when the program must end at once: a signal whose
+// default is to end the process (SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM,
+// ...; status 128 + its number) or the terminal went away (status 129).
 struct TerminationRequested {
   int status;
 };
@@ -56,8 +57,8 @@ class Terminal : public Display, public Keyboard, public Clock {
   // given, gets the part of timeout not slept (zero when it ran out).
   bool Service(std::optional<Duration> timeout, Duration* left = nullptr);
   void HandleSignals();
-  // Reads the signal pipe; ends the program (throws) for SIGTERM, SIGINT,
-  // SIGHUP and SIGQUIT, keeps the others for HandleSignals.
+  // Reads the signal pipe; ends the program (throws) for every signal whose
+  // default is to end the process, keeps the others for HandleSignals.
   void TakeSignals();
   void ReadInput();
   void QuerySize();
@@ -85,6 +86,7 @@ class Terminal : public Display, public Keyboard, public Clock {
   // Rows written since the writer last looked at them.
   std::uint32_t changed_rows_ = ScreenWriter::kEveryRow;
   std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
+  int ending_signal_ = 0;              // the first signal that ends the program
   std::unique_ptr<ScreenWriter> writer_;
   std::string update_;  // the bytes of one update, its room kept from one to the next
   KeyDecoder decoder_;

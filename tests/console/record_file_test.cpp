@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/file_system.hpp"
@@ -335,10 +336,78 @@ TEST_F(RecordFileTest, TransferFailuresLeaveTheFileAsItWas) {
   }
 }
 
-TEST_F(RecordFileTest, AShortWriteIsDiskFull) {
+// A write that stops part way is "Disk full" and leaves the file exactly as
+// it was: the bytes it replaced put back, the length it had.
+TEST_F(RecordFileTest, AShortWriteIsDiskFullAndLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::size_t file_size;
+    std::int32_t record;
+    std::int64_t written;
+  } cases[] = {
+      {"inside the file", 30, 2, 4},
+      {"growing the file", 15, 2, 7},
+      {"growing the file, short inside its old part", 15, 2, 3},
+      {"beyond the end, after a gap", 5, 3, 6},
+      {"into an empty file", 0, 1, 9},
+      {"nothing written", 30, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDirectory scratch;
+    test::FailingFileSystem failing;
+    RecordFiles table{failing};
+    Bytes original = Pattern(c.file_size);
+    std::reverse(original.begin(), original.end());
+    WriteBytes("Node.cfg", original);
+    table.OpenRecordFile(1, "Node.cfg", 10);
+    failing.short_write = c.written;
+    EXPECT_EQ(FatalCodeOf([&] { table.WriteRecord(1, c.record, Bytes(10, 'z')); }),
+              ErrorCode::kDiskFull);
+    EXPECT_EQ(ReadBytes("Node.cfg"), original);
+    table.CloseAllFiles();
+  }
+}
+
+TEST_F(RecordFileTest, ADiskWithoutRoomForTheRecordIsFullBeforeAnyByteIsWritten) {
+  for (const int error : {ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(error);
+    test::ScratchDirectory scratch;
+    test::FailingFileSystem failing;
+    RecordFiles table{failing};
+    WriteBytes("DA.CFG", Pattern(100));
+    table.OpenRecordFile(1, "DA.CFG", 131);
+    failing.reserve_error = error;
+    EXPECT_EQ(FatalCodeOf([&] { table.WriteRecord(1, 1, Bytes(131, 'z')); }), ErrorCode::kDiskFull);
+    EXPECT_EQ(failing.writes, 0);
+    EXPECT_EQ(ReadBytes("DA.CFG"), Pattern(100));
+    table.CloseAllFiles();
+  }
+}
+
+TEST_F(RecordFileTest, TheRecordsRangeIsReservedBeforeItIsWritten) {
+  files.OpenRecordFile(1, "Node.cfg", 294);
+  files.WriteRecord(1, 3, Pattern(294));
+  EXPECT_EQ(fs.reserves, 1);
+  EXPECT_EQ(fs.writes, 1);
+  EXPECT_EQ(fs.truncates, 0);
+  // A file system that cannot reserve space still gets the write.
+  fs.reserve_error = EOPNOTSUPP;
+  files.WriteRecord(1, 1, Pattern(294));
+  Bytes expected = Pattern(294);
+  expected.resize(588, 0);
+  const Bytes record = Pattern(294);
+  expected.insert(expected.end(), record.begin(), record.end());
+  EXPECT_EQ(ReadBytes("Node.cfg"), expected);
+}
+
+TEST_F(RecordFileTest, AFailedWriteBeyondTheEndLeavesTheOldLength) {
+  WriteBytes("Node.cfg", Pattern(7));
   files.OpenRecordFile(1, "Node.cfg", 10);
-  fs.short_write = 4;
-  EXPECT_EQ(FatalCodeOf([&] { files.WriteRecord(1, 1, Pattern(10)); }), ErrorCode::kDiskFull);
+  fs.write_error = EIO;
+  EXPECT_EQ(FatalCodeOf([&] { files.WriteRecord(1, 4, Bytes(10, 'z')); }),
+            ErrorCode::kDeviceIoError);
+  EXPECT_EQ(ReadBytes("Node.cfg"), Pattern(7));
 }
 
 TEST_F(RecordFileTest, LengthFailures) {

@@ -187,6 +187,8 @@ class PtyHarness {
   bool Running();
   // The signal that ended the program, 0 if none (or not ended yet).
   int TermSignal() const { return term_signal_; }
+  // The program's process id; -1 before Start.
+  pid_t Pid() const { return pid_; }
 
   // The screen.
   int rows() const { return rows_; }

@@ -62,6 +62,7 @@ TEST_F(SaveAtExitTest, AFailedSaveEndsTheProgram) {
   h.keyboard.TypeText("Y");
   fs.short_write = 100;
   EXPECT_EQ(test::FatalCodeOf([&] { ExitSequence(program); }), ErrorCode::kDiskFull);
+  EXPECT_EQ(ReadBytes("DA.CFG"), original) << "no half-written site record";
 }
 
 }  // namespace

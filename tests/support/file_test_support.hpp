@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,8 @@ class FailingFileSystem : public PosixFileSystem {
   std::map<int, int> open_errors;
   int read_error = 0;
   int write_error = 0;
-  std::int64_t short_write = -1;  // when >= 0, writes only this many bytes
+  std::int64_t short_write = -1;  // when >= 0, the next write writes only this many bytes
+  int reserve_error = 0;
   int status_error = 0;
   int sync_error = 0;
   int close_error = 0;
@@ -61,6 +63,8 @@ class FailingFileSystem : public PosixFileSystem {
   int reads = 0;
   int writes = 0;
   int syncs = 0;
+  int reserves = 0;
+  int truncates = 0;
   int closes = 0;
 
   int Open(const std::string& name, int flags, unsigned mode) override {
@@ -79,13 +83,24 @@ class FailingFileSystem : public PosixFileSystem {
     ++writes;
     if (write_error != 0) return -write_error;
     if (short_write >= 0) {
-      return PosixFileSystem::WriteAt(fd, data, static_cast<std::size_t>(short_write), offset);
+      const auto count = static_cast<std::size_t>(short_write);
+      short_write = -1;
+      return PosixFileSystem::WriteAt(fd, data, std::min(count, size), offset);
     }
     return PosixFileSystem::WriteAt(fd, data, size, offset);
   }
   int Status(int fd, FileStatus& status) override {
     if (status_error != 0) return -status_error;
     return PosixFileSystem::Status(fd, status);
+  }
+  int Reserve(int fd, std::int64_t offset, std::int64_t size) override {
+    ++reserves;
+    if (reserve_error != 0) return -reserve_error;
+    return PosixFileSystem::Reserve(fd, offset, size);
+  }
+  int Truncate(int fd, std::int64_t size) override {
+    ++truncates;
+    return PosixFileSystem::Truncate(fd, size);
   }
   int Sync(int fd) override {
     ++syncs;

@@ -1,0 +1,207 @@
+// Helpers of the fault runs: the records' bytes, the ways through the
+// screens, the end through a fatal report, a memory file system mounted for
+// a test, and running the program as an unprivileged user.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_harness.hpp"
+#include "support/counted_text.hpp"
+
+#ifndef DACFG_BINARY
+#define DACFG_BINARY "dacfg"
+#endif
+
+namespace dacfg::e2e {
+
+using test::Counted;
+
+inline std::string SiteRecord(const std::string& bbs, const std::string& first = "Mira",
+                              const std::string& last = "Osgun",
+                              const std::string& upload = "YES") {
+  return Counted(bbs, 40) + Counted(first, 40) + Counted(last, 40) + Counted(upload, 3);
+}
+
+// A node record with the drop file and the X-modem send line set, the other
+// five lines empty.
+inline std::string NodeRecord(const std::string& drop, const std::string& xmodem_send) {
+  std::string out = Counted(drop, 40) + Counted(xmodem_send, 40);
+  for (int i = 0; i < 5; ++i) out += Counted("", 40);
+  return out;
+}
+
+// The keys that open the selected field, replace its text and store it.
+inline std::string ReplaceField(const std::string& text) {
+  std::string keys(keys::kEnter);
+  for (int i = 0; i < 41; ++i) keys += keys::kBackspace;
+  return keys + text + std::string(keys::kEnter);
+}
+
+// The first n bytes of a file (of a large sparse one too).
+inline std::string ReadHead(const std::string& path, std::size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(n, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+inline std::string ScreenText(const PtyHarness& term) {
+  std::string all;
+  for (int row = 1; row <= term.rows(); ++row) all += term.RowText(row) + "\n";
+  return all;
+}
+
+inline bool WaitForMainScreen(PtyHarness& term, std::chrono::milliseconds timeout = kDefaultTimeout,
+                              std::source_location where = std::source_location::current()) {
+  return term.WaitForText(22, 28, "Setup configuration file", timeout, where) &&
+         term.WaitForText(15, 24, " Dial-Atlas Configuration Utility ", timeout, where);
+}
+
+// From the main screen: the Node Setup box of node 1, line 1 selected.
+inline bool OpenNodeSetup(PtyHarness& term, std::chrono::milliseconds timeout = kDefaultTimeout,
+                          std::source_location where = std::source_location::current()) {
+  term.Send(keys::kRight);
+  if (!term.WaitForText(22, 35, "Setup Nodes", timeout, where)) return false;
+  term.Send(keys::kEnter);
+  return term.WaitForTextInRow(6, " Node 1 Setup ", timeout, where) &&
+         term.WaitForText(22, 27, "Drop file location & name ", timeout, where);
+}
+
+// From the main screen: the Site Info box with line 1 selected.
+inline bool OpenSiteInfo(PtyHarness& term, std::chrono::milliseconds timeout = kDefaultTimeout,
+                         std::source_location where = std::source_location::current()) {
+  term.Send(keys::kEnter);
+  return term.WaitForText(6, 34, " Site Info ", timeout, where) &&
+         term.WaitForText(22, 23, "Enter SysOp's first name (No Alias)", timeout, where);
+}
+
+// From the main screen: the BBS name replaced by name, back to the main
+// screen.
+inline bool EditBbsName(PtyHarness& term, const std::string& name,
+                        std::chrono::milliseconds timeout = kDefaultTimeout,
+                        std::source_location where = std::source_location::current()) {
+  if (!OpenSiteInfo(term, timeout, where)) return false;
+  term.Send(keys::kDown);
+  if (!term.WaitForTextInRow(22, "Enter SysOp's last name", timeout, where)) return false;
+  term.Send(keys::kDown);
+  if (!term.WaitForTextInRow(22, "Enter Bulletin Board name", timeout, where)) return false;
+  term.Send(keys::kEnter);
+  std::string keys;
+  for (int i = 0; i < 41; ++i) keys += keys::kBackspace;
+  term.Send(keys + name + std::string(keys::kEnter));
+  if (!term.WaitForTextInRow(22, "Upload toggle switch", timeout, where)) return false;
+  term.Send(keys::kEscape);
+  return WaitForMainScreen(term, timeout, where);
+}
+
+// From the main screen: Exit, and the save question answered.
+inline bool AnswerSave(PtyHarness& term, const std::string& answer,
+                       std::chrono::milliseconds timeout = kDefaultTimeout,
+                       std::source_location where = std::source_location::current()) {
+  term.Send(keys::kLeft);
+  if (!term.WaitForText(22, 28, "Exit and Save config file", timeout, where)) return false;
+  term.Send(keys::kEnter);
+  if (!term.WaitForTextInRow(6, "Save configuration (Y/N)", timeout, where)) return false;
+  term.Send(answer);
+  return true;
+}
+
+// The terminal is as it was before the program started, cursor shown.
+inline void ExpectTerminalRestored(const PtyHarness& term,
+                                   std::source_location where = std::source_location::current()) {
+  SCOPED_TRACE(::testing::Message() << "from line " << where.line());
+  EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
+  EXPECT_EQ(term.ModesNow().c_iflag, term.ModesAtStart().c_iflag);
+  EXPECT_EQ(term.ModesNow().c_oflag, term.ModesAtStart().c_oflag);
+  EXPECT_TRUE(term.CursorVisible());
+}
+
+// Waits for the fatal report with message, answers its key and gives the
+// exit status (-1 when the program did not end so).
+inline int FatalEnd(PtyHarness& term, const std::string& message,
+                    std::source_location where = std::source_location::current()) {
+  SCOPED_TRACE(::testing::Message() << "from line " << where.line());
+  if (!term.WaitUntil(
+          [&] { return ScreenText(term).find(message + " in module ") != std::string::npos; },
+          "the report \"" + message + "\"", kDefaultTimeout, where)) {
+    return -1;
+  }
+  if (!term.WaitUntil(
+          [&] {
+            return ScreenText(term).find("Hit any key to return to system") != std::string::npos;
+          },
+          "the key prompt of the report", kDefaultTimeout, where)) {
+    return -1;
+  }
+  // Keys typed before the report's pause ends are dropped: keep pressing
+  // one until the program goes.
+  for (int i = 0; i < 40 && term.Running(); ++i) {
+    term.Send(" ");
+    term.Pump(std::chrono::milliseconds(250));
+  }
+  const std::optional<int> status = term.WaitForExit(kDefaultTimeout, where);
+  ExpectTerminalRestored(term, where);
+  return status.value_or(-1);
+}
+
+// The program run as user and group nobody when the test runs as root (who
+// may write any file); as itself otherwise.
+inline std::vector<std::string> Unprivileged() {
+  if (::geteuid() != 0) return {DACFG_BINARY};
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DACFG_BINARY};
+}
+
+// A memory file system (tmpfs) mounted at path for the test's life. Mounting
+// needs root with CAP_SYS_ADMIN; where it is not allowed, ok() is false and
+// why() says so.
+class Mount {
+ public:
+  Mount(std::string path, const std::string& options) : path_(std::move(path)) {
+    std::filesystem::create_directory(path_);
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+      options_ = options;
+    } else {
+      why_ = std::string(
+                 "mounting a memory file system is not allowed here (needs root and "
+                 "CAP_SYS_ADMIN): ") +
+             std::strerror(errno);
+    }
+  }
+  ~Mount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  bool ok() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  bool MakeReadOnly() {
+    if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0) {
+      return true;
+    }
+    why_ = std::string("remounting read-only: ") + std::strerror(errno);
+    return false;
+  }
+
+ private:
+  std::string path_;
+  std::string options_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+}  // namespace dacfg::e2e
