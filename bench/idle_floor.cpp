@@ -1,6 +1,6 @@
 // The cheapest loop that makes the same system calls as one step of the
-// notice animation: write the lit frame, sleep one delay unit in poll(2),
-// write the dimmed tail, sleep two units, poll the keyboard once. Its
+// notice animation: write the lit frame, sleep one delay unit in poll(2)
+// watching the keyboard, write the dimmed tail, sleep two units. Its
 // processor time, measured like the program's, is what the operating system
 // charges for the animation's wake-ups and terminal writes alone.
 // unit_ms is the length of one delay unit.
@@ -22,7 +22,6 @@ int RunIdleFloor(int unit_ms) {
     if (poll(fds, 2, unit_ms) > 0) return 0;  // any key ends it
     if (write(STDOUT_FILENO, kTail.data(), kTail.size()) < 0) return 0;
     if (poll(fds, 2, 2 * unit_ms) > 0) return 0;
-    if (poll(fds, 2, 0) > 0) return 0;
   }
 }
 

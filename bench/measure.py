@@ -38,6 +38,12 @@ SITE_MARK = "Site Info"
 NODE_MARK = "Exit Node Setup"
 DOCS_MARK = "[ENTER] to continue"
 PEER_MARK = "Choose"
+LAST_NAME_HINT = "Enter SysOp's last name"  # row 22 with Site Info's line 2 selected
+
+# A flood of typed or pasted input that the Site Info key loop takes and
+# ignores: eight letters, a UTF-8 letter, Ctrl+F5; 10 keys in 17 bytes.
+FLOOD_UNIT = "abcdefgh\u00e9\x1b[15;5~".encode()
+FLOOD_UNIT_KEYS = 10
 
 # An unchanged cell written in a gap of at most this many cells between
 # changed ones counts as a bridge: rewriting it costs less than a cursor move.
@@ -826,6 +832,58 @@ class Bench:
             s.stop()
         return results
 
+    # ---- a flood of keys in the Site Info key loop
+    def vm_rss_kib(self, s):
+        with open(f"/proc/{s.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return None
+
+    def run_flood(self, size):
+        """Sends `size` bytes of keys the Site Info screen ignores, then one
+        Down, as fast as the program takes them; beside it a Site Info run
+        that gets no keys. Gives the program's processor time per key, the
+        time from the last byte sent to the Down's update, and both runs'
+        resident memory at the end."""
+        s, idle = self.ours("flood"), self.ours("flood-idle")
+        try:
+            for x in (s, idle):
+                if not self.main_screen_up(x):
+                    return None
+                x.set_watch(screen_has(SITE_MARK))
+                x.send("\r")
+                if not pump_until(x, lambda: x.watch_hit is not None, 3):
+                    return None
+            pump_until_quiet(s, 0.3, 3)
+            data = FLOOD_UNIT * (size // len(FLOOD_UNIT)) + b"2"
+            keys = size // len(FLOOD_UNIT) * FLOOD_UNIT_KEYS + 1
+            s.set_watch(row_has(21, LAST_NAME_HINT))
+            s.watch_hit = None
+            cpu0 = s.cpu_ns()
+            t0 = time.monotonic()
+            view = memoryview(data)
+            while view:
+                try:
+                    view = view[os.write(s.fd, view):]
+                except BlockingIOError:
+                    pump([s, idle], 0.001)
+            t_sent = time.monotonic()
+            if not pump_until(s, lambda: s.watch_hit is not None, 600):
+                return None
+            t_done = s.chunks[s.watch_hit][0]
+            pump_for([s, idle], 0.2)
+            return {
+                "bytes": len(data), "keys": keys,
+                "ns_per_key": (s.cpu_ns() - cpu0) / keys,
+                "total_s": t_done - t0, "after_last_byte_ms": 1000 * (t_done - t_sent),
+                "rss_kib": self.vm_rss_kib(s), "hwm_kib": s.vm_hwm_kib(),
+                "idle_rss_kib": self.vm_rss_kib(idle), "idle_hwm_kib": idle.vm_hwm_kib(),
+            }
+        finally:
+            s.stop()
+            idle.stop()
+
     def lower_bound(self):
         if not self.args.microbench:
             return None
@@ -869,6 +927,12 @@ def main():
     ap.add_argument("--key-pairs", type=int, default=3, help="Right/Left pairs per main run")
     ap.add_argument("--gap", type=float, default=0.003,
                     help="seconds of silence that end one burst of output")
+    ap.add_argument("--flood-kib", type=int, nargs="*", default=[64, 256, 1024, 4096],
+                    help="backlogs (KiB) whose processor time per key is measured")
+    ap.add_argument("--flood-runs", type=int, default=3,
+                    help="runs of each backlog; the median run is printed")
+    ap.add_argument("--flood-memory-mib", type=int, default=16,
+                    help="the flood after which resident memory is compared to an idle run")
     ap.add_argument("--key-quiet", type=float, default=0.1,
                     help="seconds of silence that end the answer to a key")
     args = ap.parse_args()
@@ -911,6 +975,20 @@ def main():
         starts = [r for r in starts if r] + mains
         peer_starts = [r for r in peer_starts if r] + peers
         idle = bench.run_idle()
+        # Each backlog several times, taking turns; the run with the median
+        # processor time per key stands for it.
+        flood_runs = collections.defaultdict(list)
+        for _ in range(args.flood_runs):
+            for kib in args.flood_kib:
+                r = bench.run_flood(kib << 10)
+                if r:
+                    flood_runs[kib].append(r)
+        floods = []
+        for kib in args.flood_kib:
+            rs = sorted(flood_runs[kib], key=lambda r: r["ns_per_key"])
+            floods.append((kib, rs[len(rs) // 2] if rs else None))
+        flood_memory = (bench.run_flood(args.flood_memory_mib << 20)
+                        if args.flood_memory_mib > 0 else None)
         bound = bench.lower_bound()
         elapsed = time.monotonic() - t0
 
@@ -1006,6 +1084,27 @@ def main():
             p(f"    key to first byte: {fmt([x for r in peers for x in r['first']], '', 3, ms)}")
         p()
 
+        p("A flood of keys in the Site Info key loop (ignored letters, a UTF-8 letter and "
+          "Ctrl+F5, then one Down)")
+        for kib, r in floods:
+            if r is None:
+                p(f"  {kib:5} KiB: not available")
+                continue
+            p(f"  {kib:5} KiB backlog: {r['ns_per_key']:7.0f} ns of processor time per key, median of "
+              f"{len(flood_runs[kib])} runs "
+              f"({r['keys']} keys); Down answered {r['after_last_byte_ms']:.1f} ms after the "
+              f"last byte, {r['total_s']:.2f} s after the first")
+        if flood_memory:
+            r = flood_memory
+            p(f"  resident memory after a {args.flood_memory_mib} MiB flood: VmRSS {r['rss_kib']} KiB, "
+              f"VmHWM {r['hwm_kib']} KiB; a Site Info run beside it that got no keys: VmRSS "
+              f"{r['idle_rss_kib']} KiB, VmHWM {r['idle_hwm_kib']} KiB "
+              f"(ratio {r['hwm_kib'] / r['idle_hwm_kib']:.3f}); "
+              f"{r['ns_per_key']:.0f} ns per key")
+        elif args.flood_memory_mib > 0:
+            p(f"  resident memory after a {args.flood_memory_mib} MiB flood: not available")
+        p()
+
         p("Peak resident memory (VmHWM, KiB)")
         rss = [r["rss_kib"] for r in mains]
         p(f"  dacfg, main menu runs: {fmt(rss, '', 0)}")
@@ -1053,6 +1152,13 @@ def main():
                 extra = f"; the syscall floor alone is {idle_med['floor']:.3f}%"
             p(f"  idle <= 0.3% of a core while a prompt animates ({label}): "
               f"{'n/a' if v is None else f'{v:.3f}%'} -> {verdict(le(v, 0.3))}{extra}")
+        # The main menu against the floor loop that ran beside it, run by run.
+        floor_ratios = [m["cpu_pct"] / f["cpu_pct"]
+                        for m, f in zip(idle.get("main", []), idle.get("floor", []))
+                        if m and f and f["cpu_pct"] > 0]
+        fr = median(floor_ratios) if floor_ratios else None
+        p(f"  idle at the main menu <= 1.15x its floor loop in the same run: "
+          f"{'n/a' if fr is None else fmt(floor_ratios, 'x', 3)} -> {verdict(le(fr, 1.15))}")
         for name, label in (("site", "Site Info"), ("node", "Node Setup")):
             rs = [r for r in idle.get(name, []) if r]
             worst = max((r["cpu_pct"] for r in rs), default=None)
@@ -1090,6 +1196,15 @@ def main():
           f"{'n/a' if v is None else f'{v * ms:.3f} ms'} -> {verdict(le(v, 0.001))}; "
           f"it starts {'n/a' if w is None else f'{w * ms:.1f} ms'} after the key, "
           "since the prompt takes a key only between animation steps")
+        per_key = [r["ns_per_key"] for _, r in floods if r]
+        flat = max(per_key) / min(per_key) if len(per_key) >= 2 else None
+        p(f"  processor time per key flat from {args.flood_kib[0]} KiB to {args.flood_kib[-1]} KiB "
+          f"of backlog (largest / smallest within 1.5x): "
+          f"{'n/a' if flat is None else f'{flat:.2f}x'} -> {verdict(le(flat, 1.5))}")
+        mem = (None if not flood_memory else
+               flood_memory["hwm_kib"] / flood_memory["idle_hwm_kib"])
+        p(f"  resident memory after a {args.flood_memory_mib} MiB flood within 10% of an idle run: "
+          f"{'n/a' if mem is None else f'{mem:.3f}x'} -> {verdict(le(mem, 1.10))}")
         peer_rss = median([r["rss_kib"] for r in peers]) if peers else None
         p(f"  peak resident memory <= 1.2 x peer's: "
           f"{ratio(median(rss), peer_rss)} -> "

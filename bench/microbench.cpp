@@ -13,6 +13,7 @@
 #include "console/key_prompt.hpp"
 #include "console/pc_colours.hpp"
 #include "screens/main_screen.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace dacfg::bench {
 namespace {
@@ -199,6 +200,36 @@ void BM_KeyPromptCycle(benchmark::State& state) {
       static_cast<double>(display.presents - start_presents) / steps;
 }
 BENCHMARK(BM_KeyPromptCycle);
+
+// A backlog of typed or pasted input (state.range(0) bytes: characters,
+// cursor keys, a UTF-8 letter, a function key with Ctrl, Enter) decoded to
+// the last key. Fed whole, as the worst case for the decoder (the terminal
+// feeds it at most 4 KiB at a time): the time per key stays flat when
+// decoding is linear in the backlog.
+void BM_DecodeBacklog(benchmark::State& state) {
+  const std::string unit = "x\x1b[Ay\xc3\xa9\x1b[15;5~\r";  // 6 keys, 17 bytes
+  constexpr int kUnitKeys = 6;
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  std::string backlog;
+  while (backlog.size() + unit.size() <= bytes) backlog += unit;
+  std::size_t keys = 0;
+  for (auto _ : state) {
+    KeyDecoder decoder(true);
+    decoder.Feed(backlog, Duration::zero());
+    while (const auto key = decoder.Next(Duration::zero())) {
+      benchmark::DoNotOptimize(*key);
+      ++keys;
+    }
+  }
+  state.counters["keys"] = static_cast<double>(backlog.size() / unit.size() * kUnitKeys);
+  // Seconds per key (printed with its prefix: 20n is 20 ns).
+  state.counters["time_per_key"] = benchmark::Counter(
+      static_cast<double>(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DecodeBacklog)
+    ->RangeMultiplier(4)
+    ->Range(64 << 10, 4 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dacfg::bench

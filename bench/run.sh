@@ -14,6 +14,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-bench"
 results="$repo/bench/RESULTS.txt"
+jobs="${DACFG_JOBS:-$(nproc)}"
 
 # Debian packages the bench needs, each with a file that shows it is there.
 needed=(cmake g++ pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev dialog
@@ -40,13 +41,13 @@ configure() {
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 configure -DCMAKE_CXX_FLAGS=
-if ! cmake --build "$build" -j"$(nproc)" >"$log" 2>&1; then
+if ! cmake --build "$build" -j"$jobs" >"$log" 2>&1; then
   # GCC 12 at -O3 reports a false -Wrestrict on string concatenation
   # (GCC bug 105329); build once more with that one warning left non-fatal.
   if grep -q "Werror=restrict" "$log"; then
     echo "note: building with -Wno-error=restrict (GCC bug 105329)" >&2
     configure -DCMAKE_CXX_FLAGS=-Wno-error=restrict
-    cmake --build "$build" -j"$(nproc)" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+    cmake --build "$build" -j"$jobs" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
   else
     cat "$log" >&2
     exit 1

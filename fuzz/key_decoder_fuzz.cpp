@@ -3,8 +3,9 @@
 // Checks: no key comes from nothing (never more keys than bytes); once the
 // input stops, every byte is decoded or dropped within the Escape delay, so
 // nothing stays stuck; bytes that all arrive within the Escape delay give
-// the same keys however they are cut into reads; and where the input holds
-// no Escape byte, every carriage return is an Enter key, whatever bytes
+// the same keys however they are cut into reads (unless a cut falls between
+// a CR and an LF, which are one Enter only in one read); and where the input
+// holds no Escape byte, every carriage return is an Enter key, whatever bytes
 // surround it.
 #include <cstdint>
 #include <cstdio>
@@ -80,7 +81,15 @@ void Run(Input& in) {
   Require(!pieced.HasPendingBytes(), "nothing stays undecoded once the input stops");
   Require(keys.size() <= all.size(), "no more keys than bytes");
 
-  if (span < kEscapeDelay) {
+  // A CR at the end of one read and an LF at the start of the next are
+  // Enter and Ctrl+J; in one read they are one Enter (a terminal in newline
+  // mode). Only there may the cuts change the keys.
+  bool cr_lf_cut = false;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    cr_lf_cut =
+        cr_lf_cut || (pieces[i].bytes.back() == '\r' && pieces[i + 1].bytes.front() == '\n');
+  }
+  if (span < kEscapeDelay && !cr_lf_cut) {
     KeyDecoder whole(utf8);
     whole.Feed(all, Duration::zero());
     std::vector<KeyEvent> at_once = Drain(whole, Duration::zero());

@@ -66,6 +66,7 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::ClearScreen() {
   for (auto& row : grid_) row.fill(Cell{glyph::kBlank, state_.attribute});
+  changed_rows_ = kAllRows;
   state_.row = 1;
   state_.column = 1;
 }
@@ -73,6 +74,7 @@ void Console::ClearScreen() {
 void Console::ScrollRows(int last_row) {
   std::move(grid_.begin() + 1, grid_.begin() + last_row, grid_.begin());
   grid_[last_row - 1].fill(Cell{glyph::kBlank, state_.attribute});
+  changed_rows_ |= (std::uint32_t{1} << last_row) - 1;
 }
 
 void Console::LineEnd() {
@@ -88,6 +90,7 @@ void Console::LineEnd() {
 void Console::PutGlyph(std::uint8_t byte) {
   if (state_.column > kColumns) LineEnd();
   grid_[state_.row - 1][state_.column - 1] = Cell{byte, state_.attribute};
+  changed_rows_ |= std::uint32_t{1} << (state_.row - 1);
   ++state_.column;
 }
 
@@ -113,6 +116,7 @@ void Console::PrintByte(std::uint8_t byte) {
       return;
     case control::kFormFeed:
       for (int r = 0; r < kScrollBottom; ++r) grid_[r].fill(Cell{glyph::kBlank, state_.attribute});
+      changed_rows_ |= (std::uint32_t{1} << kScrollBottom) - 1;
       row = 1;
       col = 1;
       return;
@@ -176,9 +180,14 @@ void Console::Pause(Duration d) {
   clock_.Pause(d);
 }
 
-void Console::Present() { display_.Present(grid_, state_.row, std::min(state_.column, kColumns)); }
+void Console::Present() {
+  display_.RowsChanged(changed_rows_);
+  changed_rows_ = 0;
+  display_.Present(grid_, state_.row, std::min(state_.column, kColumns));
+}
 
 void Console::WriteTeletype(const Text& text) {
+  display_.Teletype(text);
   auto& row = state_.row;
   auto& col = state_.column;
   col = std::min(col, kColumns);
@@ -189,6 +198,7 @@ void Console::WriteTeletype(const Text& text) {
       std::move(grid_.begin() + 1, grid_.end(), grid_.begin());
       // the new bottom row keeps the colours of the row that scrolled up
       for (auto& cell : grid_[kRows - 1]) cell.glyph = glyph::kBlank;
+      changed_rows_ = kAllRows;
     }
   };
   for (const char c : text) {
@@ -199,6 +209,7 @@ void Console::WriteTeletype(const Text& text) {
       line_feed();
     } else {
       grid_[row - 1][col - 1].glyph = byte;
+      changed_rows_ |= std::uint32_t{1} << (row - 1);
       if (++col > kColumns) {
         col = 1;
         line_feed();

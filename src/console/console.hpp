@@ -69,6 +69,9 @@ class Console {
   Clock& clock_;
   Grid grid_{};
   ConsoleState state_{};
+  // Bit r - 1: row r was written since the last Present.
+  static constexpr std::uint32_t kAllRows = (std::uint32_t{1} << kRows) - 1;
+  std::uint32_t changed_rows_ = kAllRows;
 };
 
 }  // namespace dacfg

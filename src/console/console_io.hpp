@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/pc_colours.hpp"
 #include "console/pc_glyphs.hpp"
@@ -42,7 +43,16 @@ class Display {
   // Brings what the user sees up to date with the grid. Called whenever the
   // program is about to wait; cursor is 1-based (column 81 is shown as 80).
   virtual void Present(const Grid& grid, int cursor_row, int cursor_column) = 0;
+  // Called before each Present with the rows written since the previous one
+  // (bit r - 1 for row r); every other row is as that Present showed it. A
+  // display that keeps what it showed may compare these rows only.
+  virtual void RowsChanged(std::uint32_t /*rows*/) {}
   virtual void Bell() = 0;
+  // The console's teletype output (the fatal report), as it goes into the
+  // grid. A display that has shown no grid yet writes it where its own
+  // cursor stands, below what it showed before the program, and then keeps
+  // that text instead of showing the grid.
+  virtual void Teletype(std::string_view /*text*/) {}
 };
 
 // One key as a PC keyboard delivers it: a character code, or code 0 and the

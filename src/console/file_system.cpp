@@ -171,9 +171,13 @@ ErrorCode FileErrorCode(FileOperation operation, int error) {
     case ENXIO:
     case ENODEV:
       return ErrorCode::kDiskNotReady;
+    case EFBIG:
+      // A write past the file-size limit (ulimit -f): the disk is full as
+      // far as the program may fill it.
+      if (operation == FileOperation::kWrite) return ErrorCode::kDiskFull;
+      [[fallthrough]];
     case EINVAL:
     case EOVERFLOW:
-    case EFBIG:
     case ESPIPE:
       // The position of the record cannot be set.
       if (IsPositioning(operation)) return ErrorCode::kBadRecordNumber;

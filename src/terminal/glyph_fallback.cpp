@@ -7,20 +7,48 @@ namespace dacfg {
 namespace {
 
 // One ASCII stand-in per byte.
+// clang-format off
 constexpr std::string_view kAscii =
-    " @@++++*#o#++++*><|!PS_|^v><L-^v "
-    "!\"#$%&'()*+,-./"
-    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?++++!<>:%#|++++++|+++++++++-++++++++-+++++++++++++###"
-    "##abgpSsmtPTOdihen=+><||/~o..Vn2# ";
+    " @@++++*#o#++++*"  // 0x00
+    "><|!PS_|^v><L-^v"  // 0x10
+    " !\"#$%&'()*+,-./"  // 0x20
+    "0123456789:;<=>?"  // 0x30
+    "@ABCDEFGHIJKLMNO"  // 0x40
+    "PQRSTUVWXYZ[\\]^_"  // 0x50
+    "`abcdefghijklmno"  // 0x60
+    "pqrstuvwxyz{|}~^"  // 0x70
+    "CueaaaaceeeiiiAA"  // 0x80
+    "EaAooouuyOUcLYPf"  // 0x90
+    "aiounNao?++++!<>"  // 0xA0
+    ":%#|++++++|+++++"  // 0xB0
+    "++++-++++++++-++"  // 0xC0
+    "+++++++++++#####"  // 0xD0
+    "abgpSsmtPTOdihen"  // 0xE0
+    "=+><||/~o..Vn2# ";  // 0xF0
+// clang-format on
 static_assert(kAscii.size() == 256);
 
 // The line-drawing letter (VT100 alternate character set) of each byte that
 // has one; a blank where it has none.
+// clang-format off
 constexpr std::string_view kLineDrawing =
-    "                                                                                              "
-    "                                                                                  "
-    "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000                                ";
+    "                "  // 0x00
+    "                "  // 0x10
+    "                "  // 0x20
+    "                "  // 0x30
+    "                "  // 0x40
+    "                "  // 0x50
+    "                "  // 0x60
+    "                "  // 0x70
+    "                "  // 0x80
+    "                "  // 0x90
+    "                "  // 0xA0
+    "aaaxuuukkuxkjjjk"  // 0xB0
+    "mvwtqnttmlvwtqnv"  // 0xC0
+    "vwwmmllnnjl00000"  // 0xD0
+    "                "  // 0xE0
+    "                ";  // 0xF0
+// clang-format on
 static_assert(kLineDrawing.size() == 256);
 
 }  // namespace

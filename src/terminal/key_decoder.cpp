@@ -1,25 +1,32 @@
 #include "terminal/key_decoder.hpp"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/pc_keys.hpp"
 
 namespace dacfg {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kEsc = key::kEscape;
+
+// No key sequence is longer; a run of parameter bytes beyond it is no key.
+constexpr std::size_t kMaxSequence = 32;
+// The decoded front of the buffer is dropped once it is this long and the
+// larger part of the buffer.
+constexpr std::size_t kCompactFrom = 4096;
 
 KeyEvent Extended(std::uint8_t scan) { return KeyEvent{0, scan}; }
+KeyEvent Character(std::uint8_t code) { return KeyEvent{code, 0}; }
 
 // Scan code of a letter key, for Alt plus a letter.
 std::uint8_t LetterScan(char c) {
   static constexpr char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
   const char lower = static_cast<char>(c | 0x20);
   for (std::size_t i = 0; i < sizeof kRows - 1; ++i) {
-    if (kRows[i] == lower) return static_cast<std::uint8_t>(16 + i);
+    if (kRows[i] == lower) return static_cast<std::uint8_t>(scan::kAltQ + i);
   }
   return 0;
 }
@@ -42,11 +49,36 @@ Mods ModsOf(int param) {
 // Shift, as on the PC keyboard.
 KeyEvent FunctionKey(int n, Mods m) {
   if (n <= 10) {
-    const int base = m.alt ? 104 : m.ctrl ? 94 : m.shift ? 84 : 59;
+    const int base = m.alt     ? scan::kAltF1
+                     : m.ctrl  ? scan::kCtrlF1
+                     : m.shift ? scan::kShiftF1
+                               : scan::kF1;
     return Extended(static_cast<std::uint8_t>(base + n - 1));
   }
-  const int base = m.alt ? 139 : m.ctrl ? 137 : m.shift ? 135 : 133;
+  const int base = m.alt     ? scan::kAltF11
+                   : m.ctrl  ? scan::kCtrlF11
+                   : m.shift ? scan::kShiftF11
+                             : scan::kF11;
   return Extended(static_cast<std::uint8_t>(base + n - 11));
+}
+
+// Alt with Tab, Enter, Backspace: the PC keyboard's extended codes; Alt with
+// another control key gives nothing. All lie outside the key table.
+std::optional<KeyEvent> AltControl(std::uint8_t b) {
+  constexpr std::uint8_t kAltTab = 165;       // Alt+Tab
+  constexpr std::uint8_t kAltEnter = 28;      // the Enter key's scan code
+  constexpr std::uint8_t kAltBackspace = 14;  // the Backspace key's scan code
+  switch (b) {
+    case key::kTab:
+      return Extended(kAltTab);
+    case key::kEnter:
+      return Extended(kAltEnter);
+    case key::kBackspace:
+    case key::kDelete:
+      return Extended(kAltBackspace);
+    default:
+      return std::nullopt;
+  }
 }
 
 enum class Nav { kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete };
@@ -59,16 +91,16 @@ KeyEvent NavKey(Nav k, Mods m) {
     std::uint8_t plain, ctrl, alt;
   };
   static constexpr std::array<Codes, 10> kCodes = {{
-      {72, 141, 152},  // Up
-      {80, 145, 160},  // Down
-      {75, 115, 155},  // Left
-      {77, 116, 157},  // Right
-      {71, 119, 151},  // Home
-      {79, 117, 159},  // End
-      {73, 132, 153},  // Page Up
-      {81, 118, 161},  // Page Down
-      {82, 146, 162},  // Insert
-      {83, 147, 163},  // Delete
+      {scan::kUp, scan::kCtrlUp, scan::kAltUp},
+      {scan::kDown, scan::kCtrlDown, scan::kAltDown},
+      {scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+      {scan::kRight, scan::kCtrlRight, scan::kAltRight},
+      {scan::kHome, scan::kCtrlHome, scan::kAltHome},
+      {scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+      {scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
+      {scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
+      {scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
+      {scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
   }};
   const Codes& c = kCodes[static_cast<std::size_t>(k)];
   return Extended(m.alt ? c.alt : m.ctrl ? c.ctrl : c.plain);
@@ -93,6 +125,38 @@ std::optional<Nav> NavOfFinal(char f) {
   }
 }
 
+// ESC [ n ~ (and rxvt's ^ $ @ endings): the key of each parameter n, with the
+// modifier it implies. The Linux console sends Shift+F1 to F8 as F13 to F20.
+struct TildeKey {
+  int param;
+  std::optional<Nav> nav;  // a cursor or editing key, else function key fn
+  int fn;
+  bool shift;
+};
+constexpr std::array<TildeKey, 28> kTildeKeys = {{
+    {1, Nav::kHome, 0, false},     {2, Nav::kInsert, 0, false},   {3, Nav::kDelete, 0, false},
+    {4, Nav::kEnd, 0, false},      {5, Nav::kPageUp, 0, false},   {6, Nav::kPageDown, 0, false},
+    {7, Nav::kHome, 0, false},     {8, Nav::kEnd, 0, false},  // rxvt
+    {11, std::nullopt, 1, false},  {12, std::nullopt, 2, false},  {13, std::nullopt, 3, false},
+    {14, std::nullopt, 4, false},  {15, std::nullopt, 5, false},  {17, std::nullopt, 6, false},
+    {18, std::nullopt, 7, false},  {19, std::nullopt, 8, false},  {20, std::nullopt, 9, false},
+    {21, std::nullopt, 10, false}, {23, std::nullopt, 11, false}, {24, std::nullopt, 12, false},
+    {25, std::nullopt, 1, true},   {26, std::nullopt, 2, true},  // F13, F14
+    {28, std::nullopt, 3, true},   {29, std::nullopt, 4, true},  // F15, F16
+    {31, std::nullopt, 5, true},   {32, std::nullopt, 6, true},  // F17, F18
+    {33, std::nullopt, 7, true},   {34, std::nullopt, 8, true},  // F19, F20
+}};
+
+std::optional<KeyEvent> TildeKeyOf(int param, Mods m) {
+  for (const TildeKey& t : kTildeKeys) {
+    if (t.param != param) continue;
+    Mods mods = m;
+    mods.shift = mods.shift || t.shift;
+    return t.nav ? NavKey(*t.nav, mods) : FunctionKey(t.fn, mods);
+  }
+  return std::nullopt;
+}
+
 std::vector<int> Params(std::string_view s) {
   std::vector<int> out;
   int value = -1;
@@ -109,86 +173,51 @@ std::vector<int> Params(std::string_view s) {
   return out;
 }
 
-}  // namespace
+struct Parse {
+  bool partial = false;
+  std::size_t length = 0;
+  std::optional<KeyEvent> key;
+  bool too_long = false;  // the sequence goes on past length: skip the rest
+};
 
-KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
+Parse Partial() { return {true, 0, std::nullopt}; }
+Parse Complete(std::size_t length, std::optional<KeyEvent> key) { return {false, length, key}; }
 
-void KeyDecoder::AddSequence(std::string sequence, KeyEvent key) {
-  if (sequence.size() >= 2 && static_cast<std::uint8_t>(sequence[0]) == kEsc) {
-    extra_[std::move(sequence)] = key;
-  }
-}
-
-void KeyDecoder::Feed(std::string_view bytes, Duration now) {
-  if (bytes.empty()) return;
-  // An Escape's delay runs from the arrival of the bytes that start it.
-  if (buffer_.empty() || static_cast<std::uint8_t>(buffer_[0]) != kEsc) escape_time_ = now;
-  buffer_.append(bytes);
-}
-
-std::optional<Duration> KeyDecoder::TimeUntilComplete(Duration now) const {
-  if (buffer_.empty()) return std::nullopt;
-  const Duration due = escape_time_ + kEscapeDelay;
-  return due > now ? due - now : Duration::zero();
-}
-
-std::optional<KeyEvent> KeyDecoder::PlainByte(std::uint8_t b) const {
-  switch (b) {
-    case 0x7F:
-    case 0x08:
-      return KeyEvent{8, 0};
-    case '\n':
-    case '\r':
-      return KeyEvent{13, 0};
-    case 0x00:
-      return std::nullopt;  // Ctrl+Space / Ctrl+@: no PC key text
-    default:
-      return KeyEvent{b, 0};
-  }
-}
-
-KeyDecoder::Parsed KeyDecoder::ParseUtf8() const {
-  const auto lead = static_cast<std::uint8_t>(buffer_[0]);
-  const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (len == 1) return {Match::kComplete, 1, std::nullopt};  // stray continuation byte
-  if (buffer_.size() < len) return {Match::kPartial, 0, std::nullopt};
-  const std::string_view ch(buffer_.data(), len);
-  for (int b = 1; b < 256; ++b) {
-    if (b >= 32 && b < 127) continue;
-    if (kCp437Utf8[b] == ch)
-      return {Match::kComplete, len, KeyEvent{static_cast<std::uint8_t>(b), 0}};
-  }
-  return {Match::kComplete, len, std::nullopt};
-}
-
-KeyDecoder::Parsed KeyDecoder::ParseCsi() const {
-  // buffer_ starts with ESC [
-  if (buffer_.size() < 3) return {Match::kPartial, 0, std::nullopt};
-  if (buffer_[2] == '[') {  // Linux console: ESC [ [ A .. E for F1 .. F5
-    if (buffer_.size() < 4) return {Match::kPartial, 0, std::nullopt};
-    const char f = buffer_[3];
-    if (f >= 'A' && f <= 'E') return {Match::kComplete, 4, FunctionKey(f - 'A' + 1, {})};
-    return {Match::kComplete, 4, std::nullopt};
+// in starts with ESC [.
+Parse ParseCsi(std::string_view in) {
+  if (in.size() < 3) return Partial();
+  if (in[2] == '[') {  // Linux console: ESC [ [ A .. E for F1 .. F5
+    if (in.size() < 4) return Partial();
+    const char f = in[3];
+    if (f >= 'A' && f <= 'E') return Complete(4, FunctionKey(f - 'A' + 1, {}));
+    return Complete(4, std::nullopt);
   }
   std::size_t i = 2;
-  while (i < buffer_.size() && static_cast<std::uint8_t>(buffer_[i]) >= 0x20 &&
-         static_cast<std::uint8_t>(buffer_[i]) <= 0x3F) {
+  const auto in_range = [&](std::uint8_t lo, std::uint8_t hi) {
+    return i < in.size() && static_cast<std::uint8_t>(in[i]) >= lo &&
+           static_cast<std::uint8_t>(in[i]) <= hi;
+  };
+  // rxvt ends a Shift key with '$' (ESC [ 2 $), a byte that otherwise is
+  // part of a sequence's body: after a number it ends the key.
+  bool digits = true;
+  while (in_range(0x20, 0x3F) && i < kMaxSequence) {
+    if (in[i] == '$' && digits && i > 2) break;
+    digits = digits && in[i] >= '0' && in[i] <= '9';
     ++i;
   }
-  while (i < buffer_.size() && static_cast<std::uint8_t>(buffer_[i]) >= 0x20 &&
-         static_cast<std::uint8_t>(buffer_[i]) <= 0x2F) {
-    ++i;
-  }
-  if (i >= buffer_.size()) return {Match::kPartial, 0, std::nullopt};
-  const auto final_byte = static_cast<std::uint8_t>(buffer_[i]);
+  const bool shift_end = i < in.size() && in[i] == '$';
+  while (!shift_end && in_range(0x20, 0x2F) && i < kMaxSequence) ++i;
+  if (i >= kMaxSequence) return {false, i, std::nullopt, true};  // no key is this long
+  if (i >= in.size()) return Partial();
+  const auto final_byte = static_cast<std::uint8_t>(in[i]);
   const std::size_t length = i + 1;
-  if (final_byte < 0x40 || final_byte > 0x7E) {
+  if (!shift_end && (final_byte < 0x40 || final_byte > 0x7E)) {
     // Not a well-formed sequence: swallow what came so far.
-    return {Match::kComplete, i, std::nullopt};
+    return Complete(i, std::nullopt);
   }
-  const std::string_view body(buffer_.data() + 2, i - 2);
+  const std::string_view body = in.substr(2, i - 2);
   if (!body.empty() && (body[0] == '<' || body[0] == '>' || body[0] == '?' || body[0] == '=')) {
-    return {Match::kComplete, length, std::nullopt};  // reports, mouse: not keys
+    return Complete(length, std::nullopt);  // reports, mouse: not keys
   }
   const std::vector<int> p = Params(body);
   const auto param = [&](std::size_t n, int fallback) {
@@ -196,150 +225,190 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi() const {
   };
   const Mods mods = ModsOf(param(1, 1));
   const char f = static_cast<char>(final_byte);
-  if (const auto nav = NavOfFinal(f)) return {Match::kComplete, length, NavKey(*nav, mods)};
-  if (f >= 'P' && f <= 'S') return {Match::kComplete, length, FunctionKey(f - 'P' + 1, mods)};
-  if (f == 'Z') return {Match::kComplete, length, Extended(15)};  // Shift+Tab
+  if (const auto nav = NavOfFinal(f)) return Complete(length, NavKey(*nav, mods));
+  if (f >= 'P' && f <= 'S') return Complete(length, FunctionKey(f - 'P' + 1, mods));
+  if (f == 'Z') return Complete(length, Extended(scan::kShiftTab));
   if (f == '~' || f == '^' || f == '$' || f == '@') {
     Mods m = mods;
     if (f == '^') m.ctrl = true;  // rxvt
     if (f == '$') m.shift = true;
-    switch (param(0, 0)) {
-      case 1:
-      case 7:
-        return {Match::kComplete, length, NavKey(Nav::kHome, m)};
-      case 2:
-        return {Match::kComplete, length, NavKey(Nav::kInsert, m)};
-      case 3:
-        return {Match::kComplete, length, NavKey(Nav::kDelete, m)};
-      case 4:
-      case 8:
-        return {Match::kComplete, length, NavKey(Nav::kEnd, m)};
-      case 5:
-        return {Match::kComplete, length, NavKey(Nav::kPageUp, m)};
-      case 6:
-        return {Match::kComplete, length, NavKey(Nav::kPageDown, m)};
-      case 11:
-      case 12:
-      case 13:
-      case 14:
-      case 15:
-        return {Match::kComplete, length, FunctionKey(param(0, 0) - 10, m)};
-      case 17:
-      case 18:
-      case 19:
-      case 20:
-      case 21:
-        return {Match::kComplete, length, FunctionKey(param(0, 0) - 11, m)};
-      case 23:
-      case 24:
-        return {Match::kComplete, length, FunctionKey(param(0, 0) - 12, m)};
-      case 25:
-      case 26:  // Shift+F1, Shift+F2 on the Linux console (F13, F14)
-        m.shift = true;
-        return {Match::kComplete, length, FunctionKey(param(0, 0) - 24, m)};
-      case 28:
-      case 29:  // Shift+F3, Shift+F4 (F15, F16)
-        m.shift = true;
-        return {Match::kComplete, length, FunctionKey(param(0, 0) - 25, m)};
-      case 31:
-      case 32:
-      case 33:
-      case 34:  // Shift+F5..F8 (F17..F20)
-        m.shift = true;
-        return {Match::kComplete, length, FunctionKey(param(0, 0) - 26, m)};
-      default:
-        break;
-    }
+    return Complete(length, TildeKeyOf(param(0, 0), m));
   }
-  return {Match::kComplete, length, std::nullopt};
+  return Complete(length, std::nullopt);
 }
 
-KeyDecoder::Parsed KeyDecoder::ParseSs3() const {
-  // buffer_ starts with ESC O; an optional modifier digit may come first.
+// in starts with ESC O; an optional modifier digit may come first.
+Parse ParseSs3(std::string_view in) {
   std::size_t i = 2;
   int mod = 1;
-  while (i < buffer_.size() && buffer_[i] >= '0' && buffer_[i] <= '9') {
-    mod = buffer_[i] - '0';
+  while (i < in.size() && in[i] >= '0' && in[i] <= '9' && i < kMaxSequence) {
+    mod = in[i] - '0';
     ++i;
   }
-  if (i >= buffer_.size()) return {Match::kPartial, 0, std::nullopt};
-  const char f = buffer_[i];
+  if (i >= kMaxSequence) return {false, i, std::nullopt, true};
+  if (i >= in.size()) return Partial();
+  const char f = in[i];
   const std::size_t length = i + 1;
   const Mods mods = ModsOf(mod);
-  if (const auto nav = NavOfFinal(f)) return {Match::kComplete, length, NavKey(*nav, mods)};
-  if (f >= 'P' && f <= 'S') return {Match::kComplete, length, FunctionKey(f - 'P' + 1, mods)};
-  if (f == 'M') return {Match::kComplete, length, KeyEvent{13, 0}};  // keypad Enter
+  if (const auto nav = NavOfFinal(f)) return Complete(length, NavKey(*nav, mods));
+  if (f >= 'P' && f <= 'S') return Complete(length, FunctionKey(f - 'P' + 1, mods));
+  if (f == 'M') return Complete(length, Character(key::kEnter));  // keypad Enter
   if (f >= 'j' && f <= 'y') {  // keypad in application mode: * + , - . / 0..9
     static constexpr char kPad[] = "*+,-./0123456789";
-    return {Match::kComplete, length, KeyEvent{static_cast<std::uint8_t>(kPad[f - 'j']), 0}};
+    return Complete(length, Character(static_cast<std::uint8_t>(kPad[f - 'j'])));
   }
-  return {Match::kComplete, length, std::nullopt};
+  return Complete(length, std::nullopt);
 }
 
-KeyDecoder::Parsed KeyDecoder::ParseEscape() const {
+std::optional<KeyEvent> PlainByte(std::uint8_t b) {
+  switch (b) {
+    case key::kDelete:
+    case key::kBackspace:
+      return Character(key::kBackspace);
+    case 0x00:
+      return std::nullopt;  // Ctrl+Space / Ctrl+@: no PC key text
+    default:
+      return Character(b);  // CR is Enter, LF Ctrl+J
+  }
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(bool utf8, Duration escape_delay)
+    : utf8_(utf8), escape_delay_(escape_delay) {}
+
+void KeyDecoder::AddSequence(std::string sequence, KeyEvent key) {
+  if (sequence.size() >= 2 && sequence.size() <= kMaxSequence &&
+      static_cast<std::uint8_t>(sequence[0]) == kEsc) {
+    extra_[std::move(sequence)] = key;
+  }
+}
+
+void KeyDecoder::Clear() {
+  buffer_.clear();
+  start_ = 0;
+  skipping_ = false;
+  cr_continues_ = false;
+}
+
+void KeyDecoder::Feed(std::string_view bytes, Duration now, bool continued) {
+  if (bytes.empty()) return;
+  const bool lf_after_cr = cr_continues_ && bytes[0] == '\n';
+  cr_continues_ = continued && bytes.back() == '\r';
+  if (lf_after_cr) bytes.remove_prefix(1);
+  if (bytes.empty()) return;
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ >= kCompactFrom && 2 * start_ >= buffer_.size()) {
+    buffer_.erase(0, start_);  // each byte is moved at most once per doubling
+    start_ = 0;
+  }
+  // An Escape's delay runs from the arrival of the bytes that start it.
+  if (!HasPendingBytes() || static_cast<std::uint8_t>(buffer_[start_]) != kEsc) escape_time_ = now;
+  // CR LF within one read is Enter from a terminal in newline mode: the LF
+  // goes. An LF on its own is Ctrl+J.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r') continue;
+    buffer_.push_back(bytes[i]);
+  }
+}
+
+std::optional<Duration> KeyDecoder::TimeUntilComplete(Duration now) const {
+  if (!HasPendingBytes()) return std::nullopt;
+  const Duration due = escape_time_ + escape_delay_;
+  return due > now ? due - now : Duration::zero();
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view in) const {
+  const std::size_t len = Utf8Length(static_cast<std::uint8_t>(in[0]));
+  if (len < 2) return {Match::kComplete, 1, std::nullopt};  // a stray continuation byte
+  for (std::size_t i = 1; i < len; ++i) {
+    if (i >= in.size()) return {Match::kPartial, 0, std::nullopt};
+    // A lead byte whose sequence breaks off is a key of its own: the byte
+    // that broke it is the next key.
+    if (!IsUtf8Continuation(static_cast<std::uint8_t>(in[i]))) {
+      return {Match::kComplete, 1, std::nullopt};
+    }
+  }
+  const std::optional<std::uint8_t> byte = Cp437ByteOf(in.substr(0, len));
+  return {Match::kComplete, len, byte ? std::optional(Character(*byte)) : std::nullopt};
+}
+
+KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view in) const {
   // Sequences from the terminal database first: longest complete match.
   bool partial = false;
   for (const auto& [seq, key] : extra_) {
-    if (buffer_.compare(0, seq.size(), seq) == 0) return {Match::kComplete, seq.size(), key};
-    if (seq.size() > buffer_.size() && seq.compare(0, buffer_.size(), buffer_) == 0) {
+    if (in.substr(0, seq.size()) == seq) return {Match::kComplete, seq.size(), key};
+    if (seq.size() > in.size() && std::string_view(seq).substr(0, in.size()) == in) {
       partial = true;
     }
   }
-  if (buffer_.size() == 1) return {Match::kPartial, 0, std::nullopt};
-  const auto second = static_cast<std::uint8_t>(buffer_[1]);
-  Parsed parsed;
+  if (in.size() == 1) return {Match::kPartial, 0, std::nullopt};
+  const auto second = static_cast<std::uint8_t>(in[1]);
+  Parse p;
   if (second == '[') {
-    parsed = ParseCsi();
+    p = ParseCsi(in);
   } else if (second == 'O') {
-    parsed = ParseSs3();
+    p = ParseSs3(in);
   } else if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
-    parsed = {Match::kComplete, 2, Extended(LetterScan(static_cast<char>(second)))};
+    p = Complete(2, Extended(LetterScan(static_cast<char>(second))));
   } else if (second >= '1' && second <= '9') {
-    parsed = {Match::kComplete, 2, Extended(static_cast<std::uint8_t>(120 + second - '1'))};
+    p = Complete(2, Extended(static_cast<std::uint8_t>(scan::kAlt1 + second - '1')));
   } else if (second == '0') {
-    parsed = {Match::kComplete, 2, Extended(129)};
+    p = Complete(2, Extended(scan::kAlt1 + 9));
   } else if (second == '-') {
-    parsed = {Match::kComplete, 2, Extended(130)};
+    p = Complete(2, Extended(scan::kAlt1 + 10));
   } else if (second == '=') {
-    parsed = {Match::kComplete, 2, Extended(131)};
+    p = Complete(2, Extended(scan::kAltEquals));
   } else if (second == kEsc) {
-    parsed = {Match::kComplete, 1, KeyEvent{27, 0}};  // Escape, then whatever follows
-  } else if (second == '\t') {
-    parsed = {Match::kComplete, 2, Extended(165)};  // Alt+Tab: not a PC key text
-  } else if (second < 0x20 || second == 0x7F) {
-    parsed = {Match::kComplete, 1, KeyEvent{27, 0}};
+    p = Complete(1, Character(key::kEscape));  // Escape, then whatever follows
+  } else if (second < 0x20 || second == key::kDelete) {
+    // Alt with a control key: one key, outside the key table.
+    p = Complete(2, AltControl(second));
   } else {
-    parsed = {Match::kComplete, 2, std::nullopt};  // Alt plus punctuation: no key text
+    p = Complete(2, std::nullopt);  // Alt plus punctuation: no key text
   }
-  if (parsed.match == Match::kComplete && partial && parsed.key.has_value() == false) {
-    return {Match::kPartial, 0, std::nullopt};
-  }
-  return parsed;
+  if (p.partial) return {Match::kPartial, 0, std::nullopt};
+  if (partial && !p.key.has_value()) return {Match::kPartial, 0, std::nullopt};
+  return {Match::kComplete, p.length, p.key, p.too_long};
 }
 
 std::optional<KeyEvent> KeyDecoder::Next(Duration now) {
-  while (!buffer_.empty()) {
-    const auto first = static_cast<std::uint8_t>(buffer_[0]);
+  while (HasPendingBytes()) {
+    const std::string_view in = Pending();
+    const auto first = static_cast<std::uint8_t>(in[0]);
+    if (skipping_) {
+      // The rest of a sequence too long to be a key, up to its final byte.
+      if (first < 0x20 || first > 0x7E) {
+        skipping_ = false;
+      } else {
+        ++start_;
+        skipping_ = first < 0x40;
+        continue;
+      }
+    }
     Parsed parsed;
     if (first == kEsc) {
-      parsed = ParseEscape();
+      parsed = ParseEscape(in);
     } else if (first >= 0x80 && utf8_) {
-      parsed = ParseUtf8();
+      parsed = ParseUtf8(in);
     } else {
       parsed = {Match::kComplete, 1, PlainByte(first)};
     }
     if (parsed.match == Match::kPartial) {
-      if (now < escape_time_ + kEscapeDelay) return std::nullopt;
-      // Timed out: a lone Escape is the Escape key; the rest of an unfinished
-      // sequence is dropped.
-      if (first == kEsc && buffer_.size() == 1) {
-        buffer_.clear();
-        return KeyEvent{27, 0};
-      }
-      buffer_.clear();
+      if (now < escape_time_ + escape_delay_) return std::nullopt;
+      // Timed out: a lone Escape is the Escape key, a lone ESC O is Alt+Shift+O;
+      // the rest of an unfinished sequence is dropped.
+      const bool lone_escape = first == kEsc && in.size() == 1;
+      const bool alt_o = first == kEsc && in.size() == 2 && in[1] == 'O';
+      Clear();
+      if (lone_escape) return Character(key::kEscape);
+      if (alt_o) return Extended(LetterScan('O'));
       return std::nullopt;
     }
-    buffer_.erase(0, parsed.length);
+    start_ += parsed.length;
+    skipping_ = parsed.too_long;
     escape_time_ = now;
     if (parsed.key) return parsed.key;
   }

@@ -97,7 +97,7 @@ void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string&
   }
 }
 
-std::string ScreenWriter::Address(int row, int column) {
+const std::string& ScreenWriter::Address(int row, int column) {
   std::string& a = addresses_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
   if (a.empty()) a = caps_.move_to(row, column);
   return a;
@@ -115,49 +115,105 @@ const std::string& ScreenWriter::Backward(int n) {
   return b;
 }
 
-void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
-  const bool known = cursor_.has_value();
-  if (known && !after_last_ && *cursor_ == std::make_pair(row, column)) return;
-  std::string best = Address(row, column);
-  const auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+std::optional<std::size_t> ScreenWriter::RewriteBytes(int row, int from_column, int column,
+                                                      const Grid& grid, std::size_t limit) const {
+  if (!pen_known_) return std::nullopt;
+  std::size_t bytes = 0;
+  for (int c = from_column; c < column; ++c) {
+    if (bytes >= limit) return std::nullopt;
+    const Cell& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+    const Pen want = PenOf(cell.attr);
+    const bool same_pen = want.foreground == pen_.foreground &&
+                          want.background == pen_.background && want.bold == pen_.bold &&
+                          want.blink == pen_.blink && caps_.alternate[cell.glyph] == pen_.alternate;
+    if (!same_pen) return std::nullopt;
+    bytes += caps_.glyphs[cell.glyph].size();
+  }
+  if (bytes >= limit) return std::nullopt;
+  return bytes;
+}
+
+ScreenWriter::MoveChoice ScreenWriter::ChooseMove(int row, int column) {
+  MoveChoice best{Move::kAddress, Address(row, column).size()};
+  const auto consider = [&best](Move how, std::size_t bytes) {
+    if (bytes < best.bytes) best = MoveChoice{how, bytes};
   };
-  if (known) {
-    const auto [from_row, from_column] = *cursor_;
-    if (from_row == row && column == 0) consider("\r");
-    if (from_row + 1 == row && column == 0) consider("\r\n");
-    if (from_row + 1 == row && column > 0) consider("\r\n" + Forward(column));
-    if (!after_last_) {
-      if (from_row + 1 == row && column == from_column) consider("\n");
-      if (from_row == row && column > from_column) {
-        consider(Forward(column - from_column));
-        // Writing the unchanged cells again can be cheaper than any move,
-        // when they need no change of colours.
-        std::string again;
-        bool same_pen = pen_known_;
-        for (int c = from_column; c < column && same_pen && again.size() < best.size(); ++c) {
-          const Cell& cell = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
-          const Pen want = PenOf(cell.attr);
-          same_pen = want.foreground == pen_.foreground && want.background == pen_.background &&
-                     want.bold == pen_.bold && want.blink == pen_.blink &&
-                     caps_.alternate[cell.glyph] == pen_.alternate;
-          again += caps_.glyphs[cell.glyph];
-        }
-        if (same_pen) consider(std::move(again));
-      }
-      if (from_row == row && column < from_column) {
-        consider(Backward(from_column - column));
-        if (column > 0) consider("\r" + Forward(column));
-      }
+  if (!cursor_.has_value()) return best;
+  const auto [from_row, from_column] = *cursor_;
+  if (from_row == row && column == 0) consider(Move::kReturn, 1);
+  if (from_row + 1 == row && column == 0) consider(Move::kReturnLineFeed, 2);
+  if (from_row + 1 == row && column > 0) {
+    consider(Move::kReturnLineFeedForward, 2 + Forward(column).size());
+  }
+  if (after_last_) return best;
+  if (from_row + 1 == row && column == from_column) consider(Move::kLineFeed, 1);
+  if (from_row == row && column > from_column) {
+    consider(Move::kForward, Forward(column - from_column).size());
+  }
+  if (from_row == row && column < from_column) {
+    consider(Move::kBackward, Backward(from_column - column).size());
+    if (column > 0) consider(Move::kReturnForward, 1 + Forward(column).size());
+  }
+  return best;
+}
+
+bool ScreenWriter::RewriteInBetween(int row, int column, const Grid& grid, std::size_t limit,
+                                    std::string& out) {
+  if (!cursor_.has_value() || after_last_ || cursor_->first != row) return false;
+  const int from_column = cursor_->second;
+  if (column <= from_column || !RewriteBytes(row, from_column, column, grid, limit)) return false;
+  const auto& cells = grid[static_cast<std::size_t>(row)];
+  for (int c = from_column; c < column; ++c) {
+    out += caps_.glyphs[cells[static_cast<std::size_t>(c)].glyph];
+  }
+  return true;
+}
+
+void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
+  if (cursor_.has_value() && !after_last_ && *cursor_ == std::make_pair(row, column)) return;
+  const MoveChoice choice = ChooseMove(row, column);
+  if (!RewriteInBetween(row, column, grid, choice.bytes, out)) {
+    const int from_column = cursor_.has_value() ? cursor_->second : 0;
+    switch (choice.how) {
+      case Move::kAddress:
+        out += Address(row, column);
+        break;
+      case Move::kReturn:
+        out += '\r';
+        break;
+      case Move::kReturnLineFeed:
+        out += "\r\n";
+        break;
+      case Move::kReturnLineFeedForward:
+        out += "\r\n";
+        out += Forward(column);
+        break;
+      case Move::kLineFeed:
+        out += '\n';
+        break;
+      case Move::kForward:
+        out += Forward(column - from_column);
+        break;
+      case Move::kBackward:
+        out += Backward(from_column - column);
+        break;
+      case Move::kReturnForward:
+        out += '\r';
+        out += Forward(column);
+        break;
     }
   }
-  out += best;
   cursor_ = std::make_pair(row, column);
   after_last_ = false;
 }
 
 std::string ScreenWriter::Update(const Grid& grid) {
   std::string out;
+  Update(grid, out);
+  return out;
+}
+
+void ScreenWriter::Update(const Grid& grid, std::string& out, std::uint32_t rows) {
   const bool all = !valid_;
   if (all) {
     out += caps_.sgr0;
@@ -168,7 +224,8 @@ std::string ScreenWriter::Update(const Grid& grid) {
   }
   for (int r = 0; r < kRows; ++r) {
     const auto& row = grid[static_cast<std::size_t>(r)];
-    const auto& old = shown_[static_cast<std::size_t>(r)];
+    auto& old = shown_[static_cast<std::size_t>(r)];
+    if (!all && ((rows >> r) & 1) == 0) continue;
     if (!all && std::memcmp(row.data(), old.data(), sizeof row) == 0) continue;
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = row[static_cast<std::size_t>(c)];
@@ -176,10 +233,9 @@ std::string ScreenWriter::Update(const Grid& grid) {
       MoveTo(r, c, out, grid);
       WriteCell(r, c, cell, out);
     }
+    old = row;  // only the rows that changed are copied
   }
-  shown_ = grid;
   valid_ = true;
-  return out;
 }
 
 std::string ScreenWriter::MoveCursor(int row, int column) {

@@ -63,6 +63,10 @@ class ScreenWriter {
   // The bytes that bring the terminal from what it shows to grid. The first
   // call (and the first after Invalidate) clears the terminal and draws all.
   std::string Update(const Grid& grid);
+  // The same, appended to out, looking only at the rows in rows (bit r - 1
+  // for row r): the others are known to be as last sent.
+  void Update(const Grid& grid, std::string& out, std::uint32_t rows = kEveryRow);
+  static constexpr std::uint32_t kEveryRow = (std::uint32_t{1} << kRows) - 1;
   // Forget what the terminal shows (after a resize or a resume).
   void Invalidate();
   // The bytes that put the cursor at (row, column), 1-based.
@@ -70,6 +74,8 @@ class ScreenWriter {
   // The bytes that reset the colours to the terminal's default.
   std::string ResetColours();
   const TerminalCaps& caps() const { return caps_; }
+  // The grid of the last Update.
+  const Grid& shown() const { return shown_; }
 
  private:
   struct Pen {
@@ -82,8 +88,37 @@ class ScreenWriter {
   Pen PenOf(std::uint8_t attr) const;
   void SetPen(const Pen& pen, std::string& out);
   void WriteCell(int row, int column, const Cell& cell, std::string& out);
+  // The ways to move the cursor to a cell.
+  enum class Move {
+    kAddress,
+    kReturn,
+    kReturnLineFeed,
+    kReturnLineFeedForward,
+    kLineFeed,
+    kForward,
+    kBackward,
+    kReturnForward,
+  };
+  struct MoveChoice {
+    Move how;
+    std::size_t bytes;
+  };
+  // The cursor-move choice: the fewest bytes from where the cursor is to
+  // (row, column); the first of equals.
+  MoveChoice ChooseMove(int row, int column);
+  // The rewrite choice: with the cursor left of (row, column) on that row,
+  // writes the cells in between again, as they are shown, when that takes
+  // fewer than limit bytes (the cheapest move's) and no change of colours or
+  // character set. False, with nothing written, otherwise.
+  bool RewriteInBetween(int row, int column, const Grid& grid, std::size_t limit, std::string& out);
+  // The bytes of writing the cells from from_column up to column of the row
+  // again, when they need no change of colours or character set and take
+  // fewer than limit bytes; nothing otherwise.
+  std::optional<std::size_t> RewriteBytes(int row, int from_column, int column, const Grid& grid,
+                                          std::size_t limit) const;
+  // Brings the cursor to (row, column) by the cheaper of the two choices.
   void MoveTo(int row, int column, std::string& out, const Grid& grid);
-  std::string Address(int row, int column);
+  const std::string& Address(int row, int column);
   const std::string& Forward(int n);
   const std::string& Backward(int n);
 

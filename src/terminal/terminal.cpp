@@ -4,12 +4,15 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 // The terminal database only; nothing of curses' screen handling is used.
@@ -108,6 +111,9 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
 // Signals that the main loop answers without ending the program.
 constexpr int kAnswered[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
+// At most this many bytes read from the terminal wait to be decoded.
+constexpr std::size_t kInputBound = 4096;
+
 void Install(int sig, int flags) {
   struct sigaction sa {};
   sa.sa_sigaction = OnSignal;
@@ -143,36 +149,79 @@ Duration Now() {
   return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
+// The raw string of a capability; empty when the entry has none.
 std::string Cap(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
   return s;
 }
 
+// tputs hands each byte to a plain function: it goes to this buffer.
+std::string* g_padded = nullptr;
+
+extern "C" int AppendPadded(int c) {
+  g_padded->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability string as it is sent: through the terminal library's padding
+// routine, which turns the delays the entry writes as $<n> into what the
+// line needs (nothing at all on a terminal with flow control), so that they
+// never reach the terminal as text. affected: the number of lines the string affects.
+std::string Padded(const std::string& cap, int affected = 1) {
+  std::string out;
+  if (cap.empty()) return out;
+  g_padded = &out;
+  tputs(cap.c_str(), affected, AppendPadded);
+  g_padded = nullptr;
+  return out;
+}
+
+// A capability to send as it is, padded.
+std::string Send(const char* name, int affected = 1) { return Padded(Cap(name), affected); }
+
+// A parameter string with its parameters filled in, padded.
 std::string Param(const std::string& cap, int a, int b = 0) {
   if (cap.empty()) return std::string();
   char* s = tiparm(cap.c_str(), a, b);
-  return s != nullptr ? std::string(s) : std::string();
+  return s != nullptr ? Padded(s) : std::string();
+}
+
+// What TERM names, fit for a message: printable ASCII only, and short.
+std::string TermName() {
+  const char* term = std::getenv("TERM");
+  std::string name;
+  for (const char* c = term != nullptr ? term : ""; *c != '\0' && name.size() < 40; ++c) {
+    name.push_back(*c > 0x20 && *c < 0x7F ? *c : '?');
+  }
+  return name;
 }
 
 // Capabilities from the terminal database, where it knows the terminal;
-// xterm's otherwise.
-TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
+// xterm's (ANSI sequences) for a terminal it does not know. Nothing, with
+// *error set, for a terminal that cannot show the screen: one that cannot
+// place the cursor, or prints on paper.
+std::optional<TerminalCaps> LoadCaps(bool utf8, KeyDecoder& decoder, std::string* error) {
   TerminalCaps caps = XtermCaps();
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return caps;
+  const std::string cup = Cap("cup");
+  if (cup.empty() || tigetflag("hc") > 0) {
+    *error = "the terminal (TERM=" + TermName() + ") cannot place the cursor";
+    return std::nullopt;
+  }
 
   const int colours = tigetnum("colors");
   caps.colours = colours >= 16 ? colours : 8;
-  const auto take = [](std::string& field, const char* name) {
-    std::string value = Cap(name);
+  const auto take = [](std::string& field, const char* name, int affected = 1) {
+    std::string value = Send(name, affected);
     if (!value.empty()) field = std::move(value);
   };
   take(caps.sgr0, "sgr0");
   take(caps.bold, "bold");
   take(caps.blink, "blink");
   take(caps.ring, "bel");
-  take(caps.clear, "clear");
+  take(caps.clear, "clear", kRows);
   take(caps.show_cursor, "cnorm");
   take(caps.hide_cursor, "civis");
   const std::string setaf = Cap("setaf");
@@ -183,22 +232,21 @@ TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
     }
     for (int i = 0; i < 8; ++i) caps.background[static_cast<std::size_t>(i)] = Param(setab, i);
   }
-  const std::string cup = Cap("cup");
-  if (!cup.empty()) caps.move_to = [cup](int row, int column) { return Param(cup, row, column); };
+  caps.move_to = [cup](int row, int column) { return Param(cup, row, column); };
   const std::string cuf = Cap("cuf");
-  const std::string cuf1 = Cap("cuf1");
+  const std::string cuf1 = Send("cuf1");
   if (!cuf.empty()) {
     caps.forward = [cuf, cuf1](int n) { return n == 1 && !cuf1.empty() ? cuf1 : Param(cuf, n); };
   }
   const std::string cub = Cap("cub");
-  const std::string cub1 = Cap("cub1");
+  const std::string cub1 = Send("cub1");
   if (!cub.empty()) {
     caps.backward = [cub, cub1](int n) { return n == 1 && !cub1.empty() ? cub1 : Param(cub, n); };
   }
   caps.pending_wrap = tigetflag("xenl") > 0;
   if (!utf8) {
-    ApplyGlyphFallback(caps, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
-    caps.enable_alternate = Cap("enacs");
+    ApplyGlyphFallback(caps, Cap("acsc"), Send("smacs"), Send("rmacs"));
+    caps.enable_alternate = Send("enacs");
   }
 
   // Key sequences the database knows, beside the built-in ones.
@@ -215,6 +263,19 @@ TerminalCaps LoadCaps(bool utf8, KeyDecoder& decoder) {
   };
   for (const auto& k : kKeys) decoder.AddSequence(Cap(k.cap), k.key);
   return caps;
+}
+
+// The Escape wait: ESCDELAY milliseconds (0 to 60000) where it is set, as
+// for every program on the terminal library; kEscapeDelay otherwise.
+Duration EscapeDelay() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kEscapeDelay;
+  long ms = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kEscapeDelay;
+    ms = std::min(ms * 10 + (*c - '0'), 60000L);
+  }
+  return std::chrono::milliseconds(ms);
 }
 
 bool LocaleIsUtf8() {
@@ -241,8 +302,10 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   g_have_saved_modes = true;
   std::setlocale(LC_ALL, "");
   const bool utf8 = LocaleIsUtf8();
-  t->decoder_ = KeyDecoder(utf8);
-  t->writer_ = std::make_unique<ScreenWriter>(LoadCaps(utf8, t->decoder_));
+  t->decoder_ = KeyDecoder(utf8, EscapeDelay());
+  std::optional<TerminalCaps> caps = LoadCaps(utf8, t->decoder_, error);
+  if (!caps) return nullptr;
+  t->writer_ = std::make_unique<ScreenWriter>(std::move(*caps));
   if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     *error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return nullptr;
@@ -278,7 +341,9 @@ void Terminal::LeaveProgramMode() {
   if (!active_) return;
   active_ = false;
   std::string out = writer_->ResetColours();
-  if (SizeOk() && !notice_shown_) out += writer_->MoveCursor(cursor_row_, cursor_column_);
+  if (SizeOk() && !notice_shown_ && !teletype_) {
+    out += writer_->MoveCursor(cursor_row_, cursor_column_);
+  }
   out += writer_->caps().show_cursor;
   // A terminal that takes no output is not waited for.
   pollfd p{STDOUT_FILENO, POLLOUT, 0};
@@ -351,11 +416,16 @@ void Terminal::QuerySize() {
 }
 
 void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
-  grid_ = grid;
   have_grid_ = true;
   cursor_row_ = cursor_row;
   cursor_column_ = cursor_column;
-  if (!active_) return;
+  if (!active_ || teletype_ || !SizeOk()) {
+    // Not shown now: kept for the redraw. (When it is shown, the writer
+    // keeps it.)
+    grid_ = grid;
+    grid_kept_ = true;
+  }
+  if (!active_ || teletype_) return;
   if (!SizeOk()) {
     if (!notice_shown_) {
       const std::string notice = "dacfg needs a terminal of at least 80 x 25; this one is " +
@@ -368,14 +438,30 @@ void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
     return;
   }
   notice_shown_ = false;
-  const std::string update = writer_->Update(grid);
-  if (!update.empty()) Write(update);
+  grid_kept_ = false;
+  update_.clear();
+  writer_->Update(grid, update_, changed_rows_);
+  changed_rows_ = 0;
+  if (!update_.empty()) Write(update_);
 }
 
 void Terminal::Redraw() {
   writer_->Invalidate();
   notice_shown_ = false;
-  if (have_grid_) Present(grid_, cursor_row_, cursor_column_);
+  if (!have_grid_) return;
+  const Grid grid = grid_kept_ ? grid_ : writer_->shown();
+  Present(grid, cursor_row_, cursor_column_);
+}
+
+void Terminal::Teletype(std::string_view text) {
+  if (!active_ || (have_grid_ && !teletype_)) return;  // a screen is up: the grid shows it
+  teletype_ = true;
+  // The program's own report; anything else would show as a '?'.
+  std::string out;
+  for (const char c : text) {
+    out.push_back(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F) ? c : '?');
+  }
+  Write(out);
 }
 
 void Terminal::Bell() {
@@ -412,40 +498,81 @@ void Terminal::HandleSignals() {
 }
 
 void Terminal::ReadInput() {
-  char buf[256];
-  for (;;) {
+  char buf[1024];
+  // No more is taken from the terminal while a small backlog waits to be
+  // decoded: the kernel's buffer holds the rest of a flood, and the
+  // program's memory stays the same whatever is typed or pasted.
+  while (decoder_.PendingBytes() < kInputBound) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
     if ((p.revents & POLLIN) == 0) throw TerminationRequested{129};  // hung up
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    const std::size_t room = std::min(sizeof buf, kInputBound - decoder_.PendingBytes());
+    const ssize_t n = read(STDIN_FILENO, buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) throw TerminationRequested{129};  // end of input or the terminal gone
-    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Now());
-    if (n < static_cast<ssize_t>(sizeof buf)) return;
+    const auto got = static_cast<std::size_t>(n);
+    decoder_.Feed(std::string_view(buf, got), Now(), got == room);
+    if (got < room) return;
   }
 }
 
-void Terminal::Service(std::optional<Duration> timeout) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-  int ms = -1;
-  if (timeout) {
-    const auto us = timeout->count();
-    ms = us <= 0 ? 0 : static_cast<int>((us + 999) / 1000);
+bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
+  // select, not poll: on Linux it leaves in the timeout the time not slept,
+  // so a pause needs no clock reading around its wait.
+  fd_set fds;
+  FD_ZERO(&fds);
+  // With a full backlog the terminal is not watched (its input is not read
+  // until the backlog is decoded), only the signals.
+  const bool watch_input = decoder_.PendingBytes() < kInputBound;
+  if (watch_input) FD_SET(STDIN_FILENO, &fds);
+  FD_SET(g_signal_pipe[0], &fds);
+  timeval tv{};
+  timeval* limit = nullptr;
+  // Signals taken during a write wait for us: no sleep then, and the time
+  // asked for is still to come.
+  const bool signals_waiting = pending_signals_ != 0;
+  if (timeout || signals_waiting) {
+    const auto us = signals_waiting ? 0 : std::max<Duration::rep>(0, timeout->count());
+    tv.tv_sec = static_cast<time_t>(us / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    limit = &tv;
   }
-  if (pending_signals_ != 0) ms = 0;  // signals taken during a write wait for us
-  const int ready = poll(fds, 2, ms);
-  if (fds[1].revents != 0 || pending_signals_ != 0) HandleSignals();
-  if (ready > 0 && fds[0].revents != 0) ReadInput();
+  const int ready =
+      select(std::max(STDIN_FILENO, g_signal_pipe[0]) + 1, &fds, nullptr, nullptr, limit);
+  const int error = ready < 0 ? errno : 0;
+  if (left != nullptr) {
+    if (signals_waiting) {
+      *left = timeout.value_or(Duration::zero());
+    } else if (ready == 0 || limit == nullptr || (ready < 0 && error != EINTR)) {
+      *left = Duration::zero();
+    } else {
+      *left = Duration(static_cast<Duration::rep>(tv.tv_sec) * 1000000 + tv.tv_usec);
+    }
+  }
+  const bool quiet = ready == 0 && pending_signals_ == 0;
+  if ((ready > 0 && FD_ISSET(g_signal_pipe[0], &fds)) || pending_signals_ != 0) HandleSignals();
+  if (ready > 0 && watch_input && FD_ISSET(STDIN_FILENO, &fds)) ReadInput();
+  return quiet;
 }
 
 std::optional<KeyEvent> Terminal::TakeKey() {
-  Service(Duration::zero());
+  // A pause that has just ended with nothing from the terminal or the
+  // signals answers for this look at the keyboard: the animation's step asks
+  // right after its last pause, with only prints into the grid in between,
+  // and costs no system call for it. Otherwise (and every other time) the
+  // terminal is asked.
+  if (quiet_) {
+    quiet_ = false;
+  } else {
+    Service(Duration::zero());
+  }
   if (!SizeOk()) return std::nullopt;  // keys wait until the screen can be seen
   if (!decoder_.HasPendingBytes()) return std::nullopt;
   return decoder_.Next(Now());
 }
 
 void Terminal::WaitForInput(std::optional<Duration> limit) {
+  quiet_ = false;
   std::optional<Duration> timeout = limit;
   if (const auto pending = decoder_.TimeUntilComplete(Now()); pending && SizeOk()) {
     timeout = timeout ? std::min(*timeout, *pending) : *pending;
@@ -454,15 +581,15 @@ void Terminal::WaitForInput(std::optional<Duration> limit) {
 }
 
 void Terminal::Pause(Duration d) {
-  Duration now = Now();
-  const Duration deadline = now + d;
-  while (now < deadline) {
-    Service(deadline - now);
-    now = Now();
-  }
+  // The wait's own timeout counts the time down: the clock is not read.
+  Duration left = d;
+  bool quiet = false;
+  while (left > Duration::zero()) quiet = Service(left, &left);
+  quiet_ = quiet;
 }
 
 void Terminal::DiscardTypeAhead() {
+  quiet_ = false;
   ReadInput();
   tcflush(STDIN_FILENO, TCIFLUSH);
   decoder_.Clear();

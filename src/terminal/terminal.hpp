@@ -1,8 +1,9 @@
 // The real terminal: raw keyboard, the grid presented on the screen, timed
 // pauses, window resizes and signals. Implements the console's three seams.
 //
-// While the program waits it sleeps in poll(2) on the terminal and a signal
-// pipe: no processor time is spent between keys or animation steps.
+// While the program waits it sleeps in select(2) on the terminal and a
+// signal pipe: no processor time is spent between keys or animation steps.
+// Input is read only while less than 4 KiB of it waits to be decoded.
 #pragma once
 
 #include <termios.h>
@@ -31,8 +32,10 @@ class Terminal : public Display, public Keyboard, public Clock {
   static std::unique_ptr<Terminal> Open(std::string* error);
   ~Terminal() override;
 
+  void RowsChanged(std::uint32_t rows) override { changed_rows_ |= rows; }
   void Present(const Grid& grid, int cursor_row, int cursor_column) override;
   void Bell() override;
+  void Teletype(std::string_view text) override;
   std::optional<KeyEvent> TakeKey() override;
   void WaitForInput(std::optional<Duration> limit) override;
   bool IsInteractive() const override { return true; }
@@ -50,7 +53,9 @@ class Terminal : public Display, public Keyboard, public Clock {
   void EnterProgramMode();
   void LeaveProgramMode();
   // Reads what the terminal sent, handles signals; waits at most timeout.
-  void Service(std::optional<Duration> timeout);
+  // True when the wait ran out with nothing to read and no signal. left, if
+  // given, gets the part of timeout not slept (zero when it ran out).
+  bool Service(std::optional<Duration> timeout, Duration* left = nullptr);
   void HandleSignals();
   // Reads the signal pipe; ends the program (throws) for every signal whose
   // default is to end the process, keeps the others for HandleSignals.
@@ -64,15 +69,26 @@ class Terminal : public Display, public Keyboard, public Clock {
   termios saved_{};
   bool active_ = false;
   bool have_grid_ = false;
+  // The last grid, when the writer does not hold it (grid_kept_).
   Grid grid_{};
+  bool grid_kept_ = false;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   int rows_ = 0;
   int columns_ = 0;
   bool notice_shown_ = false;
+  // A report was written below the terminal's own text before any screen:
+  // the terminal keeps that text, and the grid is not shown.
+  bool teletype_ = false;
+  // The last pause ended by its time limit with nothing to read and no
+  // signal; taken by the next look at the keyboard.
+  bool quiet_ = false;
+  // Rows written since the writer last looked at them.
+  std::uint32_t changed_rows_ = ScreenWriter::kEveryRow;
   std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
   int ending_signal_ = 0;              // the first signal that ends the program
   std::unique_ptr<ScreenWriter> writer_;
+  std::string update_;  // the bytes of one update, its room kept from one to the next
   KeyDecoder decoder_;
 };
 

@@ -300,5 +300,63 @@ TEST(Teletype, WritesAtCursorKeepingColoursAndScrollsAll25Rows) {
   EXPECT_EQ(h.console.At(25, 1).attr, AttributeOf(colour::kYellow, colour::kBlue));
 }
 
+// A display that keeps each presented grid with the rows the console said
+// it wrote since the previous one.
+class ChangeRecorder : public Display {
+ public:
+  void RowsChanged(std::uint32_t rows) override { rows_ = rows; }
+  void Present(const Grid& grid, int, int) override { shown.push_back({grid, rows_}); }
+  void Bell() override {}
+  struct Shown {
+    Grid grid;
+    std::uint32_t rows;
+  };
+  std::vector<Shown> shown;
+
+ private:
+  std::uint32_t rows_ = 0;
+};
+
+TEST(ConsoleChangedRows, EveryRowThatChangedIsReported) {
+  ChangeRecorder display;
+  test::VirtualClock clock;
+  test::ScriptedKeyboard keyboard(clock);
+  Console console(display, keyboard, clock);
+  console.Present();
+  ASSERT_EQ(display.shown.back().rows, (1u << kRows) - 1) << "the first present is whole";
+  // Prints of glyphs and control bytes (tab, line ends, form feed, cursor
+  // moves) from every row, scrolling from rows 24 and 25, clearing, and the
+  // teletype path, with colours that change.
+  const Text pieces[] = {"x",    Text(100, 'y'), "a\tb",   "\r\n",
+                         "\x0c", "z\x1c\x1dw",   "\x0b q", Text(80, '=')};
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    console.SetColours(static_cast<int>(next(16)), static_cast<int>(next(8)));
+    console.MoveCursor(static_cast<int>(next(kRows)) + 1, static_cast<int>(next(kColumns)) + 1);
+    const unsigned op = next(20);
+    if (op == 0) {
+      console.ClearScreen();
+    } else if (op == 1) {
+      console.WriteTeletype("report\r\n\n");
+    } else if (op < 10) {
+      console.PrintText(pieces[next(std::size(pieces))]);
+    } else {
+      console.PrintLine(pieces[next(std::size(pieces))]);
+    }
+    console.Present();
+    const Grid& before = display.shown[display.shown.size() - 2].grid;
+    const ChangeRecorder::Shown& now = display.shown.back();
+    for (int r = 0; r < kRows; ++r) {
+      if (now.grid[r] != before[r]) {
+        ASSERT_NE((now.rows >> r) & 1, 0u) << "row " << r + 1 << " changed unreported, step " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dacfg

@@ -314,7 +314,7 @@ TEST_F(RecordFileTest, TransferFailuresLeaveTheFileAsItWas) {
       {false, EIO, ErrorCode::kDeviceIoError},        {false, EAGAIN, ErrorCode::kPermissionDenied},
       {false, EINVAL, ErrorCode::kBadRecordNumber},   {true, ENOSPC, ErrorCode::kDiskFull},
       {true, EDQUOT, ErrorCode::kDiskFull},           {true, EIO, ErrorCode::kDeviceIoError},
-      {true, EBADF, ErrorCode::kPathFileAccessError}, {true, EFBIG, ErrorCode::kBadRecordNumber},
+      {true, EBADF, ErrorCode::kPathFileAccessError}, {true, EFBIG, ErrorCode::kDiskFull},
       {true, EAGAIN, ErrorCode::kPermissionDenied},
   };
   for (const auto& c : cases) {
@@ -510,6 +510,8 @@ TEST(FileErrorCode, MapsTheSystemsErrors) {
       {kRead, EMEDIUMTYPE, ErrorCode::kDiskMediaError},
       {kRead, EINVAL, ErrorCode::kBadRecordNumber},
       {kWrite, EOVERFLOW, ErrorCode::kBadRecordNumber},
+      {kWrite, EFBIG, ErrorCode::kDiskFull},
+      {kRead, EFBIG, ErrorCode::kBadRecordNumber},
       {kLength, EBADF, ErrorCode::kBadRecordNumber},
       {kOpen, EINVAL, ErrorCode::kPathFileAccessError},
       {kOpen, ENAMETOOLONG, ErrorCode::kBadFileNameOrNumber},
