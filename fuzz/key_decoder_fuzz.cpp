@@ -8,7 +8,6 @@
 // holds no Escape byte, every carriage return is an Enter key, whatever bytes
 // surround it.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,29 +23,6 @@ std::vector<KeyEvent> Drain(KeyDecoder& decoder, Duration now) {
   std::vector<KeyEvent> keys;
   while (const std::optional<KeyEvent> key = decoder.Next(now)) keys.push_back(*key);
   return keys;
-}
-
-// A byte that breaks a UTF-8 sequence must not take the next key with it.
-// Until the decoder resynchronises on such a byte, the carriage return check
-// cannot hold; it is switched off with a notice.
-bool DecoderResynchronises() {
-  static const bool resynchronises = [] {
-    KeyDecoder probe(true);
-    probe.Feed("\xE9\r", Duration::zero());
-    std::vector<KeyEvent> keys = Drain(probe, Duration::zero());
-    const std::vector<KeyEvent> later = Drain(probe, milliseconds(200));
-    keys.insert(keys.end(), later.begin(), later.end());
-    bool enter = false;
-    for (const KeyEvent& k : keys) enter = enter || (k.code == 13 && k.scan == 0);
-    if (!enter) {
-      std::fprintf(stderr,
-                   "key_decoder_fuzz: the decoder loses the key after a broken UTF-8 "
-                   "sequence (E9 0D gives no Enter); the carriage return check is off "
-                   "until that is mended\n");
-    }
-    return enter;
-  }();
-  return resynchronises;
 }
 
 void Run(Input& in) {
@@ -98,7 +74,7 @@ void Run(Input& in) {
     Require(at_once == keys, "the keys do not depend on how the bytes were cut into reads");
   }
 
-  if (all.find('\x1b') == std::string::npos && DecoderResynchronises()) {
+  if (all.find('\x1b') == std::string::npos) {
     std::size_t returns = 0;
     for (const char c : all) returns += c == '\r';
     std::size_t enters = 0;
