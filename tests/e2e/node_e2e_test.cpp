@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/pc_colours.hpp"
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"
 
@@ -36,11 +37,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   options.cwd = dir.path();
   ASSERT_TRUE(term.Start(options));
   ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
-  term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForText(6, 33, " Node 1 Setup "));
-  ASSERT_TRUE(term.WaitForText(22, 27, "Drop file location & name "));
+  ASSERT_TRUE(OpenNodeSetup(term));
   ASSERT_EQ(ReadFile(dir.File("Node.cfg")), std::string()) << "created empty on entry";
 
   // Node 1: the drop file in lower case, then the X-modem send line.
@@ -85,13 +82,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
 
   // Back to the main screen, then Exit: the question comes because of the
   // node edits alone; N keeps "DA.CFG" as it was.
-  term.Send(keys::kEscape);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
-  term.Send(keys::kLeft);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForText(6, 28, "Save configuration (Y/N)"));
-  term.Send("n");
+  ASSERT_TRUE(LeaveWithoutSaving(term));
   EXPECT_EQ(term.WaitForExit(), 0);
 
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);

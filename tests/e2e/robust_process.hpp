@@ -147,7 +147,7 @@ struct Job {
     }
     pid = WaitForPidFile(dir.File("pid"));
     guard.pid = pid;
-    return pid > 0 && WaitForMainScreen(term, where);
+    return pid > 0 && WaitForMainScreen(term, kDefaultTimeout, where);
   }
 };
 

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"
 #include "support/repeat.hpp"
@@ -66,18 +67,10 @@ inline std::vector<std::string> Env(const std::string& term, bool utf8) {
 // ---------------------------------------------------------------------------
 // Screens and output.
 
-inline const std::string kConfigurationHint = "Setup configuration file";
-inline const std::string kBanner = " Dial-Atlas Configuration Utility ";
 inline const std::string kMenuBar =
     "  Configuration     Node Setup     Documentation                          Exit  ";
 
 using test::Repeat;
-
-inline std::string AllRows(const PtyHarness& term) {
-  std::string all;
-  for (int row = 1; row <= term.rows(); ++row) all += term.RowText(row) + "\n";
-  return all;
-}
 
 struct Snapshot {
   std::vector<Cell> cells;  // 25 x 80, row by row
@@ -189,30 +182,6 @@ inline void ExpectNoControlStrings(std::string_view raw, bool utf8) {
 inline std::string SiteRecord(const std::string& bbs, const std::string& first,
                               const std::string& last, const std::string& upload) {
   return Counted(bbs, 40) + Counted(first, 40) + Counted(last, 40) + Counted(upload, 3);
-}
-
-// From the main screen: the Site Info box with line 1 selected.
-inline bool OpenSiteInfo(PtyHarness& term,
-                         std::source_location where = std::source_location::current()) {
-  term.Send(keys::kEnter);
-  return term.WaitForText(6, 34, " Site Info ", kDefaultTimeout, where) &&
-         term.WaitForText(22, 23, "Enter SysOp's first name (No Alias)", kDefaultTimeout, where);
-}
-
-// From the main screen: the Node Setup box of node 1, line 1 selected.
-inline bool OpenNodeSetup(PtyHarness& term,
-                          std::source_location where = std::source_location::current()) {
-  term.Send(keys::kRight);
-  if (!term.WaitForText(22, 35, "Setup Nodes", kDefaultTimeout, where)) return false;
-  term.Send(keys::kEnter);
-  return term.WaitForText(6, 33, " Node 1 Setup ", kDefaultTimeout, where) &&
-         term.WaitForText(22, 27, "Drop file location & name ", kDefaultTimeout, where);
-}
-
-inline bool WaitForMainScreen(PtyHarness& term,
-                              std::source_location where = std::source_location::current()) {
-  return term.WaitForText(22, 28, kConfigurationHint, kDefaultTimeout, where) &&
-         term.WaitForText(15, 24, kBanner, kDefaultTimeout, where);
 }
 
 }  // namespace dacfg::e2e::robust

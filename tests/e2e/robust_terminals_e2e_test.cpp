@@ -122,13 +122,10 @@ std::optional<Seen> Drive(const TermCase& tc, bool utf8) {
   seen.keys = Take(term);
 
   // Out through the exit, without saving.
-  term.Send(keys::kEscape);
-  if (!WaitForMainScreen(term)) return std::nullopt;
-  term.Send(keys::kLeft);
-  if (!term.WaitForText(22, 28, "Exit and Save config file")) return std::nullopt;
-  term.Send(keys::kEnter);
-  if (!term.WaitForTextInRow(6, "Save configuration (Y/N)")) return std::nullopt;
-  term.Send("n");
+  if (const ::testing::AssertionResult left = LeaveWithoutSaving(term); !left) {
+    ADD_FAILURE() << left.message();
+    return std::nullopt;
+  }
   EXPECT_TRUE(term.WaitForTextInRow(1, "Be sure to visit"));
   EXPECT_EQ(term.WaitForExit(), 0);
   EXPECT_TRUE(term.CursorVisible());
@@ -306,13 +303,7 @@ TEST_P(RobustUnderTmux, TheScreensAndKeysComeThroughTmux) {
   EXPECT_TRUE(term.WaitForText(7, 25, " G O ; ? Hx "));
   term.Send(keys::kEnter);
   ASSERT_TRUE(term.WaitForText(22, 23, "Enter SysOp's last name (No Alias)"));
-  term.Send(keys::kEscape);
-  ASSERT_TRUE(WaitForMainScreen(term));
-  term.Send(keys::kLeft);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForTextInRow(6, "Save configuration (Y/N)"));
-  term.Send("n");
+  ASSERT_TRUE(LeaveWithoutSaving(term));
   // The program's farewell, then tmux ends with its only window.
   const std::optional<int> status = term.WaitForExit();
   EXPECT_EQ(status, 0);
@@ -328,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Robust, RobustUnderTmux, ::testing::Values(true, false)
 // Too small a terminal.
 
 bool NoticeShown(const PtyHarness& term) {
-  return AllRows(term).find("80 x 25") != std::string::npos;
+  return ScreenText(term).find("80 x 25") != std::string::npos;
 }
 
 TEST(RobustResize, KeysTypedWhileTooSmallActAfterGrowingInOrder) {
@@ -340,7 +331,7 @@ TEST(RobustResize, KeysTypedWhileTooSmallActAfterGrowingInOrder) {
   term.Send(std::string(keys::kRight) + std::string(keys::kEnter));
   term.Pump(milliseconds(500));
   EXPECT_TRUE(NoticeShown(term));
-  EXPECT_EQ(AllRows(term).find("Node"), std::string::npos) << AllRows(term);
+  EXPECT_EQ(ScreenText(term).find("Node"), std::string::npos) << ScreenText(term);
   term.Resize(25, 80);
   ASSERT_TRUE(term.WaitForText(6, 33, " Node 1 Setup "));
   EXPECT_EQ(term.RowText(1), Repeat("─", 80));
@@ -374,7 +365,7 @@ TEST_P(RobustShrink, SiteInfoComesBackAsItWasAndTheKeysActInOrder) {
   // Small, then large again: the same screen, line 3 still selected.
   term.Resize(small.rows, small.columns);
   ASSERT_TRUE(term.WaitUntil([&] { return NoticeShown(term); }, "the notice of the size needed"));
-  EXPECT_EQ(AllRows(term).find("Site Info"), std::string::npos);
+  EXPECT_EQ(ScreenText(term).find("Site Info"), std::string::npos);
   // Waiting for a larger terminal costs no processor time.
   const pid_t pid = ChildNamed("dacfg");
   ASSERT_GT(pid, 0);
@@ -396,7 +387,7 @@ TEST_P(RobustShrink, SiteInfoComesBackAsItWasAndTheKeysActInOrder) {
   term.Send(std::string(keys::kUp) + "\rZed\r");
   term.Pump(milliseconds(300));
   EXPECT_TRUE(NoticeShown(term));
-  EXPECT_EQ(AllRows(term).find("Zed"), std::string::npos) << "typed keys acted while hidden";
+  EXPECT_EQ(ScreenText(term).find("Zed"), std::string::npos) << "typed keys acted while hidden";
   term.Resize(25, 80);
   // The editor adds to the end of the value.
   ASSERT_TRUE(term.WaitForText(9, 25, "OsgunZed "));

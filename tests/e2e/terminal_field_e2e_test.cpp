@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"
 
@@ -22,8 +23,6 @@ namespace {
 
 using test::Counted;
 
-const std::string kConfigurationHint = "Setup configuration file";
-const std::string kBanner = " Dial-Atlas Configuration Utility ";
 const std::string kFirstNameHint = "Enter SysOp's first name (No Alias)";
 const std::string kLastNameHint = "Enter SysOp's last name (No Alias)";
 
@@ -37,25 +36,6 @@ std::vector<std::string> Env(const std::string& term, std::vector<std::string> m
 // The program started by the shell after `before` (shell commands).
 std::vector<std::string> ThroughShell(const std::string& before) {
   return {"/bin/sh", "-c", before + "; exec " + std::string(DACFG_BINARY)};
-}
-
-bool WaitForMainScreen(PtyHarness& term,
-                       std::source_location where = std::source_location::current()) {
-  return term.WaitForText(22, 28, kConfigurationHint, kDefaultTimeout, where) &&
-         term.WaitForText(15, 24, kBanner, kDefaultTimeout, where);
-}
-
-bool OpenSiteInfo(PtyHarness& term, std::source_location where = std::source_location::current()) {
-  term.Send(keys::kEnter);
-  return term.WaitForText(6, 34, " Site Info ", kDefaultTimeout, where) &&
-         term.WaitForText(22, 23, kFirstNameHint, kDefaultTimeout, where);
-}
-
-void ExpectTerminalRestored(const PtyHarness& term) {
-  EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
-  EXPECT_EQ(term.ModesNow().c_iflag, term.ModesAtStart().c_iflag);
-  EXPECT_EQ(term.ModesNow().c_oflag, term.ModesAtStart().c_oflag);
-  EXPECT_TRUE(term.CursorVisible());
 }
 
 // ---------------------------------------------------------------------------
@@ -259,28 +239,12 @@ TEST(FieldTerminal, ASaveUnderAFileSizeLimitOfZeroIsDiskFull) {
   ASSERT_TRUE(term.WaitForText(22, 23, kLastNameHint));
   term.Send(keys::kEscape);
   ASSERT_TRUE(WaitForMainScreen(term));
-  term.Send(keys::kLeft);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForTextInRow(6, "Save configuration (Y/N)"));
-  term.Send("y");
+  ASSERT_TRUE(AnswerSave(term, "y"));
   ASSERT_TRUE(term.WaitUntil(
-      [&] {
-        for (int row = 1; row <= 25; ++row) {
-          if (term.RowText(row).find("Disk full in module") != std::string::npos) return true;
-        }
-        return false;
-      },
+      [&] { return ScreenText(term).find("Disk full in module") != std::string::npos; },
       "the Disk full report"));
   ASSERT_TRUE(term.WaitUntil(
-      [&] {
-        for (int row = 1; row <= 25; ++row) {
-          if (term.RowText(row).find("Hit any key to return to system") != std::string::npos) {
-            return true;
-          }
-        }
-        return false;
-      },
+      [&] { return ScreenText(term).find("Hit any key to return to system") != std::string::npos; },
       "the key wait"));
   term.Pump(milliseconds(500));  // keys typed before the wait are thrown away
   term.Send(" ");

@@ -11,10 +11,8 @@
 
 #include "e2e/pty_harness.hpp"
 #include "e2e/run_program.hpp"
+#include "e2e/run_tool.hpp"
 
-#ifndef DACFG_TOOL_BINARY
-#error "DACFG_TOOL_BINARY must be defined by the build"
-#endif
 #ifndef DACFG_VERSION
 #error "DACFG_VERSION must be defined by the build"
 #endif
@@ -24,13 +22,6 @@
 
 namespace dacfg::e2e {
 namespace {
-
-Outcome Tool(const std::vector<std::string>& arguments, const std::string& cwd,
-             const std::optional<std::string>& input = std::nullopt) {
-  std::vector<std::string> argv = {DACFG_TOOL_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunWithoutTerminal(argv, cwd, input);
-}
 
 std::string Shown(const std::vector<std::string>& args) {
   std::string shown;

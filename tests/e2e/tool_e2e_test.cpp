@@ -9,23 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "e2e/run_program.hpp"
+#include "e2e/run_tool.hpp"
 #include "support/counted_text.hpp"
-
-#ifndef DACFG_TOOL_BINARY
-#error "DACFG_TOOL_BINARY must be defined by the build"
-#endif
 
 namespace dacfg::e2e {
 namespace {
-
-Outcome Tool(const std::vector<std::string>& arguments, const std::string& cwd,
-             const std::optional<std::string>& input = std::nullopt) {
-  std::vector<std::string> argv = {DACFG_TOOL_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunWithoutTerminal(argv, cwd, input);
-}
 
 // Each write the tool may try while dacfg runs.
 const std::vector<std::vector<std::string>> kWrites = {
@@ -65,10 +56,7 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   ExpectEveryWriteRefused(dir.path(), {"DA.CFG"});
 
   // On the Node Setup screen, with "Node.cfg" open too and node 1 edited.
-  term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForText(6, 33, " Node 1 Setup "));
+  ASSERT_TRUE(OpenNodeSetup(term));
   term.Send("\rc:\\bbs\\door.sys\r");
   ASSERT_TRUE(term.WaitForText(7, 33, "C:\\BBS\\DOOR.SYS"));
   ExpectEveryWriteRefused(dir.path(), {"DA.CFG", "Node.cfg"});
@@ -84,13 +72,7 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   EXPECT_NE(shown.out.find("C:\\BBS\\DOOR.SYS"), std::string::npos) << shown.out;
 
   // dacfg ends (the site is not saved); then the tool writes.
-  term.Send(keys::kEscape);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
-  term.Send(keys::kLeft);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForText(6, 28, "Save configuration (Y/N)"));
-  term.Send("n");
+  ASSERT_TRUE(LeaveWithoutSaving(term));
   ASSERT_EQ(term.WaitForExit(), 0);
 
   const Outcome set = Tool({"set", "node", "2", "xmodem_send", "dsz port 2 sx %1"}, dir.path());
@@ -134,9 +116,7 @@ TEST(ToolBesideDacfg, DacfgHoldsBothFilesFromStartUpAndOnlyAWriterIsStopped) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.out.find("\"Lantern Street\"  length 14"), std::string::npos) << shown.out;
 
-  term.Send(keys::kLeft);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-  term.Send(keys::kEnter);
+  ASSERT_TRUE(ChooseExit(term));
   ASSERT_EQ(term.WaitForExit(), 0);
   for (const char* name : {"DA.CFG", "node.cfg"}) {
     EXPECT_TRUE(CanLock(dir.File(name), LOCK_EX)) << name << " still held";

@@ -1,5 +1,5 @@
-// Helpers of the fault runs: the records' bytes, the ways through the
-// screens, the end through a fatal report, a memory file system mounted for
+// Helpers of the fault runs: the records' bytes, an edit of the BBS name,
+// the end through a fatal report, a memory file system mounted for
 // a test, and running the program as an unprivileged user.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"
 
@@ -57,36 +58,6 @@ inline std::string ReadHead(const std::string& path, std::size_t n) {
   return out;
 }
 
-inline std::string ScreenText(const PtyHarness& term) {
-  std::string all;
-  for (int row = 1; row <= term.rows(); ++row) all += term.RowText(row) + "\n";
-  return all;
-}
-
-inline bool WaitForMainScreen(PtyHarness& term, std::chrono::milliseconds timeout = kDefaultTimeout,
-                              std::source_location where = std::source_location::current()) {
-  return term.WaitForText(22, 28, "Setup configuration file", timeout, where) &&
-         term.WaitForText(15, 24, " Dial-Atlas Configuration Utility ", timeout, where);
-}
-
-// From the main screen: the Node Setup box of node 1, line 1 selected.
-inline bool OpenNodeSetup(PtyHarness& term, std::chrono::milliseconds timeout = kDefaultTimeout,
-                          std::source_location where = std::source_location::current()) {
-  term.Send(keys::kRight);
-  if (!term.WaitForText(22, 35, "Setup Nodes", timeout, where)) return false;
-  term.Send(keys::kEnter);
-  return term.WaitForTextInRow(6, " Node 1 Setup ", timeout, where) &&
-         term.WaitForText(22, 27, "Drop file location & name ", timeout, where);
-}
-
-// From the main screen: the Site Info box with line 1 selected.
-inline bool OpenSiteInfo(PtyHarness& term, std::chrono::milliseconds timeout = kDefaultTimeout,
-                         std::source_location where = std::source_location::current()) {
-  term.Send(keys::kEnter);
-  return term.WaitForText(6, 34, " Site Info ", timeout, where) &&
-         term.WaitForText(22, 23, "Enter SysOp's first name (No Alias)", timeout, where);
-}
-
 // From the main screen: the BBS name replaced by name, back to the main
 // screen.
 inline bool EditBbsName(PtyHarness& term, const std::string& name,
@@ -104,28 +75,6 @@ inline bool EditBbsName(PtyHarness& term, const std::string& name,
   if (!term.WaitForTextInRow(22, "Upload toggle switch", timeout, where)) return false;
   term.Send(keys::kEscape);
   return WaitForMainScreen(term, timeout, where);
-}
-
-// From the main screen: Exit, and the save question answered.
-inline bool AnswerSave(PtyHarness& term, const std::string& answer,
-                       std::chrono::milliseconds timeout = kDefaultTimeout,
-                       std::source_location where = std::source_location::current()) {
-  term.Send(keys::kLeft);
-  if (!term.WaitForText(22, 28, "Exit and Save config file", timeout, where)) return false;
-  term.Send(keys::kEnter);
-  if (!term.WaitForTextInRow(6, "Save configuration (Y/N)", timeout, where)) return false;
-  term.Send(answer);
-  return true;
-}
-
-// The terminal is as it was before the program started, cursor shown.
-inline void ExpectTerminalRestored(const PtyHarness& term,
-                                   std::source_location where = std::source_location::current()) {
-  SCOPED_TRACE(::testing::Message() << "from line " << where.line());
-  EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
-  EXPECT_EQ(term.ModesNow().c_iflag, term.ModesAtStart().c_iflag);
-  EXPECT_EQ(term.ModesNow().c_oflag, term.ModesAtStart().c_oflag);
-  EXPECT_TRUE(term.CursorVisible());
 }
 
 // Waits for the fatal report with message, answers its key and gives the

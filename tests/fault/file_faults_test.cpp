@@ -317,9 +317,7 @@ TEST_P(SiteLengthTest, StartsOrOverflowsAndLeavesTheFile) {
     EXPECT_EQ(term.RowText(11).find("Old BBS") != std::string::npos, c.size >= 66);
     term.Send(keys::kEscape);
     ASSERT_TRUE(WaitForMainScreen(term));
-    term.Send(keys::kLeft);
-    ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-    term.Send(keys::kEnter);
+    ASSERT_TRUE(ChooseExit(term));
     EXPECT_EQ(term.WaitForExit(), 0);
   }
   EXPECT_EQ(fs::file_size(dir.File("DA.CFG")), c.size);
@@ -345,13 +343,7 @@ TEST(NodeLength, ASparse4GiBNodeFileIsEditedInPlace) {
   term.Send("\rc:\\three\r");
   ASSERT_TRUE(term.WaitForText(7, 33, "C:\\THREE"));
   ASSERT_TRUE(term.WaitForTextInRow(22, "X-Modem Send Command line"));
-  term.Send(keys::kEscape);
-  ASSERT_TRUE(WaitForMainScreen(term));
-  term.Send(keys::kLeft);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Exit and Save config file"));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForTextInRow(6, "Save configuration (Y/N)"));
-  term.Send("n");
+  ASSERT_TRUE(LeaveWithoutSaving(term));
   EXPECT_EQ(term.WaitForExit(), 0);
   EXPECT_EQ(fs::file_size(dir.File("Node.cfg")), std::uint64_t{1} << 32);
   std::string record = Counted("C:\\THREE", 40);

@@ -1,0 +1,108 @@
+// The ways through the screens that the end-to-end tests and the fault runs
+// share: waiting for the main screen, opening its boxes, leaving through
+// Exit, and looking at the terminal the program leaves behind.
+//
+// Every wait names the caller's line when it times out. The steps of the way
+// out give a ::testing::AssertionResult that names the step that failed:
+//
+//   ASSERT_TRUE(LeaveWithoutSaving(term));
+//   EXPECT_EQ(term.WaitForExit(), 0);
+#pragma once
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "e2e/pty_harness.hpp"
+
+namespace dacfg::e2e {
+
+inline const std::string kConfigurationHint = "Setup configuration file";
+inline const std::string kBanner = " Dial-Atlas Configuration Utility ";
+inline const std::string kExitHint = "Exit and Save config file";
+inline const std::string kSaveQuestion = "Save configuration (Y/N)";
+
+// Every row of the screen, each ended by a newline.
+inline std::string ScreenText(const PtyHarness& term) {
+  std::string all;
+  for (int row = 1; row <= term.rows(); ++row) all += term.RowText(row) + "\n";
+  return all;
+}
+
+inline bool WaitForMainScreen(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+                              std::source_location where = std::source_location::current()) {
+  return term.WaitForText(22, 28, kConfigurationHint, timeout, where) &&
+         term.WaitForText(15, 24, kBanner, timeout, where);
+}
+
+// From the main screen: the Site Info box with line 1 selected.
+inline bool OpenSiteInfo(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+                         std::source_location where = std::source_location::current()) {
+  term.Send(keys::kEnter);
+  return term.WaitForText(6, 34, " Site Info ", timeout, where) &&
+         term.WaitForText(22, 23, "Enter SysOp's first name (No Alias)", timeout, where);
+}
+
+// From the main screen: the Node Setup box of node 1, line 1 selected.
+inline bool OpenNodeSetup(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+                          std::source_location where = std::source_location::current()) {
+  term.Send(keys::kRight);
+  if (!term.WaitForText(22, 35, "Setup Nodes", timeout, where)) return false;
+  term.Send(keys::kEnter);
+  return term.WaitForText(6, 33, " Node 1 Setup ", timeout, where) &&
+         term.WaitForText(22, 27, "Drop file location & name ", timeout, where);
+}
+
+// From the main screen: Left to Exit, and Enter on it. With nothing edited
+// the program ends; otherwise it asks whether to save.
+inline ::testing::AssertionResult ChooseExit(
+    PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+    std::source_location where = std::source_location::current()) {
+  term.Send(keys::kLeft);
+  if (!term.WaitForText(22, 28, kExitHint, timeout, where)) {
+    return ::testing::AssertionFailure()
+           << "Left from the main screen: no \"" << kExitHint << "\" at row 22, column 28";
+  }
+  term.Send(keys::kEnter);
+  return ::testing::AssertionSuccess();
+}
+
+// From the main screen: Exit, and the save question answered.
+inline ::testing::AssertionResult AnswerSave(
+    PtyHarness& term, std::string_view answer, milliseconds timeout = kDefaultTimeout,
+    std::source_location where = std::source_location::current()) {
+  if (::testing::AssertionResult chosen = ChooseExit(term, timeout, where); !chosen) return chosen;
+  if (!term.WaitForText(6, 28, kSaveQuestion, timeout, where)) {
+    return ::testing::AssertionFailure()
+           << "Enter on Exit: no \"" << kSaveQuestion << "\" at row 6, column 28";
+  }
+  term.Send(answer);
+  return ::testing::AssertionSuccess();
+}
+
+// From a box of the main screen: Escape back to the main screen, Exit, and
+// N to the save question. The program ends then; the caller waits for it.
+inline ::testing::AssertionResult LeaveWithoutSaving(
+    PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+    std::source_location where = std::source_location::current()) {
+  term.Send(keys::kEscape);
+  if (!WaitForMainScreen(term, timeout, where)) {
+    return ::testing::AssertionFailure() << "Escape: the main screen did not come back";
+  }
+  return AnswerSave(term, "n", timeout, where);
+}
+
+// The terminal is as it was before the program started, cursor shown.
+inline void ExpectTerminalRestored(const PtyHarness& term,
+                                   std::source_location where = std::source_location::current()) {
+  SCOPED_TRACE(::testing::Message() << "from line " << where.line());
+  EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
+  EXPECT_EQ(term.ModesNow().c_iflag, term.ModesAtStart().c_iflag);
+  EXPECT_EQ(term.ModesNow().c_oflag, term.ModesAtStart().c_oflag);
+  EXPECT_TRUE(term.CursorVisible());
+}
+
+}  // namespace dacfg::e2e
