@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.hpp"
 #include "console/line_editor.hpp"
-#include "console/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace dacfg::fuzz {

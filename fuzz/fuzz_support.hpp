@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "support/headless.hpp"
 
 namespace dacfg::fuzz {

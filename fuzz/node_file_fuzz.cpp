@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/file_system.hpp"
-#include "console/record_file.hpp"
+#include "files/file_system.hpp"
+#include "files/record_file.hpp"
 #include "fuzz_support.hpp"
 #include "records/node_config.hpp"
 #include "screens/node_setup_screen.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "fuzz_support.hpp"
 #include "terminal/screen_writer.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/record_file.hpp"
+#include "files/record_file.hpp"
 #include "fuzz_support.hpp"
 #include "records/site_config.hpp"
 #include "screens/site_info_screen.hpp"

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/cp437.hpp"
 #include "console/console_io.hpp"
-#include "console/cp437.hpp"
 #include "console/pc_colours.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/printable.hpp"
+#include "base/printable.hpp"
 
 #ifndef DACFG_VERSION
 #error "DACFG_VERSION must be defined by the build"

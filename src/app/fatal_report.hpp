@@ -1,9 +1,9 @@
 // The report of a fatal error, written where the console's cursor stands.
 #pragma once
 
+#include "base/fatal_error.hpp"
 #include "console/console.hpp"
-#include "console/fatal_error.hpp"
-#include "console/record_file.hpp"
+#include "files/record_file.hpp"
 
 namespace dacfg {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
 

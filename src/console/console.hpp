@@ -7,8 +7,8 @@
 // program is about to wait.
 #pragma once
 
+#include "base/text.hpp"
 #include "console/console_io.hpp"
-#include "console/text.hpp"
 
 namespace dacfg {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <span>
 
-#include "records/counted_field.hpp"
+#include "files/counted_field.hpp"
 
 namespace dacfg {
 

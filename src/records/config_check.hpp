@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "records/node_config.hpp"
 #include "records/site_config.hpp"
 

@@ -1,6 +1,6 @@
 #include "records/node_config.hpp"
 
-#include "records/counted_field.hpp"
+#include "files/counted_field.hpp"
 
 namespace dacfg {
 

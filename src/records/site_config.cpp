@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/counted_field.hpp"
+#include "files/counted_field.hpp"
 
 namespace dacfg {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "console/record_file.hpp"
-#include "console/text.hpp"
+#include "base/text.hpp"
+#include "files/record_file.hpp"
 
 namespace dacfg {
 

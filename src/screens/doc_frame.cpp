@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_glyphs.hpp"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "base/text.hpp"
 #include "console/pc_colours.hpp"
-#include "console/text.hpp"
 
 namespace dacfg {
 

@@ -1,9 +1,9 @@
 #include "screens/form.hpp"
 
+#include "base/text.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
-#include "console/text.hpp"
 
 namespace dacfg {
 

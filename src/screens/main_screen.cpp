@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_glyphs.hpp"

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "base/text.hpp"
 #include "console/console.hpp"
-#include "console/record_file.hpp"
-#include "console/text.hpp"
+#include "files/record_file.hpp"
 #include "records/site_config.hpp"
 
 namespace dacfg {

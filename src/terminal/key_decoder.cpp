@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/pc_keys.hpp"
 
 namespace dacfg {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace dacfg {
 

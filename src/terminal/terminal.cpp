@@ -19,7 +19,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "terminal/glyph_fallback.hpp"
 
 namespace dacfg {

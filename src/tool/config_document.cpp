@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "tool/cp437_unicode.hpp"
+#include "base/cp437_unicode.hpp"
 
 namespace dacfg::tool {
 

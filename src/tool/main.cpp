@@ -14,8 +14,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "console/file_system.hpp"
-#include "console/printable.hpp"
+#include "base/printable.hpp"
+#include "files/file_system.hpp"
 #include "tool/config_document.hpp"
 #include "tool/tool_commands.hpp"
 

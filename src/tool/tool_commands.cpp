@@ -7,10 +7,10 @@
 #include <map>
 #include <vector>
 
+#include "base/cp437_unicode.hpp"
+#include "files/counted_field.hpp"
 #include "records/config_check.hpp"
-#include "records/counted_field.hpp"
 #include "tool/config_document.hpp"
-#include "tool/cp437_unicode.hpp"
 
 namespace dacfg::tool {
 

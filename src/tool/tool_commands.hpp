@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/fatal_error.hpp"
-#include "console/record_file.hpp"
+#include "base/fatal_error.hpp"
+#include "files/record_file.hpp"
 #include "records/node_config.hpp"
 #include "records/site_config.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "console/pc_keys.hpp"
 #include "support/counted_text.hpp"
 #include "support/fatal_code.hpp"

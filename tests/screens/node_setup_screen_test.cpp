@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "console/fatal_error.hpp"
-#include "console/file_system.hpp"
+#include "base/fatal_error.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
+#include "files/file_system.hpp"
 #include "records/node_config.hpp"
 #include "support/headless.hpp"
 #include "support/node_files.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 
 namespace dacfg::test {
 

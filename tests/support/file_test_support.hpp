@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.hpp"
-#include "console/file_system.hpp"
+#include "base/fatal_error.hpp"
+#include "files/file_system.hpp"
 #include "support/fatal_code.hpp"
 #include "support/temp_directory.hpp"
 

@@ -1,6 +1,6 @@
 #include "support/headless.hpp"
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace dacfg::test {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/pc_colours.hpp"
 
 namespace dacfg::test {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "screens/main_screen.hpp"
 #include "support/headless.hpp"

@@ -2,11 +2,11 @@
 // dacfg-tool's commands give the same bytes.
 #include <gtest/gtest.h>
 
+#include "base/cp437_unicode.hpp"
 #include "records/site_config.hpp"
 #include "screens/node_setup_screen.hpp"
 #include "screens/site_info_screen.hpp"
 #include "support/headless.hpp"
-#include "tool/cp437_unicode.hpp"
 #include "tool/tool_commands.hpp"
 #include "tool/tool_test_support.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 
 namespace dacfg {
 

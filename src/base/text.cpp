@@ -1,8 +1,8 @@
-#include "console/text.hpp"
+#include "base/text.hpp"
 
 #include <cmath>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 
 namespace dacfg {
 

@@ -1,4 +1,4 @@
-#include "console/file_system.hpp"
+#include "files/file_system.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "console/text.hpp"
+#include "base/text.hpp"
 
 namespace dacfg {
 

@@ -1,4 +1,4 @@
-#include "console/record_file.hpp"
+#include "files/record_file.hpp"
 
 #include <fcntl.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "console/file_system.hpp"
+#include "files/file_system.hpp"
 
 namespace dacfg {
 

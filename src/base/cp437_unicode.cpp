@@ -1,10 +1,10 @@
-#include "tool/cp437_unicode.hpp"
+#include "base/cp437_unicode.hpp"
 
 #include <array>
 #include <cstdio>
 #include <unordered_map>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace dacfg::tool {
 

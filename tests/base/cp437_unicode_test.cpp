@@ -1,5 +1,5 @@
 // Code page 437 as JSON text and back: every byte survives.
-#include "tool/cp437_unicode.hpp"
+#include "base/cp437_unicode.hpp"
 
 #include <gtest/gtest.h>
 

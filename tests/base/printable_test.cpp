@@ -1,6 +1,6 @@
 // Outside text in messages: nothing a terminal could take as a control
 // sequence gets through, and text stays readable.
-#include "console/printable.hpp"
+#include "base/printable.hpp"
 
 #include <gtest/gtest.h>
 

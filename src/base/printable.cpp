@@ -1,4 +1,4 @@
-#include "console/printable.hpp"
+#include "base/printable.hpp"
 
 #include <cstdint>
 #include <cstdio>

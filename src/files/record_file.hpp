@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "console/text.hpp"
+#include "base/text.hpp"
 
 namespace dacfg {
 

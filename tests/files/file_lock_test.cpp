@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "console/record_file.hpp"
+#include "files/record_file.hpp"
 #include "support/file_test_support.hpp"
 
 namespace dacfg {

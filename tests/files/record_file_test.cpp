@@ -1,4 +1,4 @@
-#include "console/record_file.hpp"
+#include "files/record_file.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/file_system.hpp"
+#include "files/file_system.hpp"
 #include "support/file_test_support.hpp"
 
 namespace dacfg {

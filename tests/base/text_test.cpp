@@ -1,8 +1,8 @@
-#include "console/text.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "console/pc_keys.hpp"
 #include "support/fatal_code.hpp"
 

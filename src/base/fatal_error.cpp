@@ -1,4 +1,4 @@
-#include "console/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 
 #include <cstdio>
 #include <string_view>
