@@ -5,6 +5,7 @@
 
 #include "base/cp437.hpp"
 #include "console/pc_keys.hpp"
+#include "terminal/ansi_bbs.hpp"
 
 namespace dacfg {
 
@@ -406,6 +407,13 @@ std::optional<KeyEvent> KeyDecoder::Next(Duration now) {
       if (lone_escape) return Character(key::kEscape);
       if (alt_o) return Extended(LetterScan('O'));
       return std::nullopt;
+    }
+    if (reports_ && first == kEsc && parsed.length > 3 && in[1] == '[' &&
+        in[parsed.length - 1] == 'R') {
+      if (auto report = ParseCursorReport(in.substr(2, parsed.length - 3))) {
+        report_ = report;
+        parsed.key.reset();
+      }
     }
     start_ += parsed.length;
     skipping_ = parsed.too_long;

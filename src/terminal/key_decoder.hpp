@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console_io.hpp"
 
@@ -58,6 +59,11 @@ class KeyDecoder {
   std::size_t PendingBytes() const { return buffer_.size() - start_; }
   // Forgets every byte not yet decoded.
   void Clear();
+  // From now on ESC [ rows ; columns R is a cursor position report, the
+  // answer to a size question, and no key (a BBS terminal sends F3 as ESC O R).
+  void ReadCursorReports() { reports_ = true; }
+  // The last report decoded since the previous call, if any.
+  std::optional<std::pair<int, int>> TakeCursorReport() { return std::exchange(report_, {}); }
 
  private:
   enum class Match { kNone, kPartial, kComplete };
@@ -79,6 +85,8 @@ class KeyDecoder {
   bool cr_continues_ = false;  // the last read ended in a CR and was cut short
   Duration escape_time_{};
   std::map<std::string, KeyEvent, std::less<>> extra_;
+  bool reports_ = false;
+  std::optional<std::pair<int, int>> report_;
 };
 
 }  // namespace dacfg

@@ -81,6 +81,17 @@ void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
 
 void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string& out) {
   SetPen(PenOf(cell.attr), out);
+  if (!caps_.pending_wrap && row == kRows - 1 && column == kColumns - 1) {
+    // A glyph here would scroll the screen: the cell is erased in its
+    // colours, and a blank is what it shows.
+    if (pen_.alternate) {
+      out += caps_.leave_alternate;
+      pen_.alternate = false;
+    }
+    out += caps_.erase_line;
+    cursor_ = std::make_pair(row, column);
+    return;
+  }
   const bool alternate = caps_.alternate[cell.glyph];
   if (alternate != pen_.alternate) {
     out += alternate ? caps_.enter_alternate : caps_.leave_alternate;

@@ -36,8 +36,12 @@ struct TerminalCaps {
   std::function<std::string(int)> forward;
   std::function<std::string(int)> backward;
   // After a glyph in the last column the terminal waits to wrap (xenl), so a
-  // carriage return leaves the cursor on that row.
+  // carriage return leaves the cursor on that row. A terminal that wraps at
+  // once scrolls when a glyph goes into the bottom-right cell: that cell is
+  // then erased in its colours (erase_line) instead, never printed.
   bool pending_wrap = true;
+  // Erases from the cursor to the end of its line in the current colours.
+  std::string erase_line;
   // The bytes shown for each code-page-437 byte.
   std::array<std::string, 256> glyphs;
   // Sent around glyphs drawn from the alternate character set (when the

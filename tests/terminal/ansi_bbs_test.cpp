@@ -1,0 +1,97 @@
+// The ANSI-BBS output form and the keys of a BBS terminal.
+#include "terminal/ansi_bbs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/pc_keys.hpp"
+#include "terminal/key_decoder.hpp"
+
+namespace dacfg {
+namespace {
+
+using namespace std::chrono_literals;
+
+KeyEvent Ch(std::uint8_t c) { return KeyEvent{c, 0}; }
+KeyEvent Ext(std::uint8_t s) { return KeyEvent{0, s}; }
+
+// A decoder as the door sets it up.
+KeyDecoder DoorDecoder() {
+  KeyDecoder d(false);
+  for (const KeySequence& k : kAnsiBbsKeys) d.AddSequence(std::string(k.bytes), k.key);
+  d.ReadCursorReports();
+  return d;
+}
+
+// Feeds each piece as one read, 10 ms apart (a door's reads are never cut
+// short by the reader: every read may end a line), and collects the keys.
+std::vector<KeyEvent> DecodePieces(KeyDecoder& d, const std::vector<std::string>& pieces) {
+  std::vector<KeyEvent> keys;
+  Duration now{};
+  for (const std::string& piece : pieces) {
+    d.Feed(piece, now, true);
+    while (auto k = d.Next(now)) keys.push_back(*k);
+    now += 10ms;
+  }
+  now += 1s;
+  while (auto k = d.Next(now)) keys.push_back(*k);
+  return keys;
+}
+
+TEST(AnsiBbsKeys, BbsTerminalKeysBecomePcKeys) {
+  const struct {
+    std::vector<std::string> pieces;
+    std::vector<KeyEvent> keys;
+  } cases[] = {
+      {{"\x1b[A\x1b[B\x1b[C\x1b[D"},
+       {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight), Ext(scan::kLeft)}},
+      {{"\x1b[H", "\x1b[K"}, {Ext(scan::kHome), Ext(scan::kEnd)}},
+      {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {Ext(59), Ext(60), Ext(61), Ext(62)}},
+      {{"\x7f", "\x08"}, {Ch(key::kBackspace), Ch(key::kBackspace)}},
+      // Telnet's line ends: CR LF and CR NUL are one Enter, in one read or two.
+      {{"\r"}, {Ch(13)}},
+      {{"\r\n"}, {Ch(13)}},
+      {{std::string("\r\0", 2)}, {Ch(13)}},
+      {{"\r", "\n"}, {Ch(13)}},
+      {{"\r", std::string(1, '\0')}, {Ch(13)}},
+      {{"a\r", "\nb\r", std::string("\0c", 2)}, {Ch('a'), Ch(13), Ch('b'), Ch(13), Ch('c')}},
+      {{"\r\n\r\n"}, {Ch(13), Ch(13)}},
+      {{"\r\r\n"}, {Ch(13), Ch(13)}},
+      // Typed code page 437 bytes are those characters.
+      {{"\x82"}, {Ch(130)}},
+      // The answer to the size question is no key; F3 is ESC O R.
+      {{"\x1b[25;80R", "x"}, {Ch('x')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d = DoorDecoder();
+    std::string shown;
+    for (const auto& p : c.pieces) shown += "[" + p + "]";
+    EXPECT_EQ(DecodePieces(d, c.pieces), c.keys) << shown;
+  }
+}
+
+TEST(AnsiBbsKeys, SizeAnswerIsTakenOnceAndOnlyWhenWellFormed) {
+  KeyDecoder d = DoorDecoder();
+  EXPECT_EQ(DecodePieces(d, {"a\x1b[24;80", "Rb"}), (std::vector<KeyEvent>{Ch('a'), Ch('b')}));
+  EXPECT_EQ(d.TakeCursorReport(), std::make_pair(24, 80));
+  EXPECT_EQ(d.TakeCursorReport(), std::nullopt);
+  // Not an answer: one number, or none.
+  DecodePieces(d, {"\x1b[5R\x1b[;R\x1b[1;2;3R"});
+  EXPECT_EQ(d.TakeCursorReport(), std::nullopt);
+  // A terminal decoder reads xterm's modified F3 (ESC [ 1 ; 2 R) as a key.
+  KeyDecoder terminal(false);
+  terminal.Feed("\x1b[1;2R", Duration::zero());
+  EXPECT_EQ(terminal.Next(Duration::zero()), Ext(scan::kShiftF1 + 2));
+}
+
+TEST(AnsiBbsKeys, CursorReportParameters) {
+  EXPECT_EQ(ParseCursorReport("25;80"), std::make_pair(25, 80));
+  EXPECT_EQ(ParseCursorReport("255;255"), std::make_pair(255, 255));
+  for (const char* bad : {"", "25", ";80", "25;", "0;80", "25;0", "25;80;1", "2a;80", "99999;1"}) {
+    EXPECT_EQ(ParseCursorReport(bad), std::nullopt) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace dacfg
