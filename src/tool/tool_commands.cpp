@@ -352,7 +352,7 @@ int Show(RecordFiles& files, Output& output) {
     for (int f = 0; f < kNodeFieldCount; ++f) {
       const auto field = static_cast<NodeField>(f);
       ShowField(out, NameOf(field), record.Field(field), NodeFieldValue(record, field).has_value(),
-                field == NodeField::DropFile, FieldFindings(findings, f));
+                field == NodeField::kDropFile, FieldFindings(findings, f));
     }
   }
   return kStatusOk;
@@ -426,7 +426,7 @@ int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Ou
   if (!value) return kStatusRefused;
   // The screen's toggle only switches between YES and NO.
   std::string problem = SiteValueProblem(field, *value);
-  if (field == SiteField::UploadToggle && value->empty())
+  if (field == SiteField::kUploadToggle && value->empty())
     problem = "the upload toggle is YES or NO";
   if (!problem.empty()) {
     Refuse(output, what + ": " + problem + "; nothing written");
@@ -478,7 +478,7 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
       const std::string what = "node " + number + " drop_file";
       const std::optional<Text> value = ValueFromArgument(utf8, what, output);
       if (!value) return kStatusRefused;
-      if (const std::string problem = NodeValueProblem(NodeField::DropFile, *value);
+      if (const std::string problem = NodeValueProblem(NodeField::kDropFile, *value);
           !problem.empty()) {
         Refuse(output, what + ": " + problem + "; nothing written");
         return kStatusRefused;
@@ -494,7 +494,7 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
         for (int n = to.first; n <= to.last; ++n) {
           const auto node = static_cast<std::int16_t>(n);
           NodeConfig record = source;
-          if (drop_file_pattern) SetNodeField(record, NodeField::DropFile, drop_files[node]);
+          if (drop_file_pattern) SetNodeField(record, NodeField::kDropFile, drop_files[node]);
           changes.nodes[node] = record;
         }
         return changes;
