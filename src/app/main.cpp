@@ -12,10 +12,18 @@ int main(int argc, char** argv) {
   using namespace dacfg;
   // --help and --version, or a usage error: answered before the terminal is
   // opened, touching no file.
-  if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+  CommandLine command_line;
+  if (const std::optional<int> status = HandleCommandLine(argc, argv, &command_line)) {
+    return *status;
+  }
 
   std::string error;
-  std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
+  std::unique_ptr<Terminal> terminal;
+  try {
+    terminal = Terminal::Open(&error, {.door = command_line.door});
+  } catch (const TerminationRequested& t) {
+    return t.status;  // a signal, or a door's caller gone, before the first screen
+  }
   if (!terminal) {
     std::fprintf(stderr, "dacfg: %s\n", error.c_str());
     return 1;

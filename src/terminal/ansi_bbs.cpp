@@ -35,6 +35,10 @@ TerminalCaps AnsiBbsCaps() {
   return caps;
 }
 
+std::vector<std::pair<std::string, KeyEvent>> AnsiBbsKeySequences() {
+  return {{"\x1b[K", KeyEvent{0, 79}}};  // End
+}
+
 std::optional<std::pair<int, int>> ParseCursorReport(std::string_view parameters) {
   int values[2] = {0, 0};
   int n = 0;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "terminal/screen_writer.hpp"
 
@@ -19,13 +21,7 @@ TerminalCaps AnsiBbsCaps();
 // The keys a BBS terminal sends beside the common ones (ESC [ A to D,
 // ESC [ H, ESC O P to S, DEL and BS): SyncTERM-class terminals send End as
 // ESC [ K.
-struct KeySequence {
-  std::string_view bytes;
-  KeyEvent key;
-};
-inline constexpr KeySequence kAnsiBbsKeys[] = {
-    {"\x1b[K", KeyEvent{0, 79}},  // End
-};
+std::vector<std::pair<std::string, KeyEvent>> AnsiBbsKeySequences();
 
 // Asks the terminal for its size: the cursor to the far corner, then a
 // cursor position report, which the terminal answers with ESC [ rows ; columns R.

@@ -19,7 +19,7 @@ KeyEvent Ext(std::uint8_t s) { return KeyEvent{0, s}; }
 // A decoder as the door sets it up.
 KeyDecoder DoorDecoder() {
   KeyDecoder d(false);
-  for (const KeySequence& k : kAnsiBbsKeys) d.AddSequence(std::string(k.bytes), k.key);
+  for (const auto& [bytes, key] : AnsiBbsKeySequences()) d.AddSequence(bytes, key);
   d.ReadCursorReports();
   return d;
 }
