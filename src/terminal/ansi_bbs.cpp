@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "terminal/glyph_fallback.hpp"
+
 namespace dacfg {
 
 TerminalCaps AnsiBbsCaps() {
@@ -32,6 +34,12 @@ TerminalCaps AnsiBbsCaps() {
     return n == 1 ? std::string("\x1b[D") : "\x1b[" + std::to_string(n) + "D";
   };
   caps.pending_wrap = false;
+  // Each cell as its code page 437 byte, 0 as a blank, and stand-ins for
+  // the bytes that would act as controls.
+  ApplyGlyphFallback(caps, "", "", "");
+  for (std::size_t b = 32; b < 256; ++b) {
+    if (b != 127) caps.glyphs[b] = std::string(1, static_cast<char>(b));
+  }
   return caps;
 }
 

@@ -14,8 +14,7 @@
 
 namespace dacfg {
 
-// The capabilities of an ANSI-BBS terminal; the glyphs are left to the
-// character set.
+// The capabilities of an ANSI-BBS terminal, glyphs in code page 437.
 TerminalCaps AnsiBbsCaps();
 
 // The keys a BBS terminal sends beside the common ones (ESC [ A to D,

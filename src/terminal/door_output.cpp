@@ -51,8 +51,8 @@ bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
   bool room = !blocking;
   while (done < bytes.size()) {
     if (room) {
-      const std::size_t want = blocking ? std::min<std::size_t>(bytes.size() - done, PIPE_BUF)
-                                        : bytes.size() - done;
+      const std::size_t want =
+          blocking ? std::min<std::size_t>(bytes.size() - done, PIPE_BUF) : bytes.size() - done;
       const ssize_t n = socket_ ? send(fd_, bytes.data() + done, want, MSG_DONTWAIT | MSG_NOSIGNAL)
                                 : write(fd_, bytes.data() + done, want);
       if (n > 0) {
@@ -66,7 +66,8 @@ bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
       }
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;  // hung up
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
     if (left.count() <= 0) return false;  // the caller stopped reading
     pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
     const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);

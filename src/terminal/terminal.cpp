@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "terminal/ansi_bbs.hpp"
-#include "terminal/glyph_fallback.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_database.hpp"
 
@@ -56,15 +55,6 @@ bool LocaleIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The glyphs of a door: each cell as its code page 437 byte, 0 as a blank,
-// and stand-ins for the bytes that would act as controls.
-void Cp437Glyphs(TerminalCaps& caps) {
-  ApplyGlyphFallback(caps, "", "", "");
-  for (std::size_t b = 32; b < 256; ++b) {
-    if (b != 127) caps.glyphs[b] = std::string(1, static_cast<char>(b));
-  }
-}
-
 }  // namespace
 
 Terminal::Terminal() : decoder_(true) {}
@@ -79,9 +69,7 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error, const TerminalOptio
     t->decoder_ = KeyDecoder(false, EscapeDelay());
     for (const auto& [bytes, key] : AnsiBbsKeySequences()) t->decoder_.AddSequence(bytes, key);
     t->decoder_.ReadCursorReports();
-    TerminalCaps caps = AnsiBbsCaps();
-    Cp437Glyphs(caps);
-    t->writer_ = std::make_unique<ScreenWriter>(std::move(caps));
+    t->writer_ = std::make_unique<ScreenWriter>(AnsiBbsCaps());
     t->output_ = std::make_unique<DoorOutput>(STDOUT_FILENO);
     if (!OpenSignalPipe(error)) return nullptr;
     t->InstallHandlers();

@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "base/cp437.hpp"
+#include "console/key_prompt.hpp"
 #include "console/pc_keys.hpp"
+#include "screens/main_screen.hpp"
+#include "support/ansi_bbs_screen.hpp"
+#include "support/headless.hpp"
 #include "terminal/key_decoder.hpp"
+#include "terminal/screen_writer.hpp"
 
 namespace dacfg {
 namespace {
@@ -90,6 +97,103 @@ TEST(AnsiBbsKeys, CursorReportParameters) {
   EXPECT_EQ(ParseCursorReport("255;255"), std::make_pair(255, 255));
   for (const char* bad : {"", "25", ";80", "25;", "0;80", "25;0", "25;80;1", "2a;80", "99999;1"}) {
     EXPECT_EQ(ParseCursorReport(bad), std::nullopt) << bad;
+  }
+}
+
+// The cell a BBS terminal should show for a grid cell.
+test::AnsiBbsScreen::Cell Expected(const Cell& cell) {
+  static constexpr int kBlank = ' ';
+  const std::uint8_t g = cell.glyph;
+  return {static_cast<std::uint8_t>(g == 0 ? kBlank : g), cell.attr & 15, (cell.attr >> 4) & 7,
+          (cell.attr & 128) != 0};
+}
+
+// Every cell of the terminal against the grid; the bottom-right one is a
+// blank in its colours.
+void ExpectShows(const test::AnsiBbsScreen& screen, const Grid& grid, const std::string& when) {
+  int wrong = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      auto want = Expected(grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
+      if (r == kRows && c == kColumns) want.glyph = ' ';
+      if (!(screen.At(r, c) == want) && ++wrong <= 5) {
+        ADD_FAILURE() << when << ": row " << r << ", column " << c << " shows "
+                      << int{screen.At(r, c).glyph} << " in " << screen.At(r, c).fg << " on "
+                      << screen.At(r, c).bg << ", not " << int{want.glyph} << " in " << want.fg
+                      << " on " << want.bg;
+      }
+    }
+  }
+  EXPECT_TRUE(screen.Violations().empty()) << when << ": " << screen.Violations().front();
+  EXPECT_EQ(screen.Scrolls(), 0) << when;
+}
+
+TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
+  test::VirtualClock clock;
+  test::ScriptedKeyboard keys(clock);
+  struct Shown : Display {
+    ScreenWriter writer{AnsiBbsCaps()};
+    test::AnsiBbsScreen screen;
+    int presents = 0;
+    void Present(const Grid& grid, int, int) override {
+      screen.Feed(writer.Update(grid));
+      ExpectShows(screen, grid, "present " + std::to_string(++presents));
+    }
+    void Bell() override {}
+  } display;
+  Console console(display, keys, clock);
+  DrawMainScreen(console);
+  HighlightMenu(console, 1);
+  keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
+  KeyPrompt(console, {kMakerNotice, 13, 11, 3, 1, "", 18, 10});
+  EXPECT_GT(display.presents, 20);
+}
+
+TEST(AnsiBbsOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
+  std::mt19937 random(18);
+  ScreenWriter writer(AnsiBbsCaps());
+  test::AnsiBbsScreen screen;
+  Grid grid{};
+  for (int step = 0; step < 300; ++step) {
+    const int changes = step == 0 ? 2000 : static_cast<int>(random() % 40);
+    for (int i = 0; i < changes; ++i) {
+      // Runs along a row, across row ends and into the bottom-right cell.
+      const int at = step == 0 ? i : static_cast<int>(random() % (kRows * kColumns));
+      const int length = 1 + static_cast<int>(random() % 6);
+      for (int k = at; k < std::min(at + length, kRows * kColumns); ++k) {
+        auto& cell =
+            grid[static_cast<std::size_t>(k / kColumns)][static_cast<std::size_t>(k % kColumns)];
+        cell.glyph = static_cast<std::uint8_t>(32 + random() % 224);
+        if (cell.glyph == 127) cell.glyph = 'x';
+        cell.attr = static_cast<std::uint8_t>(random() % 256);
+      }
+    }
+    screen.Feed(writer.Update(grid));
+    ExpectShows(screen, grid, "step " + std::to_string(step));
+    if (HasFailure()) break;
+  }
+}
+
+TEST(AnsiBbsOutput, ControlBytesInCellsGoOutAsStandIns) {
+  ScreenWriter writer(AnsiBbsCaps());
+  test::AnsiBbsScreen screen;
+  Grid grid{};
+  for (int b = 0; b < 256; ++b) {
+    grid[static_cast<std::size_t>(b / kColumns)][static_cast<std::size_t>(b % kColumns)].glyph =
+        static_cast<std::uint8_t>(b);
+  }
+  screen.Feed(writer.Update(grid));
+  EXPECT_TRUE(screen.Violations().empty()) << screen.Violations().front();
+  EXPECT_EQ(screen.Scrolls(), 0);
+  for (int b = 0; b < 256; ++b) {
+    const std::uint8_t shown = screen.At(1 + b / kColumns, 1 + b % kColumns).glyph;
+    if (b == 0) {
+      EXPECT_EQ(shown, ' ');
+    } else if (b < 32 || b == 127) {
+      EXPECT_TRUE(shown >= 32 && shown < 127) << b;
+    } else {
+      EXPECT_EQ(shown, b);
+    }
   }
 }
 
