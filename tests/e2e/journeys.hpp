@@ -2,6 +2,7 @@
 // share: waiting for the main screen, opening its boxes, leaving through
 // Exit, and looking at the terminal the program leaves behind.
 //
+// The steps take a PtyHarness or a DoorHarness (the program as a door).
 // Every wait names the caller's line when it times out. The steps of the way
 // out give a ::testing::AssertionResult that names the step that failed:
 //
@@ -32,14 +33,14 @@ inline std::string ScreenText(const PtyHarness& term) {
   return all;
 }
 
-inline bool WaitForMainScreen(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool WaitForMainScreen(auto& term, milliseconds timeout = kDefaultTimeout,
                               std::source_location where = std::source_location::current()) {
   return term.WaitForText(22, 28, kConfigurationHint, timeout, where) &&
          term.WaitForText(15, 24, kBanner, timeout, where);
 }
 
 // From the main screen: the Site Info box with line 1 selected.
-inline bool OpenSiteInfo(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool OpenSiteInfo(auto& term, milliseconds timeout = kDefaultTimeout,
                          std::source_location where = std::source_location::current()) {
   term.Send(keys::kEnter);
   return term.WaitForText(6, 34, " Site Info ", timeout, where) &&
@@ -47,7 +48,7 @@ inline bool OpenSiteInfo(PtyHarness& term, milliseconds timeout = kDefaultTimeou
 }
 
 // From the main screen: the Node Setup box of node 1, line 1 selected.
-inline bool OpenNodeSetup(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool OpenNodeSetup(auto& term, milliseconds timeout = kDefaultTimeout,
                           std::source_location where = std::source_location::current()) {
   term.Send(keys::kRight);
   if (!term.WaitForText(22, 35, "Setup Nodes", timeout, where)) return false;
@@ -59,7 +60,7 @@ inline bool OpenNodeSetup(PtyHarness& term, milliseconds timeout = kDefaultTimeo
 // From the main screen: Left to Exit, and Enter on it. With nothing edited
 // the program ends; otherwise it asks whether to save.
 inline ::testing::AssertionResult ChooseExit(
-    PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+    auto& term, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   term.Send(keys::kLeft);
   if (!term.WaitForText(22, 28, kExitHint, timeout, where)) {
@@ -72,7 +73,7 @@ inline ::testing::AssertionResult ChooseExit(
 
 // From the main screen: Exit, and the save question answered.
 inline ::testing::AssertionResult AnswerSave(
-    PtyHarness& term, std::string_view answer, milliseconds timeout = kDefaultTimeout,
+    auto& term, std::string_view answer, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   if (::testing::AssertionResult chosen = ChooseExit(term, timeout, where); !chosen) return chosen;
   if (!term.WaitForText(6, 28, kSaveQuestion, timeout, where)) {
@@ -86,7 +87,7 @@ inline ::testing::AssertionResult AnswerSave(
 // From a box of the main screen: Escape back to the main screen, Exit, and
 // N to the save question. The program ends then; the caller waits for it.
 inline ::testing::AssertionResult LeaveWithoutSaving(
-    PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+    auto& term, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   term.Send(keys::kEscape);
   if (!WaitForMainScreen(term, timeout, where)) {
