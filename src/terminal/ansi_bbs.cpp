@@ -34,6 +34,7 @@ TerminalCaps AnsiBbsCaps() {
     return n == 1 ? std::string("\x1b[D") : "\x1b[" + std::to_string(n) + "D";
   };
   caps.pending_wrap = false;
+  caps.join_attributes = true;
   // Each cell as its code page 437 byte, 0 as a blank, and stand-ins for
   // the bytes that would act as controls.
   ApplyGlyphFallback(caps, "", "", "");

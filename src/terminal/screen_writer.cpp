@@ -60,6 +60,7 @@ ScreenWriter::Pen ScreenWriter::PenOf(std::uint8_t attr) const {
 }
 
 void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
+  const std::size_t start = out.size();
   if (!pen_known_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink)) {
     out += caps_.sgr0;
     pen_ = Pen{};
@@ -74,9 +75,31 @@ void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
   if (pen.background != pen_.background) {
     out += caps_.background[static_cast<std::size_t>(pen.background)];
   }
+  if (caps_.join_attributes) JoinAttributes(out, start);
   const bool alternate = pen_.alternate;
   pen_ = pen;
   pen_.alternate = alternate;
+}
+
+void ScreenWriter::JoinAttributes(std::string& out, std::size_t start) {
+  // ESC [ a m ESC [ b m ... becomes ESC [ a ; b ; ... m; anything else stays.
+  std::string joined = "\x1b[";
+  std::size_t at = start;
+  int parts = 0;
+  while (at < out.size()) {
+    if (out.compare(at, 2, "\x1b[") != 0) return;
+    const std::size_t end = out.find('m', at + 2);
+    if (end == std::string::npos) return;
+    for (std::size_t i = at + 2; i < end; ++i) {
+      if ((out[i] < '0' || out[i] > '9') && out[i] != ';') return;
+    }
+    if (parts++ > 0) joined += ';';
+    joined.append(out, at + 2, end - at - 2);
+    at = end + 1;
+  }
+  if (parts < 2) return;
+  joined += 'm';
+  out.replace(start, std::string::npos, joined);
 }
 
 void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string& out) {

@@ -42,6 +42,9 @@ struct TerminalCaps {
   bool pending_wrap = true;
   // Erases from the cursor to the end of its line in the current colours.
   std::string erase_line;
+  // The attribute changes of one cell go out as one sequence
+  // (ESC [ 0 ; 1 ; 36 ; 44 m) where each of them is ESC [ ... m.
+  bool join_attributes = false;
   // The bytes shown for each code-page-437 byte.
   std::array<std::string, 256> glyphs;
   // Sent around glyphs drawn from the alternate character set (when the
@@ -91,6 +94,8 @@ class ScreenWriter {
   };
   Pen PenOf(std::uint8_t attr) const;
   void SetPen(const Pen& pen, std::string& out);
+  // Joins the attribute sequences written into out from start on.
+  static void JoinAttributes(std::string& out, std::size_t start);
   void WriteCell(int row, int column, const Cell& cell, std::string& out);
   // The ways to move the cursor to a cell.
   enum class Move {

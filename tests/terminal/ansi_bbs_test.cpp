@@ -174,6 +174,18 @@ TEST(AnsiBbsOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
   }
 }
 
+TEST(AnsiBbsOutput, OneCellsAttributeChangesGoOutAsOneSequence) {
+  ScreenWriter writer(AnsiBbsCaps());
+  Grid grid{};
+  writer.Update(grid);
+  grid[4][9] = Cell{'A', AttributeOf(11, 1)};  // light cyan on blue
+  EXPECT_EQ(writer.Update(grid), "\x1b[5;10H\x1b[1;36;44mA");
+  grid[4][10] = Cell{'B', AttributeOf(3 + 16, 1)};  // blinking cyan: bold off needs a reset
+  EXPECT_EQ(writer.Update(grid), "\x1b[0;5;36;44mB");
+  grid[4][11] = Cell{'C', AttributeOf(3 + 16, 2)};
+  EXPECT_EQ(writer.Update(grid), "\x1b[42mC");
+}
+
 TEST(AnsiBbsOutput, ControlBytesInCellsGoOutAsStandIns) {
   ScreenWriter writer(AnsiBbsCaps());
   test::AnsiBbsScreen screen;
