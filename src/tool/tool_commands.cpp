@@ -105,7 +105,7 @@ int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Ou
       utf8_value, std::string("site ") + NameOf(field),
       [field](const Text& v) -> std::string {
         // The screen's toggle only switches between YES and NO.
-        if (field == SiteField::UploadToggle && v.empty()) return "the upload toggle is YES or NO";
+        if (field == SiteField::kUploadToggle && v.empty()) return "the upload toggle is YES or NO";
         return SiteValueProblem(field, v);
       },
       output);
@@ -150,7 +150,7 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
         at += number.size();
       }
       const std::optional<Text> value = CheckedArgument(utf8, "node " + number + " drop_file",
-                                                        NodeRule(NodeField::DropFile), output);
+                                                        NodeRule(NodeField::kDropFile), output);
       if (!value) return kStatusRefused;
       drop_files[static_cast<std::int16_t>(n)] = *value;
     }
@@ -163,7 +163,7 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
         for (int n = to.first; n <= to.last; ++n) {
           const auto node = static_cast<std::int16_t>(n);
           NodeConfig record = source;
-          if (drop_file_pattern) SetNodeField(record, NodeField::DropFile, drop_files[node]);
+          if (drop_file_pattern) SetNodeField(record, NodeField::kDropFile, drop_files[node]);
           changes.nodes[node] = record;
         }
         return changes;

@@ -163,7 +163,7 @@ int Show(RecordFiles& files, Output& output) {
     for (int f = 0; f < kNodeFieldCount; ++f) {
       const auto field = static_cast<NodeField>(f);
       ShowField(out, NameOf(field), record.Field(field), NodeFieldValue(record, field).has_value(),
-                field == NodeField::DropFile, FieldFindings(findings, f));
+                field == NodeField::kDropFile, FieldFindings(findings, f));
     }
   }
   return kStatusOk;
