@@ -77,9 +77,10 @@ void Run(Input& in) {
   }
   files.CloseAllFiles();
   RequireConsoleSane(h.console);
-  Require(program.state.CurrentNode >= kFirstNode && program.state.CurrentNode <= kLastNode,
+  Require(program.state.current_node >= kFirstNode && program.state.current_node <= kLastNode,
           "the node is 1 to 255");
-  Require(program.state.SelectedLine >= 1 && program.state.SelectedLine <= 8, "the line is 1 to 8");
+  Require(program.state.selected_line >= 1 && program.state.selected_line <= 8,
+          "the line is 1 to 8");
 
   std::string model = original;
   for (const Write& w : fs.writes) {

@@ -22,7 +22,7 @@ constexpr int kOffsets[4] = {0, 42, 84, 126};
 constexpr int kWidths[4] = {40, 40, 40, 3};
 
 Text* Value(SiteConfig& s, int field) {
-  Text* values[4] = {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
+  Text* values[4] = {&s.bbs_name, &s.sysop_first_name, &s.sysop_last_name, &s.upload_toggle};
   return values[field];
 }
 
@@ -73,8 +73,8 @@ void Run(Input& in) {
   for (int f = 0; f < 3; ++f) {
     Require(Value(program.state, f)->size() <= 40, "a name fits its field");
   }
-  const Text& toggle = program.state.UploadToggle;
-  Require(toggle == loaded.UploadToggle || toggle == "YES" || toggle == "NO",
+  const Text& toggle = program.state.upload_toggle;
+  Require(toggle == loaded.upload_toggle || toggle == "YES" || toggle == "NO",
           "the toggle is as loaded, YES or NO");
 
   const SiteConfig saved = program.state;

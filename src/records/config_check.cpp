@@ -70,15 +70,15 @@ std::vector<Finding> CheckSiteFile(std::int64_t length, const SiteRecord& record
     CheckField(record.Field(field), false, 0, i, static_cast<std::int64_t>(SiteFieldOffset(field)),
                out);
   }
-  const auto toggle = record.Field(SiteField::UploadToggle);
+  const auto toggle = record.Field(SiteField::kUploadToggle);
   if (CountedLength(toggle) >= 0) {
     const Text value = ReadCountedText(toggle);
     if (value != "YES" && value != "NO") {
       // The screen's toggle compares without regard to case.
       const bool flips = FlippedUploadToggle(value) != value;
       out.push_back(Warning(flips ? FindingKind::kUploadToggleCase : FindingKind::kOddUploadToggle,
-                            false, 0, static_cast<int>(SiteField::UploadToggle),
-                            static_cast<std::int64_t>(SiteFieldOffset(SiteField::UploadToggle)),
+                            false, 0, static_cast<int>(SiteField::kUploadToggle),
+                            static_cast<std::int64_t>(SiteFieldOffset(SiteField::kUploadToggle)),
                             CountedLength(toggle)));
     }
   }

@@ -112,28 +112,28 @@ ScreenId MainScreen(Program& program) {
   ProgramState& s = program.state;
   for (;;) {
     DrawMainScreen(console);
-    s.SelectedMenu = 1;
-    HighlightMenu(console, s.SelectedMenu);
+    s.selected_menu = 1;
+    HighlightMenu(console, s.selected_menu);
     for (;;) {
-      s.LastKey = KeyPrompt(console, {kMakerNotice, colour::kLightMagenta, colour::kLightCyan,
-                                      colour::kCyan, colour::kBlue, "", 18, 10});
+      s.last_key = KeyPrompt(console, {kMakerNotice, colour::kLightMagenta, colour::kLightCyan,
+                                       colour::kCyan, colour::kBlue, "", 18, 10});
       const auto menu_step = [&] {
-        if (s.SelectedMenu == kMenuCount + 1) s.SelectedMenu = 1;
-        if (s.SelectedMenu == 0) s.SelectedMenu = kMenuCount;
-        HighlightMenu(console, s.SelectedMenu);
+        if (s.selected_menu == kMenuCount + 1) s.selected_menu = 1;
+        if (s.selected_menu == 0) s.selected_menu = kMenuCount;
+        HighlightMenu(console, s.selected_menu);
       };
       // An arrow is known by its scan-code letter alone, as on the PC, so a
       // typed capital K or M moves the selection too.
-      if (ContainsText(s.LastKey, Text(keytext::kLeftLetter))) {
-        --s.SelectedMenu;
+      if (ContainsText(s.last_key, Text(keytext::kLeftLetter))) {
+        --s.selected_menu;
         menu_step();
       }
-      if (ContainsText(s.LastKey, Text(keytext::kRightLetter))) {
-        ++s.SelectedMenu;
+      if (ContainsText(s.last_key, Text(keytext::kRightLetter))) {
+        ++s.selected_menu;
         menu_step();
       }
-      if (s.LastKey == keytext::kEnter) {
-        if (const std::optional<ScreenId> next = MenuOf(s.SelectedMenu).opens) return *next;
+      if (s.last_key == keytext::kEnter) {
+        if (const std::optional<ScreenId> next = MenuOf(s.selected_menu).opens) return *next;
         DocViewer(console);
         break;  // the main screen afresh, Configuration selected
       }

@@ -57,7 +57,7 @@ void DrawPagingRow(Console& console) {
 // Draws the box of the node in `record` with line 1 selected.
 void DrawNode(Program& program, const NodeConfig& record) {
   Console& console = program.console;
-  const Text title = Join(" Node", NumberText(program.state.CurrentNode), " Setup ");
+  const Text title = Join(" Node", NumberText(program.state.current_node), " Setup ");
   const int title_column = RoundToInteger((kColumns - TextLength(title)) / 2.0);
   // The values show in the frame colours until they are edited.
   DrawFormBox(console, kForm, title, title_column,
@@ -65,20 +65,20 @@ void DrawNode(Program& program, const NodeConfig& record) {
   DrawPagingRow(console);
   BlankFormHintRow(console, kForm);
   DrawSelectedFormLine(console, kForm, 1);
-  program.state.SelectedLine = 1;
+  program.state.selected_line = 1;
 }
 
 // Reads and draws `node`. A request beyond node 1 or 255 is undone before
 // anything is read or drawn: the screen, the selected line and the hint stay.
 void ShowNode(Program& program, NodeConfig& record, int node) {
   if (node < kFirstNode || node > kLastNode) return;
-  program.state.CurrentNode = static_cast<std::int16_t>(node);
-  ReadNodeConfig(program.files, program.state.CurrentNode, record);
+  program.state.current_node = static_cast<std::int16_t>(node);
+  ReadNodeConfig(program.files, program.state.current_node, record);
   DrawNode(program, record);
 }
 
 void HighlightLine(Program& program, int step) {
-  std::int16_t& selected = program.state.SelectedLine;
+  std::int16_t& selected = program.state.selected_line;
   selected = static_cast<std::int16_t>(selected + step);
   HighlightFormLine(program.console, kForm, selected);
 }
@@ -88,19 +88,19 @@ void HighlightLine(Program& program, int step) {
 void EditLine(Program& program, NodeConfig& record) {
   Console& console = program.console;
   ProgramState& s = program.state;
-  s.LastKey.clear();
-  s.ConfigChanged = 1;
-  const int line = s.SelectedLine;
+  s.last_key.clear();
+  s.config_changed = 1;
+  const int line = s.selected_line;
   const NodeField field = FieldOf(line);
   const FormLine& l = kForm.Line(line);
-  s.EditResult = LineEditor(console, NodeFieldEditText(record, field), l.row, l.value_column,
-                            colour::kLightCyan, kNodeTextWidth);
-  SetNodeField(record, field, s.EditResult);
+  s.edit_result = LineEditor(console, NodeFieldEditText(record, field), l.row, l.value_column,
+                             colour::kLightCyan, kNodeTextWidth);
+  SetNodeField(record, field, s.edit_result);
   console.SetColours(colour::kLightCyan, colour::kBlue);
   console.MoveCursor(l.row, l.value_column);
   console.PrintLine(Spaces(kNodeTextWidth));
   DrawValue(console, record, line);
-  WriteNodeConfig(program.files, s.CurrentNode, record);
+  WriteNodeConfig(program.files, s.current_node, record);
   HighlightLine(program, +1);
 }
 
@@ -109,25 +109,26 @@ void EditLine(Program& program, NodeConfig& record) {
 ScreenId NodeSetupScreen(Program& program) {
   ProgramState& s = program.state;
   NodeConfig record;
-  s.CurrentNode = kFirstNode;
+  s.current_node = kFirstNode;
   OpenNodeFile(program.files);
-  ShowNode(program, record, s.CurrentNode);
+  ShowNode(program, record, s.current_node);
   for (;;) {
-    s.LastKey = program.console.WaitKey();
+    s.last_key = program.console.WaitKey();
     // No key text matches two of these tests, so the first match is the
     // pass's only action.
-    const Text& key = s.LastKey;
+    const Text& key = s.last_key;
     // An arrow is known by its scan-code letter alone, as on the PC, so a
     // typed capital K or M changes the node too.
     if (key == "4" || ContainsText(key, Text(keytext::kLeftLetter)) != 0) {
-      ShowNode(program, record, s.CurrentNode - 1);
+      ShowNode(program, record, s.current_node - 1);
     } else if (key == "6" || ContainsText(key, Text(keytext::kRightLetter)) != 0) {
-      ShowNode(program, record, s.CurrentNode + 1);
+      ShowNode(program, record, s.current_node + 1);
     } else if (const int step = FormStepOf(key); step != 0) {
       HighlightLine(program, step);
-    } else if (key == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine < kExitLine) {
+    } else if (key == keytext::kEnter && s.selected_line >= 1 && s.selected_line < kExitLine) {
       EditLine(program, record);
-    } else if ((key == keytext::kEnter && s.SelectedLine == kExitLine) || key == keytext::kEscape) {
+    } else if ((key == keytext::kEnter && s.selected_line == kExitLine) ||
+               key == keytext::kEscape) {
       return ScreenId::kMain;
     }
   }

@@ -11,15 +11,15 @@
 
 namespace dacfg {
 
-// The four site texts (BbsName, SysopFirstName, SysopLastName, UploadToggle)
+// The four site texts (bbs_name, sysop_first_name, sysop_last_name, upload_toggle)
 // are the SiteConfig part, which the site record is loaded into and saved from.
 struct ProgramState : SiteConfig {
-  std::int16_t SelectedMenu = 1;  // 1 Configuration, 2 Node Setup, 3 Documentation, 4 Exit
-  std::int16_t SelectedLine = 1;
-  std::int16_t CurrentNode = 1;
-  Text LastKey;
-  std::int16_t ConfigChanged = 0;
-  Text EditResult;
+  std::int16_t selected_menu = 1;  // 1 Configuration, 2 Node Setup, 3 Documentation, 4 Exit
+  std::int16_t selected_line = 1;
+  std::int16_t current_node = 1;
+  Text last_key;
+  std::int16_t config_changed = 0;
+  Text edit_result;
 };
 
 struct Program {

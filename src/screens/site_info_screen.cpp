@@ -29,8 +29,8 @@ constexpr Form kForm{kLines, 6, 16, 5, 72, colour::kBlue, kColumns, Form::HintSt
 
 // The site value shown on lines 1 to 4.
 constexpr std::array<Text SiteConfig::*, kToggleLine> kValues = {
-    &SiteConfig::SysopFirstName, &SiteConfig::SysopLastName, &SiteConfig::BbsName,
-    &SiteConfig::UploadToggle};
+    &SiteConfig::sysop_first_name, &SiteConfig::sysop_last_name, &SiteConfig::bbs_name,
+    &SiteConfig::upload_toggle};
 
 Text& ValueOf(ProgramState& s, int line) { return s.*kValues[static_cast<std::size_t>(line - 1)]; }
 
@@ -45,44 +45,44 @@ void DrawSiteInfoScreen(Program& program) {
   Console& console = program.console;
   ProgramState& s = program.state;
   // Drawing shows an empty toggle as switched on; that is no edit.
-  if (s.UploadToggle.empty()) s.UploadToggle = "YES";
+  if (s.upload_toggle.empty()) s.upload_toggle = "YES";
   DrawFormBox(console, kForm, " Site Info ", 34,
               [&](int line) { PrintValue(console, line, ValueOf(s, line)); });
   BlankFormHintRow(console, kForm);
   DrawSelectedFormLine(console, kForm, 1);
-  s.SelectedLine = 1;
+  s.selected_line = 1;
 }
 
 void HighlightSiteLine(Program& program) {
   ProgramState& s = program.state;
-  HighlightFormLine(program.console, kForm, s.SelectedLine,
+  HighlightFormLine(program.console, kForm, s.selected_line,
                     [&](int line) { PrintValue(program.console, line, ValueOf(s, line)); });
 }
 
 void EditSiteLine(Program& program) {
   ProgramState& s = program.state;
-  const int line = s.SelectedLine;
+  const int line = s.selected_line;
   const FormLine& l = kForm.Line(line);
-  s.LastKey.clear();
-  s.ConfigChanged = 1;
+  s.last_key.clear();
+  s.config_changed = 1;
   Text& value = ValueOf(s, line);
-  s.EditResult =
+  s.edit_result =
       LineEditor(program.console, value, l.row, l.value_column, colour::kLightCyan, kValueWidth);
-  value = SiteNameFromEntered(s.EditResult);
+  value = SiteNameFromEntered(s.edit_result);
   PrintValue(program.console, line, Spaces(kValueWidth));
   PrintValue(program.console, line, value);
-  s.SelectedLine = static_cast<std::int16_t>(line + 1);
+  s.selected_line = static_cast<std::int16_t>(line + 1);
   HighlightSiteLine(program);
 }
 
 void FlipUploadToggle(Program& program) {
   ProgramState& s = program.state;
-  s.LastKey.clear();
-  s.ConfigChanged = 1;
-  s.UploadToggle = FlippedUploadToggle(s.UploadToggle);
+  s.last_key.clear();
+  s.config_changed = 1;
+  s.upload_toggle = FlippedUploadToggle(s.upload_toggle);
   PrintValue(program.console, kToggleLine, Spaces(3));
-  PrintValue(program.console, kToggleLine, s.UploadToggle);
-  s.SelectedLine = kExitLine;
+  PrintValue(program.console, kToggleLine, s.upload_toggle);
+  s.selected_line = kExitLine;
   HighlightSiteLine(program);
 }
 
@@ -92,18 +92,18 @@ ScreenId SiteInfoScreen(Program& program) {
   ProgramState& s = program.state;
   DrawSiteInfoScreen(program);
   for (;;) {
-    s.LastKey = program.console.WaitKey();
-    if (const int step = FormStepOf(s.LastKey); step != 0) {
-      s.SelectedLine = static_cast<std::int16_t>(s.SelectedLine + step);
+    s.last_key = program.console.WaitKey();
+    if (const int step = FormStepOf(s.last_key); step != 0) {
+      s.selected_line = static_cast<std::int16_t>(s.selected_line + step);
       HighlightSiteLine(program);
     }
-    // Every action begins by emptying LastKey, so a key acts once.
-    if (s.LastKey == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine < kToggleLine) {
+    // Every action begins by emptying last_key, so a key acts once.
+    if (s.last_key == keytext::kEnter && s.selected_line >= 1 && s.selected_line < kToggleLine) {
       EditSiteLine(program);
     }
-    if (s.LastKey == keytext::kEnter && s.SelectedLine == kToggleLine) FlipUploadToggle(program);
-    if (s.LastKey == keytext::kEnter && s.SelectedLine == kExitLine) return ScreenId::kMain;
-    if (s.LastKey == keytext::kEscape) return ScreenId::kMain;
+    if (s.last_key == keytext::kEnter && s.selected_line == kToggleLine) FlipUploadToggle(program);
+    if (s.last_key == keytext::kEnter && s.selected_line == kExitLine) return ScreenId::kMain;
+    if (s.last_key == keytext::kEscape) return ScreenId::kMain;
   }
 }
 

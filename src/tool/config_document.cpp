@@ -131,7 +131,7 @@ std::optional<NodeField> NodeFieldNamed(std::string_view name) {
 
 std::string SiteValueProblem(SiteField field, const Text& value) {
   if (SiteFieldRule(field, value)) return {};
-  if (field == SiteField::UploadToggle) return "the upload toggle is YES or NO";
+  if (field == SiteField::kUploadToggle) return "the upload toggle is YES or NO";
   return "longer than the field's " + std::to_string(kSiteNameWidth) + " characters";
 }
 

@@ -469,7 +469,7 @@ TEST(DocViewer, MainScreenReturnsWithConfigurationSelected) {
     if (j.escape) h.keyboard.Type(test::kEscape);
     h.keyboard.Type(test::kEnter);
     EXPECT_EQ(MainScreen(program), ScreenId::kSiteInfo);
-    EXPECT_EQ(program.state.SelectedMenu, 1);
+    EXPECT_EQ(program.state.selected_menu, 1);
     EXPECT_EQ(h.keyboard.Waiting(), 0u);
     EXPECT_EQ(RowGlyphs(h.console.grid(), 2), kMenuBar);
   }

@@ -246,7 +246,7 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   Headless h;
   RecordFiles files;
   Program program{h.console, files, {}};
-  program.state.ConfigChanged = 1;
+  program.state.config_changed = 1;
   const KeyEvent keys[] = {
       {key::kEscape, 0}, {key::kEnter, 0}, {0, scan::kLeft}, {'x', 0}, {'n', 0}};
   for (int i = 0; i < 5; ++i) h.keyboard.Queue(keys[i], std::chrono::milliseconds(10 * (i + 1)));

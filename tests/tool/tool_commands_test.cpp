@@ -266,17 +266,19 @@ TEST_F(ToolCommandsTest, SetRefusesWhatTheScreenWouldNotStoreAndCreatesNothing) 
     const char* message;
   };
   const Case cases[] = {
-      {[&](Output& o) { return SetSite(files, SiteField::BbsName, std::string(41, 'b'), o); },
+      {[&](Output& o) { return SetSite(files, SiteField::kBbsName, std::string(41, 'b'), o); },
        "site bbs_name: longer than the field's 40 characters"},
-      {[&](Output& o) { return SetSite(files, SiteField::UploadToggle, "Y", o); },
+      {[&](Output& o) { return SetSite(files, SiteField::kUploadToggle, "Y", o); },
        "upload toggle is YES or NO"},
-      {[&](Output& o) { return SetSite(files, SiteField::UploadToggle, "", o); },
+      {[&](Output& o) { return SetSite(files, SiteField::kUploadToggle, "", o); },
        "upload toggle is YES or NO"},
-      {[&](Output& o) { return SetNode(files, 7, NodeField::DropFile, "\xE2\x82\xAC", o); },
+      {[&](Output& o) { return SetNode(files, 7, NodeField::kDropFile, "\xE2\x82\xAC", o); },
        "node 7 drop_file: U+20AC is not in code page 437"},
-      {[&](Output& o) { return SetNode(files, 7, NodeField::XmodemSend, "\xC3", o); },
+      {[&](Output& o) { return SetNode(files, 7, NodeField::kXmodemSend, "\xC3", o); },
        "bytes that are not UTF-8"},
-      {[&](Output& o) { return SetNode(files, 7, NodeField::XmodemSend, std::string(41, 'x'), o); },
+      {[&](Output& o) {
+         return SetNode(files, 7, NodeField::kXmodemSend, std::string(41, 'x'), o);
+       },
        "longer than the field's 40"},
       {[&](Output& o) {
          return CopyNode(files, 1, {1, 40}, std::string(39, 'D') + "{n}", o);
@@ -293,7 +295,7 @@ TEST_F(ToolCommandsTest, SetRefusesWhatTheScreenWouldNotStoreAndCreatesNothing) 
 
 TEST_F(ToolCommandsTest, SetSiteChangesOneFieldAndLeavesTheRest) {
   WriteText("DA.CFG", test::OddSiteFile());
-  EXPECT_EQ(SetSite(files, SiteField::UploadToggle, "yEs", output), kStatusOk);
+  EXPECT_EQ(SetSite(files, SiteField::kUploadToggle, "yEs", output), kStatusOk);
   std::string expected = test::OddSiteFile();
   expected.replace(126, 5, test::CountedBytes(3, "YES", 3));
   EXPECT_EQ(FileText("DA.CFG"), expected);
@@ -301,7 +303,7 @@ TEST_F(ToolCommandsTest, SetSiteChangesOneFieldAndLeavesTheRest) {
   // A file that holds no record gets what the save writes with nothing
   // loaded, and the one value.
   WriteText("DA.CFG", "short");
-  EXPECT_EQ(SetSite(files, SiteField::SysopLastName, "Osgun", output), kStatusOk);
+  EXPECT_EQ(SetSite(files, SiteField::kSysopLastName, "Osgun", output), kStatusOk);
   EXPECT_EQ(FileText("DA.CFG"), test::CountedBytes(0, "", 40) + test::CountedBytes(0, "", 40) +
                                     test::CountedBytes(5, "Osgun", 40) +
                                     test::CountedBytes(0, "", 3));
@@ -350,7 +352,7 @@ TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
   running.HoldSharedLocks();
   running.OpenRecordFile(1, "DA.CFG", 131);
   running.CloseAllFiles();
-  EXPECT_EQ(SetNode(files, 1, NodeField::DropFile, "X", output), kStatusRefused);
+  EXPECT_EQ(SetNode(files, 1, NodeField::kDropFile, "X", output), kStatusRefused);
   EXPECT_NE(output.err.find("DA.CFG is in use: dacfg is running in this directory"),
             std::string::npos)
       << output.err;
@@ -366,7 +368,7 @@ TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
   WriteText("Node.cfg", test::OddNodeFile());
   fs.short_write = 10;
   try {
-    SetNode(files, 2, NodeField::DropFile, "X", output);
+    SetNode(files, 2, NodeField::kDropFile, "X", output);
     ADD_FAILURE() << "no failure";
   } catch (const FileFailure& f) {
     EXPECT_EQ(f.file, "Node.cfg");
