@@ -59,7 +59,7 @@ void Run(Input& in) {
   const std::size_t length =
       static_cast<std::size_t>(in.Byte() | (in.Byte() << 8)) % (4 * kNodeRecordLength + 1);
   const std::string original = in.Bytes(length);
-  WriteWhole(kNodeFileName, original);
+  test::WriteFile(kNodeFileName, original);
 
   test::Headless h;
   RecordingFileSystem fs;
@@ -99,7 +99,8 @@ void Run(Input& in) {
     if (model.size() < at + kNodeRecordLength) model.resize(at + kNodeRecordLength, '\0');
     model.replace(at, kNodeRecordLength, w.bytes);
   }
-  Require(ReadWhole(kNodeFileName) == model, "only the written records change");
+  Require(test::ReadFile(kNodeFileName).value_or(std::string()) == model,
+          "only the written records change");
 }
 
 }  // namespace
