@@ -1,21 +1,27 @@
-// The command line of dacfg. The full screen takes one option, --door (run
-// as a BBS door on standard input and output); --help and --version answer
-// on standard output before the terminal is opened, and any other argument is
-// a usage error. Neither touches a file.
+// The command line of dacfg. --help and --version answer on standard output
+// before the terminal is opened; --door runs the screens as a BBS door on
+// standard input and output; --charset chooses the character set of the
+// screen; any other argument is a usage error. None of them touches a file.
 #pragma once
 
 #include <optional>
 
+#include "terminal/charset.hpp"
+
 namespace dacfg {
 
-// What the arguments ask of the screens.
-struct CommandLine {
-  bool door = false;  // --door
+// What the command line asks of the run.
+struct RunOptions {
+  // --charset=utf-8|cp437|ascii; nothing: chosen from TERM and the locale.
+  std::optional<Charset> charset;
+  // --door: a BBS door on standard input and output.
+  bool door = false;
 };
 
 // Handles the arguments. Returns the exit status when the program should
 // end without starting the screens (0 after --help or --version, 2 after a
-// usage error); nullopt when the screens run, as *command_line says.
-std::optional<int> HandleCommandLine(int argc, char** argv, CommandLine* command_line);
+// usage error); nullopt when the screens run, with *options as the
+// arguments say.
+std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options);
 
 }  // namespace dacfg

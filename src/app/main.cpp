@@ -12,15 +12,13 @@ int main(int argc, char** argv) {
   using namespace dacfg;
   // --help and --version, or a usage error: answered before the terminal is
   // opened, touching no file.
-  CommandLine command_line;
-  if (const std::optional<int> status = HandleCommandLine(argc, argv, &command_line)) {
-    return *status;
-  }
+  RunOptions options;
+  if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
 
   std::string error;
   std::unique_ptr<Terminal> terminal;
   try {
-    terminal = Terminal::Open(&error, {.door = command_line.door});
+    terminal = Terminal::Open(options.charset, &error, {.door = options.door});
   } catch (const TerminationRequested& t) {
     return t.status;  // a signal, or a door's caller gone, before the first screen
   }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "terminal/glyph_fallback.hpp"
+#include "terminal/charset.hpp"
 
 namespace dacfg {
 
@@ -35,12 +35,7 @@ TerminalCaps AnsiBbsCaps() {
   };
   caps.pending_wrap = false;
   caps.join_attributes = true;
-  // Each cell as its code page 437 byte, 0 as a blank, and stand-ins for
-  // the bytes that would act as controls.
-  ApplyGlyphFallback(caps, "", "", "");
-  for (std::size_t b = 32; b < 256; ++b) {
-    if (b != 127) caps.glyphs[b] = std::string(1, static_cast<char>(b));
-  }
+  ApplyCharset(caps, Charset::kCp437);
   return caps;
 }
 

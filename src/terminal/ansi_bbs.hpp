@@ -14,7 +14,8 @@
 
 namespace dacfg {
 
-// The capabilities of an ANSI-BBS terminal, glyphs in code page 437.
+// The capabilities of an ANSI-BBS terminal, glyphs in code page 437 (see
+// ApplyCharset for the others).
 TerminalCaps AnsiBbsCaps();
 
 // The keys a BBS terminal sends beside the common ones (ESC [ A to D,

@@ -59,17 +59,21 @@ bool LocaleIsUtf8() {
 
 Terminal::Terminal() : decoder_(true) {}
 
-std::unique_ptr<Terminal> Terminal::Open(std::string* error, const TerminalOptions& options) {
+std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::string* error,
+                                         const TerminalOptions& options) {
   if (options.door) {
     std::unique_ptr<Terminal> t(new Terminal());
     t->door_ = true;
     t->tty_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &t->saved_) == 0;
     if (t->tty_) KeepModesForFault(t->saved_);
-    // The caller's bytes are code page 437: no UTF-8 decoding.
-    t->decoder_ = KeyDecoder(false, EscapeDelay());
+    // A BBS terminal: code page 437 unless the command line says otherwise.
+    const Charset chosen = charset.value_or(Charset::kCp437);
+    t->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
     for (const auto& [bytes, key] : AnsiBbsKeySequences()) t->decoder_.AddSequence(bytes, key);
     t->decoder_.ReadCursorReports();
-    t->writer_ = std::make_unique<ScreenWriter>(AnsiBbsCaps());
+    TerminalCaps caps = AnsiBbsCaps();
+    ApplyCharset(caps, chosen);
+    t->writer_ = std::make_unique<ScreenWriter>(std::move(caps));
     t->output_ = std::make_unique<DoorOutput>(STDOUT_FILENO);
     if (!OpenSignalPipe(error)) return nullptr;
     t->InstallHandlers();
@@ -106,12 +110,16 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error, const TerminalOptio
   }
   KeepModesForFault(t->saved_);
   std::setlocale(LC_ALL, "");
-  const bool utf8 = LocaleIsUtf8();
-  t->decoder_ = KeyDecoder(utf8, EscapeDelay());
+  const std::string term = TermName();
+  const auto database = TerminalDatabase::Load(term, STDOUT_FILENO);
+  const Charset chosen = charset.value_or(
+      DefaultCharset(term, database ? database->Raw("acsc") : std::string(), LocaleIsUtf8()));
+  t->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
   // A terminal the database does not know gets xterm's (ANSI) sequences.
   std::optional<TerminalCaps> caps = XtermCaps();
-  if (const auto database = TerminalDatabase::Load(TermName(), STDOUT_FILENO)) {
-    caps = database->OutputCaps(utf8, error);
+  ApplyCharset(*caps, chosen);
+  if (database) {
+    caps = database->OutputCaps(chosen, error);
     if (!caps) return nullptr;
     for (KeySequence& k : database->KeySequences()) {
       t->decoder_.AddSequence(std::move(k.bytes), k.key);
@@ -447,13 +455,6 @@ void Terminal::Pause(Duration d) {
   bool quiet = false;
   while (left > Duration::zero()) quiet = Service(left, &left);
   quiet_ = quiet;
-}
-
-void Terminal::DiscardTypeAhead() {
-  quiet_ = false;
-  ReadInput();
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  decoder_.Clear();
 }
 
 }  // namespace dacfg

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "console/console_io.hpp"
+#include "terminal/charset.hpp"
 #include "terminal/door_output.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/screen_writer.hpp"
@@ -48,10 +49,12 @@ inline constexpr Duration kDoorWriteDeadline = std::chrono::seconds(10);
 
 class Terminal : public Display, public Keyboard, public Clock {
  public:
-  // Takes over the terminal on standard input and output. Gives nothing and
-  // sets *error when they are not a terminal (or, for a door, when the
-  // signals cannot be set up).
-  static std::unique_ptr<Terminal> Open(std::string* error, const TerminalOptions& options = {});
+  // Takes over the terminal on standard input and output, its glyphs in
+  // charset (nothing: the choice of DefaultCharset for TERM and the locale;
+  // for a door, cp437). Gives nothing and sets *error when they are not a
+  // terminal (a door needs none) or the signals cannot be set up.
+  static std::unique_ptr<Terminal> Open(std::optional<Charset> charset, std::string* error,
+                                        const TerminalOptions& options = {});
   ~Terminal() override;
 
   void RowsChanged(std::uint32_t rows) override { changed_rows_ |= rows; }
@@ -63,8 +66,6 @@ class Terminal : public Display, public Keyboard, public Clock {
   bool IsInteractive() const override { return true; }
   void Pause(Duration d) override;
 
-  // Throws away every key typed so far.
-  void DiscardTypeAhead();
   // Hands the terminal back: modes as found, cursor visible at (row, column)
   // of the grid, colours reset. The screen keeps the last grid. Safe to call
   // more than once.

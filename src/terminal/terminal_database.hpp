@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console_io.hpp"
+#include "terminal/charset.hpp"
 #include "terminal/screen_writer.hpp"
 
 // The terminal library's own type, kept out of the headers above it.
@@ -22,6 +24,9 @@ struct KeySequence {
   KeyEvent key;
 };
 
+// cap without its delays ($<n>, $<n*>), the mandatory ones ($<n/>) kept.
+std::string DropDelays(std::string_view cap);
+
 class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
  public:
   // The entry of the terminal named term, for output on fd (whose line speed
@@ -31,19 +36,20 @@ class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
   TerminalDatabase(const TerminalDatabase&) = delete;
   TerminalDatabase& operator=(const TerminalDatabase&) = delete;
 
-  // What the screen writer sends to this terminal; utf8: the glyphs go out
-  // as UTF-8, else through the terminal's line-drawing set or as ASCII.
+  // What the screen writer sends to this terminal, the glyphs in charset.
   // Nothing, with *error set, for a terminal that cannot show the screen:
   // one that cannot place the cursor, or prints on paper.
-  std::optional<TerminalCaps> OutputCaps(bool utf8, std::string* error) const;
+  std::optional<TerminalCaps> OutputCaps(Charset charset, std::string* error) const;
   // The key sequences the entry lists, for the key decoder.
   std::vector<KeySequence> KeySequences() const;
 
   // The raw string of a capability; empty when the entry has none.
   std::string Raw(const char* name) const;
-  // A capability string as it is sent: its delays ($<n>) turned into what
-  // the line needs, so that they never reach the terminal as text.
-  // affected: the number of lines the string affects.
+  // A capability string as it is sent, with no delay ($<n>) left as text.
+  // A terminal whose entry has xon_xoff paces the line itself: its delays
+  // are dropped (the mandatory ones, $<n/>, excepted). Elsewhere they become
+  // the pad bytes the line's speed needs, as the terminal library sends
+  // them. affected: the number of lines the string affects.
   std::string Padded(const std::string& cap, int affected = 1) const;
 
  private:
@@ -54,6 +60,7 @@ class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
 
   term* entry_;
   std::string name_;
+  bool flow_control_ = false;  // the entry's xon_xoff
 };
 
 }  // namespace dacfg

@@ -1,6 +1,8 @@
 // The commands of dacfg-tool on "DA.CFG" and "Node.cfg" in the current
 // directory. They parse and format; the record layouts, the field rules,
-// the checks and the file operations are the records and console layers'.
+// the checks and the file operations are the records and files layers'.
+// show and check are in tool_listing.cpp, the snapshot and the write of the
+// changed records in tool_transaction.cpp.
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 namespace dacfg::e2e {
 namespace {
 
-constexpr std::string_view kUsageStart = "Usage: dacfg [--door | --help | --version]\n";
+constexpr std::string_view kUsageStart = "Usage: dacfg [--door] [--charset=utf-8|cp437|ascii]\n";
 
 // Runs dacfg with these arguments, without a terminal.
 Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -62,6 +62,14 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
       {"--version", "--"},
       {"--door", "extra"},
       {"--door", "--help"},
+      {"--door=1"},
+      {"--charset"},
+      {"--charset="},
+      {"--charset=latin1"},
+      {"--charset", "UTF-8"},
+      {"--charset=cp437", "extra"},
+      {"--charset=ascii", "--help"},
+      {"--charset=cp437", "--"},
   };
   for (const auto& args : cases) {
     std::string shown;

@@ -91,6 +91,10 @@ class DoorHarness {
   pid_t Pid() const { return pid_; }
 
   const test::AnsiBbsScreen& screen() const { return screen_; }
+  // The glyphs of a row from column on, as UTF-8 (as PtyHarness::TextAt).
+  std::string TextAt(int row, int column, int length) const {
+    return screen_.Text(row, column, length);
+  }
   const std::string& RawOutput() const { return raw_; }
   const std::string& ErrorOutput() const { return errors_; }
 

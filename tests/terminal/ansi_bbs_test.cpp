@@ -145,7 +145,13 @@ TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
   DrawMainScreen(console);
   HighlightMenu(console, 1);
   keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
-  KeyPrompt(console, {kMakerNotice, 13, 11, 3, 1, "", 18, 10});
+  KeyPrompt(console, {.text = kMakerNotice,
+                      .base_colour = 13,
+                      .highlight_colour = 11,
+                      .tail_colour = 3,
+                      .background_colour = 1,
+                      .row = 18,
+                      .column = 10});
   EXPECT_GT(display.presents, 20);
 }
 
@@ -202,7 +208,7 @@ TEST(AnsiBbsOutput, ControlBytesInCellsGoOutAsStandIns) {
     if (b == 0) {
       EXPECT_EQ(shown, ' ');
     } else if (b < 32 || b == 127) {
-      EXPECT_TRUE(shown >= 32 && shown < 127) << b;
+      EXPECT_TRUE(shown >= 32 && shown != 127) << b;
     } else {
       EXPECT_EQ(shown, b);
     }
