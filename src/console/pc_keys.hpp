@@ -2,9 +2,10 @@
 // compare, the scan codes of the extended keys, and their key texts.
 //
 // An extended key arrives as the key text NUL followed by its scan code, so
-// Left is "\0K" (scan code 75, the letter K). The screens recognise the arrow
-// keys by the scan-code letter alone, as the PC program did; a typed capital
-// H, P, K or M therefore acts as an arrow too.
+// Left is "\0K" (scan code 75, the letter K). The screens recognise an arrow
+// key by whether the key text holds its scan-code letter, so a typed capital
+// H, P, K or M acts as that arrow too. That is the rule of every screen's key
+// loop (the line editor takes the letters as text).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/backup_file.hpp"
+#include "files/counted_field.hpp"
 #include "files/file_system.hpp"
 
 namespace dacfg {
@@ -453,7 +454,7 @@ void StoreFixedText(const Text& t, std::span<std::uint8_t> area) {
 }
 
 Text ReadCountedText(std::span<const std::uint8_t> field) {
-  const auto length = static_cast<std::int16_t>(field[0] | (field[1] << 8));
+  const std::int16_t length = CountedLength(field);
   // MidText from position 1 for a negative length is an illegal call.
   if (length < 0) FatalError(ErrorCode::kIllegalFunctionCall);
   return MidText(LoadFixedText(field.subspan(2)), 1, length);

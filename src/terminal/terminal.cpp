@@ -349,11 +349,4 @@ void Terminal::Pause(Duration d) {
   quiet_ = quiet;
 }
 
-void Terminal::DiscardTypeAhead() {
-  quiet_ = false;
-  ReadInput();
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  decoder_.Clear();
-}
-
 }  // namespace dacfg

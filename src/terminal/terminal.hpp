@@ -41,8 +41,6 @@ class Terminal : public Display, public Keyboard, public Clock {
   bool IsInteractive() const override { return true; }
   void Pause(Duration d) override;
 
-  // Throws away every key typed so far.
-  void DiscardTypeAhead();
   // Hands the terminal back: modes as found, cursor visible at (row, column)
   // of the grid, colours reset. The screen keeps the last grid. Safe to call
   // more than once.

@@ -32,6 +32,28 @@ std::string Printable(const std::string& term) {
 
 }  // namespace
 
+std::string DropDelays(std::string_view cap) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < cap.size()) {
+    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+      const std::size_t end = cap.find('>', i + 2);
+      if (end != std::string_view::npos) {
+        const std::string_view body = cap.substr(i + 2, end - i - 2);
+        const bool delay =
+            !body.empty() && body.find_first_not_of("0123456789.*/") == std::string_view::npos;
+        if (delay && body.find('/') == std::string_view::npos) {
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(cap[i]);
+    ++i;
+  }
+  return out;
+}
+
 std::shared_ptr<TerminalDatabase> TerminalDatabase::Load(const std::string& term, int fd) {
   if (term.empty()) return nullptr;
   TERMINAL* previous = cur_term;
@@ -44,7 +66,7 @@ std::shared_ptr<TerminalDatabase> TerminalDatabase::Load(const std::string& term
 }
 
 TerminalDatabase::TerminalDatabase(term* entry, std::string name)
-    : entry_(entry), name_(std::move(name)) {}
+    : entry_(entry), name_(std::move(name)), flow_control_(tigetflag("xon") > 0) {}
 
 TerminalDatabase::~TerminalDatabase() {
   if (cur_term == entry_) set_curterm(nullptr);
@@ -67,7 +89,7 @@ std::string TerminalDatabase::Padded(const std::string& cap, int affected) const
   if (cap.empty()) return out;
   Select();
   g_padded = &out;
-  tputs(cap.c_str(), affected, AppendPadded);
+  tputs(flow_control_ ? DropDelays(cap).c_str() : cap.c_str(), affected, AppendPadded);
   g_padded = nullptr;
   return out;
 }

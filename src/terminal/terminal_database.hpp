@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console_io.hpp"
@@ -21,6 +22,9 @@ struct KeySequence {
   std::string bytes;
   KeyEvent key;
 };
+
+// cap without its delays ($<n>, $<n*>), the mandatory ones ($<n/>) kept.
+std::string DropDelays(std::string_view cap);
 
 class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
  public:
@@ -41,9 +45,11 @@ class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
 
   // The raw string of a capability; empty when the entry has none.
   std::string Raw(const char* name) const;
-  // A capability string as it is sent: its delays ($<n>) turned into what
-  // the line needs, so that they never reach the terminal as text.
-  // affected: the number of lines the string affects.
+  // A capability string as it is sent, with no delay ($<n>) left as text.
+  // A terminal whose entry has xon_xoff paces the line itself: its delays
+  // are dropped (the mandatory ones, $<n/>, excepted). Elsewhere they become
+  // the pad bytes the line's speed needs, as the terminal library sends
+  // them. affected: the number of lines the string affects.
   std::string Padded(const std::string& cap, int affected = 1) const;
 
  private:
@@ -54,6 +60,7 @@ class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
 
   term* entry_;
   std::string name_;
+  bool flow_control_ = false;  // the entry's xon_xoff
 };
 
 }  // namespace dacfg

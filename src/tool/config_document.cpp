@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
+#include "files/counted_field.hpp"
 
 namespace dacfg::tool {
 
@@ -108,7 +109,7 @@ void AppendField(std::string& out, const char* name, std::span<const std::uint8_
   const auto text = field.subspan(2);
   AppendJsonText(out, Text(text.begin(), text.end()));
   out += "\", \"length\": ";
-  out += std::to_string(static_cast<std::int16_t>(field[0] | (field[1] << 8)));
+  out += std::to_string(CountedLength(field));
   out += '}';
 }
 

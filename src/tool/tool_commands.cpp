@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
 #include "tool/config_document.hpp"
 #include "tool/tool_transaction.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
 #include "files/counted_field.hpp"
 #include "records/config_check.hpp"
 #include "tool/config_document.hpp"

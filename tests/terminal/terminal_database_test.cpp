@@ -1,17 +1,56 @@
 #include "terminal/terminal_database.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 
 #include "base/cp437.hpp"
+#include "console/console.hpp"
+#include "screens/main_screen.hpp"
+#include "support/headless.hpp"
+#include "support/temp_directory.hpp"
+#include "support/writer_display.hpp"
 
 namespace dacfg {
 namespace {
 
-std::shared_ptr<TerminalDatabase> Entry(const char* term) {
-  auto database = TerminalDatabase::Load(term, STDOUT_FILENO);
+// A pseudo-terminal line at a given speed: the terminal library pads for the
+// speed of the line it is loaded for.
+class Line {
+ public:
+  explicit Line(speed_t speed = B38400) {
+    if (openpty(&controller_, &line_, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty";
+      return;
+    }
+    termios modes{};
+    tcgetattr(line_, &modes);
+    cfsetospeed(&modes, speed);
+    cfsetispeed(&modes, speed);
+    tcsetattr(line_, TCSANOW, &modes);
+  }
+  ~Line() {
+    if (line_ >= 0) close(line_);
+    if (controller_ >= 0) close(controller_);
+  }
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+  int fd() const { return line_; }
+
+ private:
+  int controller_ = -1;
+  int line_ = -1;
+};
+
+std::shared_ptr<TerminalDatabase> Entry(const char* term, int fd = STDOUT_FILENO) {
+  auto database = TerminalDatabase::Load(term, fd);
   EXPECT_NE(database, nullptr) << term << " is in the terminal database";
   return database;
 }
@@ -98,6 +137,95 @@ TEST(TerminalDatabase, TwoEntriesLoadedTogetherKeepTheirOwnSequences) {
   EXPECT_EQ(l->hide_cursor, "\x1b[?25l\x1b[?1c");
   EXPECT_EQ(x->move_to(1, 2), "\x1b[2;3H");
   EXPECT_EQ(l->colours, 8);
+}
+
+TEST(TerminalDatabase, DropDelaysKeepsOnlyTheMandatoryOnes) {
+  const struct {
+    const char* cap;
+    const char* sent;
+  } kCases[] = {
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+      {"\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%i%p1%d;%p2%dH"},
+      {"$<2.5*>\x1b[K", "\x1b[K"},
+      {"\x1b[m$<2/>", "\x1b[m$<2/>"},  // mandatory: the terminal library pads it
+      {"a$<x>b", "a$<x>b"},            // not a delay
+      {"a$<3", "a$<3"},                // not closed
+      {"$<>", "$<>"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(DropDelays(c.cap), c.sent) << c.cap;
+}
+
+TEST(TerminalDatabase, FlowControlledTerminalGetsNoPadding) {
+  // vt100 has xon_xoff and asks for delays in most of its strings.
+  const Line line;
+  const auto vt100 = Entry("vt100", line.fd());
+  ASSERT_NE(vt100, nullptr);
+  std::string error;
+  const auto caps = vt100->OutputCaps(true, &error);
+  ASSERT_TRUE(caps.has_value()) << error;
+  EXPECT_EQ(caps->clear, "\x1b[H\x1b[J");
+  EXPECT_EQ(caps->sgr0, "\x1b[m\x0f");
+  EXPECT_EQ(caps->bold, "\x1b[1m");
+  EXPECT_EQ(caps->move_to(4, 9), "\x1b[5;10H");
+  EXPECT_EQ(caps->forward(1), "\x1b[C");
+}
+
+// A terminal without flow control keeps its delays, as pad bytes at the
+// line's speed: 50 ms at 9600 baud are 53 NULs, as the terminal library
+// counts them (9 bits a byte).
+TEST(TerminalDatabase, TerminalWithoutFlowControlKeepsItsDelays) {
+  test::TempDirectory dir;
+  const std::string source = dir.path() + "/pad.src";
+  std::ofstream(source) << "padtest|delays without flow control,\n"
+                           "\tcols#80, lines#25,\n"
+                           "\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n";
+  const std::string tic = "tic -o " + dir.path() + " " + source + " 2>&1";
+  ASSERT_EQ(std::system(tic.c_str()), 0);
+  const Line line(B9600);
+  const char* old_terminfo = std::getenv("TERMINFO");
+  const std::string saved = old_terminfo != nullptr ? old_terminfo : "";
+  setenv("TERMINFO", dir.path().c_str(), 1);
+  const auto entry = TerminalDatabase::Load("padtest", line.fd());
+  if (old_terminfo != nullptr) {
+    setenv("TERMINFO", saved.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
+  }
+  ASSERT_NE(entry, nullptr);
+  std::string error;
+  const auto caps = entry->OutputCaps(true, &error);
+  ASSERT_TRUE(caps.has_value()) << error;
+  EXPECT_EQ(caps->clear, "\x1b[H\x1b[J" + std::string(53, '\0'));
+  EXPECT_EQ(caps->move_to(0, 0), "\x1b[1;1H" + std::string(5, '\0'));
+}
+
+// The first frame of the main screen, as the writer sends it to a terminal.
+std::size_t FirstFrameBytes(const char* term, bool utf8) {
+  const Line line;
+  const auto entry = TerminalDatabase::Load(term, line.fd());
+  if (entry == nullptr) return 0;
+  std::string error;
+  auto caps = entry->OutputCaps(utf8, &error);
+  if (!caps) return 0;
+  test::VirtualClock clock;
+  test::ScriptedKeyboard keys(clock);
+  test::WriterDisplay display(std::move(*caps));
+  Console console(display, keys, clock);
+  DrawMainScreen(console);
+  HighlightMenu(console, 1);
+  display.Present(console.grid(), 1, 1);
+  return display.bytes;
+}
+
+TEST(TerminalDatabase, Vt100sFirstFrameIsWithinATenthOfXtermsBytes) {
+  for (const bool utf8 : {true, false}) {
+    const std::size_t xterm = FirstFrameBytes("xterm-256color", utf8);
+    const std::size_t vt100 = FirstFrameBytes("vt100", utf8);
+    ASSERT_GT(xterm, 1000u);
+    EXPECT_LE(vt100, xterm + xterm / 10) << "utf8 " << utf8 << ": " << vt100 << " vs " << xterm;
+    EXPECT_GE(vt100 + vt100 / 10, xterm) << "utf8 " << utf8 << ": " << vt100 << " vs " << xterm;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // dacfg-tool's commands give the same bytes.
 #include <gtest/gtest.h>
 
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
 #include "records/site_config.hpp"
 #include "screens/node_setup_screen.hpp"
 #include "screens/site_info_screen.hpp"
