@@ -23,8 +23,8 @@ BackupFailure CopyRange(FileSystem& fs, int from, int to, std::int64_t begin, st
     if (got < 0) return {static_cast<int>(got), FileOperation::kRead, {}};
     if (got == 0) break;  // the file ends sooner than it said
     for (std::int64_t done = 0; done < got;) {
-      const std::int64_t n = fs.WriteAt(to, buffer.data() + done,
-                                        static_cast<std::size_t>(got - done), at + done);
+      const std::int64_t n =
+          fs.WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
       if (n < 0) return {static_cast<int>(n), FileOperation::kWrite, {}};
       if (n == 0) return {-ENOSPC, FileOperation::kWrite, {}};
       done += n;
@@ -75,7 +75,8 @@ BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name) {
   }
   if (failure.error != 0) {
     fs.Remove(temporary);
-    if (failure.file.empty()) failure.file = failure.operation == FileOperation::kRead ? name : backup;
+    if (failure.file.empty())
+      failure.file = failure.operation == FileOperation::kRead ? name : backup;
     return failure;
   }
   // The rename reaches the disk with its directory.

@@ -86,18 +86,18 @@ bool TimedLockWait::KeepWaiting(const std::string& file, const LockConflict& con
 void TimedLockWait::Taken(const std::string& /*file*/) { file_.clear(); }
 
 std::string DescribeConflict(const std::string& file, const LockConflict& conflict) {
-  std::string text = file;
-  if (conflict.kind == LockKind::kExclusive) {
-    text += " is locked by another program, which may be writing it";
-  } else {
-    text +=
-        " is held by another program with a shared lock, as a running dacfg holds it for as "
-        "long as it runs and a door may while it reads the file";
-  }
+  std::string text = file + " is in use: another program";
   if (conflict.pid != 0) {
     text += " (process " + std::to_string(conflict.pid);
     if (!conflict.process.empty()) text += ", " + conflict.process;
     text += ")";
+  }
+  if (conflict.kind == LockKind::kExclusive) {
+    text += " holds an exclusive lock on it, as a writer does while it writes";
+  } else {
+    text +=
+        " holds a shared lock on it, as a running dacfg does for as long as it runs, or a door "
+        "while it reads the file";
   }
   return text;
 }

@@ -126,9 +126,15 @@ int PosixFileSystem::SyncDirectoryOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  const int fd = Open(directory, O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) return fd;
-  const int result = Sync(fd);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  int result = 0;
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) {
+      result = -errno;
+      break;
+    }
+  }
   ::close(fd);
   return result;
 }

@@ -251,8 +251,8 @@ void RecordFiles::Backup(const OpenFile& file) {
 void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
                                 std::int64_t length, bool keep_size) {
   // Kept size: nothing the reader sees changes until the records are written.
-  const int reserved =
-      keep_size ? fs_.ReserveKeepingSize(file.fd, offset, size) : fs_.Reserve(file.fd, offset, size);
+  const int reserved = keep_size ? fs_.ReserveKeepingSize(file.fd, offset, size)
+                                 : fs_.Reserve(file.fd, offset, size);
   if (reserved == -ENOSPC || reserved == -EDQUOT || (keep_size && reserved == -EFBIG)) {
     RestoreLength(file, length);
     FatalError(FileErrorCode(FileOperation::kWrite, -reserved));

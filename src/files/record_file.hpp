@@ -104,7 +104,7 @@ class RecordFiles {
     // a transfer the handle does not allow fails for that reason.
     int refusal;
     bool writable;
-    bool needs_sync;  // written to or created through this handle
+    bool needs_sync;   // written to or created through this handle
     std::string name;  // as it is in the directory
   };
   OpenFile& Entry(int file_number);

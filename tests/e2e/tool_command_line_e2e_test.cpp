@@ -256,7 +256,7 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   }
   // Options: the help's spelling and the page's mdoc for it.
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> options = {
-      {{}, {"-h,--help", "--version", "-C"}},
+      {{}, {"-h,--help", "--version", "-C", "--wait", "--no-backup"}},
       {{"copy-node"}, {"-h,--help", "--drop-file"}},
       {{"import"}, {"-h,--help"}},
   };
@@ -266,7 +266,8 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
     EXPECT_EQ(SectionWords(Tool(args, dir.path()).out, "Options"), expected) << Shown(args);
   }
   for (const char* mdoc : {"\n.Fl h | \\-help\n", "\n.Fl \\-version\n", "\n.It Fl C Ar dir\n",
-                           "\n.Op Fl \\-drop-file Ar pattern\n"}) {
+                           "\n.Op Fl \\-drop-file Ar pattern\n", "\n.It Fl \\-wait Ar seconds\n",
+                           "\n.It Fl \\-no-backup\n"}) {
     EXPECT_NE(page->find(mdoc), std::string::npos) << mdoc;
   }
   // The exit statuses of the help's footer are the page's.
