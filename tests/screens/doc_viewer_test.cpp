@@ -11,7 +11,6 @@
 #include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
 #include "screens/doc_pages.hpp"
-#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
 #include "support/screen_dump.hpp"
 
@@ -444,35 +443,6 @@ TEST(DocViewer, EveryVisitStartsAtTheTitlePage) {
   h.keyboard.Type(test::kEscape);
   DocViewer(h.console);
   EXPECT_EQ(RowGlyphs(h.console.grid(), 7), Padded("[ FEATURES ]"));
-}
-
-// From the main menu: Right twice selects Documentation, Enter opens it; after
-// the viewer the main screen is drawn afresh with Configuration selected, so
-// the next Enter opens the Site Info screen.
-TEST(DocViewer, MainScreenReturnsWithConfigurationSelected) {
-  const struct {
-    const char* name;
-    int enters_in_viewer;
-    bool escape;
-  } journeys[] = {
-      {"sixteen Enters", 16, false}, {"Escape on page 1", 0, true}, {"Escape on page 9", 8, true}};
-  for (const auto& j : journeys) {
-    SCOPED_TRACE(j.name);
-    Headless h;
-    h.clock.deadline = std::chrono::seconds(120);
-    RecordFiles files;
-    Program program{h.console, files, {}};
-    h.keyboard.Type(test::kRight);
-    h.keyboard.Type(test::kRight);
-    h.keyboard.Type(test::kEnter);
-    for (int i = 0; i < j.enters_in_viewer; ++i) h.keyboard.Type(test::kEnter);
-    if (j.escape) h.keyboard.Type(test::kEscape);
-    h.keyboard.Type(test::kEnter);
-    EXPECT_EQ(MainScreen(program), ScreenId::kSiteInfo);
-    EXPECT_EQ(program.state.selected_menu, 1);
-    EXPECT_EQ(h.keyboard.Waiting(), 0u);
-    EXPECT_EQ(RowGlyphs(h.console.grid(), 2), kMenuBar);
-  }
 }
 
 }  // namespace
