@@ -58,7 +58,7 @@ bool LocaleIsUtf8() {
 
 Terminal::Terminal() : decoder_(true) {}
 
-std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
+std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::string* error) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     *error = "standard input and output must be a terminal";
     return nullptr;
@@ -70,12 +70,16 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   }
   KeepModesForFault(t->saved_);
   std::setlocale(LC_ALL, "");
-  const bool utf8 = LocaleIsUtf8();
-  t->decoder_ = KeyDecoder(utf8, EscapeDelay());
+  const std::string term = TermName();
+  const auto database = TerminalDatabase::Load(term, STDOUT_FILENO);
+  const Charset chosen = charset.value_or(
+      DefaultCharset(term, database ? database->Raw("acsc") : std::string(), LocaleIsUtf8()));
+  t->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
   // A terminal the database does not know gets xterm's (ANSI) sequences.
   std::optional<TerminalCaps> caps = XtermCaps();
-  if (const auto database = TerminalDatabase::Load(TermName(), STDOUT_FILENO)) {
-    caps = database->OutputCaps(utf8, error);
+  ApplyCharset(*caps, chosen);
+  if (database) {
+    caps = database->OutputCaps(chosen, error);
     if (!caps) return nullptr;
     for (KeySequence& k : database->KeySequences()) {
       t->decoder_.AddSequence(std::move(k.bytes), k.key);

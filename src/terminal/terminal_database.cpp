@@ -6,7 +6,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "terminal/glyph_fallback.hpp"
+#include "terminal/charset.hpp"
 
 namespace dacfg {
 
@@ -101,7 +101,8 @@ std::string TerminalDatabase::Param(const std::string& cap, int a, int b) const 
   return s != nullptr ? Padded(s) : std::string();
 }
 
-std::optional<TerminalCaps> TerminalDatabase::OutputCaps(bool utf8, std::string* error) const {
+std::optional<TerminalCaps> TerminalDatabase::OutputCaps(Charset charset,
+                                                         std::string* error) const {
   TerminalCaps caps = XtermCaps();
   const std::string cup = Raw("cup");
   if (cup.empty() || tigetflag("hc") > 0) {
@@ -150,9 +151,11 @@ std::optional<TerminalCaps> TerminalDatabase::OutputCaps(bool utf8, std::string*
   }
   Select();
   caps.pending_wrap = tigetflag("xenl") > 0;
-  if (!utf8) {
-    ApplyGlyphFallback(caps, Raw("acsc"), Send("smacs"), Send("rmacs"));
+  if (charset == Charset::kAscii) {
+    ApplyCharset(caps, charset, {Raw("acsc"), Send("smacs"), Send("rmacs")});
     caps.enable_alternate = Send("enacs");
+  } else {
+    ApplyCharset(caps, charset);
   }
   return caps;
 }

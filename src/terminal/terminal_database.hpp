@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console_io.hpp"
+#include "terminal/charset.hpp"
 #include "terminal/screen_writer.hpp"
 
 // The terminal library's own type, kept out of the headers above it.
@@ -35,11 +36,10 @@ class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
   TerminalDatabase(const TerminalDatabase&) = delete;
   TerminalDatabase& operator=(const TerminalDatabase&) = delete;
 
-  // What the screen writer sends to this terminal; utf8: the glyphs go out
-  // as UTF-8, else through the terminal's line-drawing set or as ASCII.
+  // What the screen writer sends to this terminal, the glyphs in charset.
   // Nothing, with *error set, for a terminal that cannot show the screen:
   // one that cannot place the cursor, or prints on paper.
-  std::optional<TerminalCaps> OutputCaps(bool utf8, std::string* error) const;
+  std::optional<TerminalCaps> OutputCaps(Charset charset, std::string* error) const;
   // The key sequences the entry lists, for the key decoder.
   std::vector<KeySequence> KeySequences() const;
 

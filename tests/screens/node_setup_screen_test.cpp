@@ -83,6 +83,19 @@ Text Glyphs(const Grid& grid, int row, int from, int to) {
 
 Text Blanked(const Text& t) { return t + Text(40 - t.size(), ' '); }
 
+// The line whose label is drawn selected (1 on 15); 0 unless exactly one is.
+int SelectedLine(const Grid& grid) {
+  int selected = 0;
+  for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
+    const Label& label = kLabels[l - 1];
+    const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
+    if (!test::AllAttr(grid, label.row, label.column, last, kSelected)) continue;
+    if (selected != 0) return 0;
+    selected = l;
+  }
+  return selected;
+}
+
 class NodeSetupScreenTest : public test::InTempDirectory {
  protected:
   void TearDown() override {
@@ -124,7 +137,7 @@ class NodeSetupScreenTest : public test::InTempDirectory {
                                 l == line ? kSelected : kWhiteOnBlue))
           << "label of line " << l;
     }
-    EXPECT_EQ(program.state.selected_line, line);
+    EXPECT_EQ(SelectedLine(grid()), line);
   }
 
   test::Headless h;
@@ -270,7 +283,7 @@ TEST_F(NodeSetupScreenTest, NothingHappensAtTheEnds) {
       if (press) fresh.keyboard.Type(c.key);
       EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
       EXPECT_EQ(p.state.current_node, c.node);
-      EXPECT_EQ(p.state.selected_line, 3);
+      EXPECT_EQ(SelectedLine(fresh.console.grid()), 3);
       if (press) {
         EXPECT_TRUE(fresh.console.grid() == before);
         EXPECT_EQ(counting.reads, reads_before) << "nothing read";
@@ -323,7 +336,7 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
     for (const Text& k : c.keys) fresh.keyboard.Type(k);
     EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
     const Grid& g = fresh.console.grid();
-    EXPECT_EQ(p.state.selected_line, c.line);
+    EXPECT_EQ(SelectedLine(g), c.line);
     EXPECT_EQ(p.state.current_node, 1);
     for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
       const Label& label = kLabels[l - 1];
@@ -368,7 +381,7 @@ TEST_F(NodeSetupScreenTest, AnotherNodeSelectsLineOneAndItsHint) {
     EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
     const Grid& g = fresh.console.grid();
     EXPECT_EQ(p.state.current_node, 2);
-    EXPECT_EQ(p.state.selected_line, 1);
+    EXPECT_EQ(SelectedLine(g), 1);
     EXPECT_EQ(Glyphs(g, 22, 1, 79), Text(26, ' ') + "Drop file location & name " + Text(27, ' '));
     EXPECT_TRUE(test::AllAttr(g, 10, 10, 31, kWhiteOnBlue));
     EXPECT_TRUE(test::AllAttr(g, 16, 33, 49, kWhiteOnBlue));
@@ -385,8 +398,13 @@ TEST_F(NodeSetupScreenTest, EditedValueShowsInCyanUntilAnotherNode) {
     EXPECT_TRUE(test::AllAttr(grid(), kFieldRows[line - 1], 33, 72, kWhiteOnBlue)) << line;
   }
   ExpectSelected(3);
-  EXPECT_EQ(program.state.config_changed, 1);
-  EXPECT_EQ(program.state.edit_result, "dsz sx");
+  EXPECT_TRUE(program.state.config_changed);
+  // Node 1's record, written whole: line 2's field holds what was typed.
+  Bytes expected(294, 0);
+  expected[42] = 6;
+  const Text typed = Blanked("dsz sx");
+  std::copy(typed.begin(), typed.end(), expected.begin() + 44);
+  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
 
   // Node 2 and back: the value comes from the file, in 15 on 1 again.
   EXPECT_FALSE(Run({"6"}).has_value());
@@ -401,7 +419,7 @@ TEST_F(NodeSetupScreenTest, EnterAtOnceStillWritesTheRecord) {
   Bytes expected(294, 0);
   for (int i = 2; i < 42; ++i) expected[static_cast<std::size_t>(i)] = ' ';
   EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
-  EXPECT_EQ(program.state.config_changed, 1);
+  EXPECT_TRUE(program.state.config_changed);
   ExpectSelected(2);
   EXPECT_EQ(Attr(9, 33), kWhiteOnBlue) << "the editor did not open on line 2";
 }
@@ -472,10 +490,8 @@ TEST_F(NodeSetupScreenTest, TrailingBlanksAndTheLongTextAreOfferedAgain) {
   ASSERT_EQ(bytes.size(), 588u);
   EXPECT_EQ(bytes[294 + 42], 41);
   EXPECT_EQ(Text(bytes.begin() + 294 + 44, bytes.begin() + 294 + 84), forty);
-  EXPECT_EQ(program.state.edit_result, forty + "K");
 
   EXPECT_FALSE(Run({"6", "2", kEnter, kEnter}).has_value());
-  EXPECT_EQ(program.state.edit_result, forty);
   bytes = ReadFileBytes("Node.cfg");
   EXPECT_EQ(bytes[294 + 42], 40);
   EXPECT_EQ(Text(bytes.begin() + 294 + 44, bytes.begin() + 294 + 84), forty);
@@ -529,7 +545,7 @@ TEST_F(NodeSetupScreenTest, EnteringAgainStartsOnNodeOneLineOne) {
   EXPECT_EQ(program.state.current_node, 1);
   ExpectSelected(1);
   EXPECT_EQ(Glyphs(grid(), 6, 33, 46), " Node 1 Setup ");
-  EXPECT_EQ(program.state.config_changed, 0) << "paging alone changes nothing";
+  EXPECT_FALSE(program.state.config_changed) << "paging alone changes nothing";
 }
 
 TEST_F(NodeSetupScreenTest, NegativeLengthEndsTheProgramWhenEdited) {
@@ -563,7 +579,7 @@ TEST_F(NodeSetupScreenTest, UnwritableFileFailsAtTheFirstSave) {
   // It opened and showed node 2 without complaint; the save failed.
   EXPECT_EQ(p.state.current_node, 2);
   EXPECT_EQ(Glyphs(grid(), 6, 33, 46), " Node 2 Setup ");
-  EXPECT_EQ(p.state.edit_result, "a");
+  EXPECT_EQ(Field(1), Blanked("A")) << "the edit was shown before the save";
   EXPECT_TRUE(ReadFileBytes("Node.cfg").empty());
   read_only_files.CloseAllFiles();
 }

@@ -70,7 +70,6 @@ class SiteInfoScreenTest : public ::testing::Test {
   // The selected line's label is highlighted, every other one plain, and
   // row 22 holds the selected line's hint.
   void ExpectSelected(int line) {
-    EXPECT_EQ(s.selected_line, line);
     for (int i = 1; i <= static_cast<int>(std::size(kLabels)); ++i) {
       const LineLabel& l = kLabels[i - 1];
       const int last = l.column + static_cast<int>(l.text.size()) - 1;
@@ -157,7 +156,7 @@ f: blue on black
   ExpectSelected(1);
   // Shown as switched on, which is no edit.
   EXPECT_EQ(s.upload_toggle, "YES");
-  EXPECT_EQ(s.config_changed, 0);
+  EXPECT_FALSE(s.config_changed);
 }
 
 TEST_F(SiteInfoScreenTest, DigitAndArrowKeysMoveWithWrapAround) {
@@ -179,7 +178,7 @@ TEST_F(SiteInfoScreenTest, DigitAndArrowKeysMoveWithWrapAround) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     RunDry(c.keys);
     ExpectSelected(c.line);
-    EXPECT_EQ(s.config_changed, 0);
+    EXPECT_FALSE(s.config_changed);
   }
 }
 
@@ -188,7 +187,7 @@ TEST_F(SiteInfoScreenTest, EnterAndEnterKeepsTheValueAndMovesOn) {
   // Had line 2's editor opened, Escape would be typed into it.
   EXPECT_EQ(Run({kEnter, kEnter, kEscape}), ScreenId::kMain);
   EXPECT_EQ(s.sysop_first_name, "Ann");
-  EXPECT_EQ(s.config_changed, 1);
+  EXPECT_TRUE(s.config_changed);
   ExpectSelected(2);
 }
 
@@ -201,8 +200,7 @@ TEST_F(SiteInfoScreenTest, AnEditStoresTheTextAsTypedAndRedrawsTheValue) {
   h.keyboard.TypeText(" my bbs ");
   EXPECT_EQ(Run({kEnter, "8", kEscape}), ScreenId::kMain);
   EXPECT_EQ(s.bbs_name, " my bbs ");
-  EXPECT_EQ(s.edit_result, " my bbs ");
-  EXPECT_EQ(s.config_changed, 1);
+  EXPECT_TRUE(s.config_changed);
   EXPECT_EQ(RowGlyphs(grid(), 11, 25, 64), " my bbs " + std::string(32, ' '));
   EXPECT_TRUE(test::AllAttr(grid(), 11, 25, 64, kValue));
   ExpectSelected(3);
@@ -223,7 +221,8 @@ TEST_F(SiteInfoScreenTest, AValueIsCutTo40Characters) {
   h.keyboard.Type(kEnter);
   h.keyboard.TypeText(Text(39, 'n'));
   EXPECT_EQ(Run({kRight, kEnter, kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.edit_result.size(), 41u);
+  // The editor gave 41 characters, the 39 letters and Right's two bytes; the
+  // screen keeps the first 40.
   EXPECT_EQ(s.sysop_first_name, Text(39, 'n') + Text(1, '\0'));
   EXPECT_EQ(RowGlyphs(grid(), 7, 25, 64), std::string(39, 'n') + " ");
   EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 64, kValue));
@@ -245,10 +244,10 @@ TEST_F(SiteInfoScreenTest, TheUploadToggleFlipsOnlyYesAndNo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     s.upload_toggle = c.before;
-    s.config_changed = 0;
+    s.config_changed = false;
     RunDry({kUp, kUp, kEnter});
     EXPECT_EQ(s.upload_toggle, c.after);
-    EXPECT_EQ(s.config_changed, 1);
+    EXPECT_TRUE(s.config_changed);
     EXPECT_EQ(RowGlyphs(grid(), 13, 38, 40), c.after + std::string(3 - c.after.size(), ' '));
     ExpectSelected(5);
   }
@@ -256,7 +255,7 @@ TEST_F(SiteInfoScreenTest, TheUploadToggleFlipsOnlyYesAndNo) {
 
 TEST_F(SiteInfoScreenTest, Line5LeavesToTheMainScreen) {
   EXPECT_EQ(Run({kUp, kEnter}), ScreenId::kMain);
-  EXPECT_EQ(s.config_changed, 0);
+  EXPECT_FALSE(s.config_changed);
   // Entering again starts on line 1 and shows the values kept.
   s.bbs_name = "kept";
   RunDry({});

@@ -15,7 +15,7 @@
 #include "console/console.hpp"
 #include "screens/main_screen.hpp"
 #include "support/headless.hpp"
-#include "support/temp_directory.hpp"
+#include "support/scratch_files.hpp"
 #include "support/writer_display.hpp"
 
 namespace dacfg {
@@ -64,7 +64,7 @@ TEST(TerminalDatabase, RefusesATerminalThatCannotPlaceTheCursor) {
   const auto dumb = Entry("dumb");
   ASSERT_NE(dumb, nullptr);
   std::string error;
-  EXPECT_FALSE(dumb->OutputCaps(true, &error).has_value());
+  EXPECT_FALSE(dumb->OutputCaps(Charset::kUtf8, &error).has_value());
   EXPECT_EQ(error, "the terminal (TERM=dumb) cannot place the cursor");
 }
 
@@ -72,7 +72,7 @@ TEST(TerminalDatabase, TakesTheEntrysSequences) {
   const auto xterm = Entry("xterm-256color");
   ASSERT_NE(xterm, nullptr);
   std::string error;
-  const auto caps = xterm->OutputCaps(true, &error);
+  const auto caps = xterm->OutputCaps(Charset::kUtf8, &error);
   ASSERT_TRUE(caps.has_value()) << error;
   EXPECT_EQ(caps->colours, 256);
   EXPECT_EQ(caps->move_to(0, 0), "\x1b[1;1H");
@@ -90,7 +90,7 @@ TEST(TerminalDatabase, EightColourTerminalWithoutUtf8UsesItsLineDrawingSet) {
   const auto vt100 = Entry("vt100");
   ASSERT_NE(vt100, nullptr);
   std::string error;
-  const auto caps = vt100->OutputCaps(false, &error);
+  const auto caps = vt100->OutputCaps(Charset::kAscii, &error);
   ASSERT_TRUE(caps.has_value()) << error;
   EXPECT_EQ(caps->colours, 8);
   EXPECT_EQ(caps->enter_alternate, "\x0e");
@@ -130,8 +130,8 @@ TEST(TerminalDatabase, TwoEntriesLoadedTogetherKeepTheirOwnSequences) {
   ASSERT_NE(xterm, nullptr);
   ASSERT_NE(linux_console, nullptr);
   std::string error;
-  const auto x = xterm->OutputCaps(true, &error);
-  const auto l = linux_console->OutputCaps(true, &error);
+  const auto x = xterm->OutputCaps(Charset::kUtf8, &error);
+  const auto l = linux_console->OutputCaps(Charset::kUtf8, &error);
   ASSERT_TRUE(x && l);
   EXPECT_EQ(x->hide_cursor, "\x1b[?25l");
   EXPECT_EQ(l->hide_cursor, "\x1b[?25l\x1b[?1c");
@@ -162,7 +162,7 @@ TEST(TerminalDatabase, FlowControlledTerminalGetsNoPadding) {
   const auto vt100 = Entry("vt100", line.fd());
   ASSERT_NE(vt100, nullptr);
   std::string error;
-  const auto caps = vt100->OutputCaps(true, &error);
+  const auto caps = vt100->OutputCaps(Charset::kUtf8, &error);
   ASSERT_TRUE(caps.has_value()) << error;
   EXPECT_EQ(caps->clear, "\x1b[H\x1b[J");
   EXPECT_EQ(caps->sgr0, "\x1b[m\x0f");
@@ -194,19 +194,19 @@ TEST(TerminalDatabase, TerminalWithoutFlowControlKeepsItsDelays) {
   }
   ASSERT_NE(entry, nullptr);
   std::string error;
-  const auto caps = entry->OutputCaps(true, &error);
+  const auto caps = entry->OutputCaps(Charset::kUtf8, &error);
   ASSERT_TRUE(caps.has_value()) << error;
   EXPECT_EQ(caps->clear, "\x1b[H\x1b[J" + std::string(53, '\0'));
   EXPECT_EQ(caps->move_to(0, 0), "\x1b[1;1H" + std::string(5, '\0'));
 }
 
 // The first frame of the main screen, as the writer sends it to a terminal.
-std::size_t FirstFrameBytes(const char* term, bool utf8) {
+std::size_t FirstFrameBytes(const char* term, Charset charset) {
   const Line line;
   const auto entry = TerminalDatabase::Load(term, line.fd());
   if (entry == nullptr) return 0;
   std::string error;
-  auto caps = entry->OutputCaps(utf8, &error);
+  auto caps = entry->OutputCaps(charset, &error);
   if (!caps) return 0;
   test::VirtualClock clock;
   test::ScriptedKeyboard keys(clock);
@@ -219,12 +219,12 @@ std::size_t FirstFrameBytes(const char* term, bool utf8) {
 }
 
 TEST(TerminalDatabase, Vt100sFirstFrameIsWithinATenthOfXtermsBytes) {
-  for (const bool utf8 : {true, false}) {
-    const std::size_t xterm = FirstFrameBytes("xterm-256color", utf8);
-    const std::size_t vt100 = FirstFrameBytes("vt100", utf8);
+  for (const Charset charset : {Charset::kUtf8, Charset::kAscii}) {
+    const std::size_t xterm = FirstFrameBytes("xterm-256color", charset);
+    const std::size_t vt100 = FirstFrameBytes("vt100", charset);
     ASSERT_GT(xterm, 1000u);
-    EXPECT_LE(vt100, xterm + xterm / 10) << "utf8 " << utf8 << ": " << vt100 << " vs " << xterm;
-    EXPECT_GE(vt100 + vt100 / 10, xterm) << "utf8 " << utf8 << ": " << vt100 << " vs " << xterm;
+    EXPECT_LE(vt100, xterm + xterm / 10) << NameOf(charset) << ": " << vt100 << " vs " << xterm;
+    EXPECT_GE(vt100 + vt100 / 10, xterm) << NameOf(charset) << ": " << vt100 << " vs " << xterm;
   }
 }
 
