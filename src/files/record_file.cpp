@@ -275,19 +275,11 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   ReserveOrFail(file, offset, end - offset, before.size, true);
 }
 
-void RecordFiles::SetFileLength(int file_number, std::int64_t length) {
+void RecordFiles::PrepareChange(int file_number) {
   OpenFile& file = Entry(file_number);
   failed_file_.clear();
   if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
   Backup(file);
-  const int result = fs_.Truncate(file.fd, length);
-  if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
-  file.needs_sync = true;
-  if (sync_each_write_) {
-    const int synced = fs_.SyncData(file.fd);
-    if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
-    file.needs_sync = false;
-  }
 }
 
 std::int32_t RecordFiles::FileLength(int file_number) {
@@ -368,6 +360,27 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
     FatalError(ErrorCode::kDiskFull);
   }
   // The record is on the disk before the program goes on.
+  if (sync_each_write_) {
+    const int synced = fs_.SyncData(file.fd);
+    if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
+    file.needs_sync = false;
+  }
+}
+
+void RecordFiles::CutFile(int file_number, std::int64_t length) {
+  OpenFile& file = Entry(file_number);
+  FileStatus now;
+  if (const int status = fs_.Status(file.fd, now); status != 0) {
+    FatalError(FileErrorCode(FileOperation::kLength, -status));
+  }
+  if (now.size <= length) return;
+  failed_file_.clear();
+  if (file.writable) Backup(file);
+  if (const int cut = fs_.Truncate(file.fd, length); cut != 0) {
+    const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;
+    FatalError(FileErrorCode(FileOperation::kWrite, error));
+  }
+  file.needs_sync = true;
   if (sync_each_write_) {
     const int synced = fs_.SyncData(file.fd);
     if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));

@@ -77,9 +77,9 @@ class RecordFiles {
   // gets its disk space (a full disk ends with "Disk full", the file as it
   // was). The name of the backup on a failure of the backup.
   void PrepareWrite(int file_number, std::int32_t first, std::int32_t last);
-  // Cuts or extends (with zero bytes) the file to `length` bytes, after its
-  // backup; flushed as a write is.
-  void SetFileLength(int file_number, std::int64_t length);
+  // The same for a change that needs no disk space (CutFile): the file
+  // writable, its backup kept.
+  void PrepareChange(int file_number);
   // The name of the file that the last failure was about, when it was not
   // the record file itself (its backup); empty otherwise.
   const std::string& failed_file() const { return failed_file_; }
@@ -89,6 +89,9 @@ class RecordFiles {
   // Writes past the end grow the file; a gap before the record is zero bytes.
   // A write that fails leaves the file as it was.
   void WriteRecord(int file_number, std::int32_t record, std::span<const std::uint8_t> area);
+  // Cuts the file to `length` bytes when it is longer, after its backup,
+  // flushed as a write is; a shorter file is left as it is.
+  void CutFile(int file_number, std::int64_t length);
   // Closing a number that is not open does nothing.
   void CloseFile(int file_number);
   // Closes every file, then flushes the operating system's buffers to disk.

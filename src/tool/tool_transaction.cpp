@@ -146,16 +146,16 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
       node_writes.emplace_back(node, &record);
     }
   }
-  // The length the node file has after the writes, and whether it must be cut
-  // (or extended with never-written nodes) to the length asked for.
-  std::int64_t node_length_after = s.node_exists ? s.node_length : 0;
-  if (!node_writes.empty()) {
-    node_length_after = std::max<std::int64_t>(
-        node_length_after, std::int64_t{node_writes.back().first} * kNodeRecordLength);
+  // A replace makes Node.cfg end after its last node, a partial last record
+  // made whole.
+  if (changes.last_node && *changes.last_node > 0 &&
+      s.node_length != std::int64_t{*changes.last_node} * kNodeRecordLength &&
+      std::none_of(node_writes.begin(), node_writes.end(),
+                   [&](const auto& w) { return w.first == *changes.last_node; })) {
+    if (const auto last = changes.nodes.find(*changes.last_node); last != changes.nodes.end()) {
+      node_writes.emplace_back(last->first, &last->second);
+    }
   }
-  const bool cut_nodes = changes.node_file_length && (s.node_exists || !node_writes.empty()) &&
-                         *changes.node_file_length != node_length_after;
-
   // A file that did not exist is created only when it gets a record.
   const auto create = [&](int number, const char* name, int length, std::string& actual) {
     if (files.IsOpen(number)) return true;
@@ -177,12 +177,17 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
   if (write_site) {
     OnFileOrBackup(files, s.site_name, [&] { files.PrepareWrite(kSiteFile, 1, 1); });
   }
+  const bool cut_site = changes.no_site_record && s.site_exists && s.site_length > 0;
+  const std::int64_t node_end =
+      changes.last_node ? std::int64_t{*changes.last_node} * kNodeRecordLength : 0;
+  const bool cut_nodes = changes.last_node && s.node_exists && s.node_length > node_end;
+  if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.PrepareChange(kSiteFile); });
   if (!node_writes.empty()) {
     OnFileOrBackup(files, s.node_name, [&] {
       files.PrepareWrite(kNodeFile, node_writes.front().first, node_writes.back().first);
     });
   } else if (cut_nodes) {
-    OnFileOrBackup(files, s.node_name, [&] { files.PrepareWrite(kNodeFile, 1, 1); });
+    OnFileOrBackup(files, s.node_name, [&] { files.PrepareChange(kNodeFile); });
   }
   // Each record goes in one write: a kill leaves every record old or new.
   if (write_site) {
@@ -193,8 +198,10 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
     for (const auto& [node, record] : node_writes) {
       WriteNodeConfig(files, node, *record, kNodeFile);
     }
-    if (cut_nodes) files.SetFileLength(kNodeFile, *changes.node_file_length);
   });
+  // Cut last, so that a run cut short leaves each record old or new.
+  if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.CutFile(kSiteFile, 0); });
+  if (cut_nodes) OnFileOrBackup(files, s.node_name, [&] { files.CutFile(kNodeFile, node_end); });
   OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
   OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
   return kStatusOk;

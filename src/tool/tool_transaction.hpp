@@ -48,10 +48,11 @@ Snapshot ReadFiles(RecordFiles& files);
 struct Changes {
   std::optional<SiteRecord> site;
   std::map<std::int16_t, NodeConfig> nodes;
-  // The length "Node.cfg" gets after the records are written, when given
-  // (an existing file only; it is cut after the writes, so a kill before
-  // the cut leaves nodes that a re-run removes).
-  std::optional<std::int64_t> node_file_length;
+  // DA.CFG is to hold no record: an existing file is cut to 0 bytes.
+  bool no_site_record = false;
+  // Node.cfg is to end after this node (0: no node): an existing longer file
+  // is cut there, after the records are written.
+  std::optional<std::int16_t> last_node;
 };
 
 // The record a site edit starts from: the record as read, or, when the file

@@ -222,14 +222,14 @@ TEST(PrepareWriteTest, FindsEveryFaultBeforeAByteIsWritten) {
   EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'o'));
 }
 
-TEST(PrepareWriteTest, SetFileLengthCutsAfterTheBackup) {
+TEST(PrepareWriteTest, CutFileCutsAfterTheBackup) {
   test::ScratchDirectory dir;
   test::FailingFileSystem fs;
   WriteBytes("Node.cfg", Pattern(900));
   RecordFiles files{fs};
   files.KeepBackups();
   files.OpenRecordFile(1, "Node.cfg", 294);
-  files.SetFileLength(1, 294);
+  files.CutFile(1, 294);
   files.CloseAllFiles();
   EXPECT_EQ(ReadBytes("Node.cfg.bak"), Pattern(900));
   Bytes first = Pattern(900);
