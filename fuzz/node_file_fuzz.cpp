@@ -61,7 +61,7 @@ void Run(Input& in) {
   const std::size_t length =
       static_cast<std::size_t>(in.Byte() | (in.Byte() << 8)) % (4 * kNodeRecordLength + 1);
   const std::string original = in.Bytes(length);
-  WriteWhole(kNodeFileName, original);
+  test::WriteFile(kNodeFileName, original);
 
   test::Headless h;
   RecordingFileSystem fs;
@@ -107,7 +107,8 @@ void Run(Input& in) {
     if (model.size() < at + kNodeRecordLength) model.resize(at + kNodeRecordLength, '\0');
     model.replace(at, kNodeRecordLength, w.bytes);
   }
-  Require(ReadWhole(kNodeFileName) == model, "only the written records change");
+  Require(test::ReadFile(kNodeFileName).value_or(std::string()) == model,
+          "only the written records change");
 }
 
 }  // namespace

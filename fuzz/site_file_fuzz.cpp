@@ -29,7 +29,7 @@ Text* Value(SiteConfig& s, int field) {
 void Run(Input& in) {
   const std::size_t length = in.Byte() % 2 == 0 ? kSiteRecordLength : in.Int(0, 300);
   const std::string original = in.Bytes(length);
-  WriteWhole(kSiteFileName, original);
+  test::WriteFile(kSiteFileName, original);
 
   // What the load must give.
   std::string record = original.substr(0, kSiteRecordLength);
@@ -61,7 +61,8 @@ void Run(Input& in) {
     Require(*Value(program.state, f) == (holds_record ? *Value(expected, f) : Text()),
             "each value is the first length bytes of its field");
   }
-  Require(ReadWhole(kSiteFileName) == original, "the load leaves the file");
+  Require(test::ReadFile(kSiteFileName).value_or(std::string()) == original,
+          "the load leaves the file");
 
   const SiteConfig loaded = program.state;
   QueueKeys(h.keyboard, in);
@@ -79,7 +80,7 @@ void Run(Input& in) {
 
   const SiteConfig saved = program.state;
   SaveSiteConfig(files, saved);
-  const std::string after = ReadWhole(kSiteFileName);
+  const std::string after = test::ReadFile(kSiteFileName).value_or(std::string());
   Require(after.size() == std::max<std::size_t>(original.size(), kSiteRecordLength),
           "the save writes record 1 only");
   Require(after.substr(kSiteRecordLength) ==

@@ -47,7 +47,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/temp_directory.hpp"
+#include "support/scratch_files.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -280,12 +280,10 @@ class PtyHarness {
   termios modes_at_start_{};
 };
 
-// A fresh directory, removed with its contents at the end.
+// A fresh directory, removed with its contents at the end, and the whole
+// files the program reads and writes.
 using TempDir = test::TempDirectory;
-
-// Whole-file helpers for the files the program reads and writes. ReadFile
-// gives nullopt when the file does not exist.
-std::optional<std::string> ReadFile(const std::string& path);
-void WriteFile(const std::string& path, std::string_view bytes);
+using test::ReadFile;
+using test::WriteFile;
 
 }  // namespace dacfg::e2e

@@ -15,7 +15,7 @@
 #include "console/console.hpp"
 #include "screens/main_screen.hpp"
 #include "support/headless.hpp"
-#include "support/temp_directory.hpp"
+#include "support/scratch_files.hpp"
 #include "support/writer_display.hpp"
 
 namespace dacfg {

@@ -13,8 +13,8 @@
 namespace dacfg::tool {
 namespace {
 
-using test::FileText;
 using test::InDirectory;
+using test::ReadFile;
 
 struct Edit {
   int node;
@@ -51,11 +51,11 @@ class ScreenAndToolTest : public ::testing::Test {
   }
   void Install(const std::string& name, const std::optional<std::string>& bytes) {
     if (!bytes) return;
-    test::WriteText(screen / name, *bytes);
-    test::WriteText(tool / name, *bytes);
+    test::WriteFile(screen / name, *bytes);
+    test::WriteFile(tool / name, *bytes);
   }
   ::testing::AssertionResult Same(const char* name) {
-    return test::SameBytes(FileText(tool / name), FileText(screen / name));
+    return test::SameBytes(ReadFile(tool / name), ReadFile(screen / name));
   }
 
   test::ScratchDirectory dir;

@@ -12,9 +12,9 @@
 namespace dacfg::tool {
 namespace {
 
-using test::FileText;
 using test::InDirectory;
-using test::WriteText;
+using test::ReadFile;
+using test::WriteFile;
 
 class ToolCommandsTest : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ std::vector<Fixture> Fixtures() {
 }
 
 void Install(const Fixture& f) {
-  if (f.site) WriteText("DA.CFG", *f.site);
-  if (f.node) WriteText("Node.cfg", *f.node);
+  if (f.site) WriteFile("DA.CFG", *f.site);
+  if (f.node) WriteFile("Node.cfg", *f.node);
 }
 
 TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
@@ -63,8 +63,8 @@ TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
     Output o;
     EXPECT_EQ(Import(files, json, o), kStatusOk) << o.err;
     EXPECT_EQ(fs.writes, writes) << "nothing written";
-    EXPECT_TRUE(test::SameBytes(FileText("DA.CFG"), f.site));
-    EXPECT_TRUE(test::SameBytes(FileText("Node.cfg"), f.node));
+    EXPECT_TRUE(test::SameBytes(ReadFile("DA.CFG"), f.site));
+    EXPECT_TRUE(test::SameBytes(ReadFile("Node.cfg"), f.node));
   }
 }
 
@@ -88,7 +88,7 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
       EXPECT_TRUE(test::SameBytes(ExportHere(), json));
       // Record by record: the site record as the program reads it (zero
       // bytes past a short file), each node that is not wholly zero.
-      const auto site = FileText("DA.CFG");
+      const auto site = ReadFile("DA.CFG");
       if (f.site && f.site->size() * 2 > 131) {
         std::string expected = *f.site;
         expected.resize(131, '\0');
@@ -97,7 +97,7 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
       } else {
         EXPECT_EQ(site, std::nullopt) << "no record, no file";
       }
-      const std::string node = FileText("Node.cfg").value_or("");
+      const std::string node = ReadFile("Node.cfg").value_or("");
       std::string original = f.node.value_or("");
       for (std::size_t n = 0; n < 255 && n * 294 < original.size(); ++n) {
         std::string record = original.substr(n * 294, 294);
@@ -111,8 +111,8 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
 }
 
 TEST_F(ToolCommandsTest, ExportWritesValuesAsStringsAndEverythingElseExactly) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   const std::string json = ExportHere();
   // Strings where storing the value by the screen's rules gives the bytes.
   EXPECT_NE(json.find("\"drop_file\": \"C:\\\\BBS\\\\DOOR.SYS\""), std::string::npos) << json;
@@ -163,8 +163,8 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
        "nodes[0].xmodem_send.x: unknown key"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": 5}]}", "nodes[0].xmodem_send: a string"},
   };
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   for (const Case& c : cases) {
     Output o;
     EXPECT_EQ(Import(files, c.json, o), kStatusRefused) << c.json;
@@ -183,18 +183,18 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
     EXPECT_EQ(Import(files, json, o), kStatusRefused) << json;
   }
   EXPECT_EQ(fs.writes, 0);
-  EXPECT_EQ(FileText("DA.CFG"), test::OddSiteFile());
-  EXPECT_EQ(FileText("Node.cfg"), test::OddNodeFile());
+  EXPECT_EQ(ReadFile("DA.CFG"), test::OddSiteFile());
+  EXPECT_EQ(ReadFile("Node.cfg"), test::OddNodeFile());
 }
 
 TEST_F(ToolCommandsTest, ImportStoresStringsByTheRulesAndObjectsExactly) {
-  WriteText("DA.CFG", test::OddSiteFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
   const std::string json =
       "{\"site\": {\"upload_toggle\": \"no\", \"bbs_name\": \"\xE2\x95\x94 \xC3\xA9\"},"
       " \"nodes\": [{\"node\": 3, \"drop_file\": \"c:\\\\door.sys\","
       " \"zmodem_receive\": {\"text\": \"rz\\u0000\", \"length\": -2}}]}";
   EXPECT_EQ(Import(files, json, output), kStatusOk) << output.err;
-  const std::string site = *FileText("DA.CFG");
+  const std::string site = *ReadFile("DA.CFG");
   std::string expected = test::OddSiteFile();
   expected.replace(0, 42, test::CountedBytes(3, "\xC9 \x82", 40));
   expected.replace(126, 5, test::CountedBytes(2, "NO", 3));
@@ -203,12 +203,12 @@ TEST_F(ToolCommandsTest, ImportStoresStringsByTheRulesAndObjectsExactly) {
   node += test::Field40(11, "C:\\DOOR.SYS");
   for (int i = 0; i < 5; ++i) node += test::NeverWrittenField();
   node += test::Field40(0xFFFE, std::string("rz\0", 3));
-  EXPECT_EQ(FileText("Node.cfg"), node) << "node 3 of a missing file, the others never written";
+  EXPECT_EQ(ReadFile("Node.cfg"), node) << "node 3 of a missing file, the others never written";
 }
 
 TEST_F(ToolCommandsTest, CheckNamesEachFaultAndWarnsOfOddities) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   EXPECT_EQ(Check(files, output), kStatusRefused);
   const std::string expected =
       "DA.CFG: offset 0: warning: file length 151 is not a multiple of the 131-byte record\n"
@@ -228,7 +228,7 @@ TEST_F(ToolCommandsTest, CheckNamesEachFaultAndWarnsOfOddities) {
 }
 
 TEST_F(ToolCommandsTest, CheckPassesGoodFilesAndFailsOnAFileTooLargeToCount) {
-  WriteText("DA.CFG", test::CountedBytes(3, "BBS", 40) + test::CountedBytes(0, "", 40) +
+  WriteFile("DA.CFG", test::CountedBytes(3, "BBS", 40) + test::CountedBytes(0, "", 40) +
                           test::CountedBytes(0, "", 40) + test::CountedBytes(3, "YES", 3));
   EXPECT_EQ(Check(files, output), kStatusOk);
   EXPECT_EQ(output.out, "");
@@ -241,8 +241,8 @@ TEST_F(ToolCommandsTest, CheckPassesGoodFilesAndFailsOnAFileTooLargeToCount) {
 }
 
 TEST_F(ToolCommandsTest, ShowListsEveryFieldAndFlagsOddValues) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   EXPECT_EQ(Show(files, output), kStatusOk);
   const std::string& out = output.out;
   EXPECT_NE(out.find("DA.CFG (151 bytes): site record\n"), std::string::npos) << out;
@@ -294,17 +294,17 @@ TEST_F(ToolCommandsTest, SetRefusesWhatTheScreenWouldNotStoreAndCreatesNothing) 
 }
 
 TEST_F(ToolCommandsTest, SetSiteChangesOneFieldAndLeavesTheRest) {
-  WriteText("DA.CFG", test::OddSiteFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
   EXPECT_EQ(SetSite(files, SiteField::kUploadToggle, "yEs", output), kStatusOk);
   std::string expected = test::OddSiteFile();
   expected.replace(126, 5, test::CountedBytes(3, "YES", 3));
-  EXPECT_EQ(FileText("DA.CFG"), expected);
+  EXPECT_EQ(ReadFile("DA.CFG"), expected);
 
   // A file that holds no record gets what the save writes with nothing
   // loaded, and the one value.
-  WriteText("DA.CFG", "short");
+  WriteFile("DA.CFG", "short");
   EXPECT_EQ(SetSite(files, SiteField::kSysopLastName, "Osgun", output), kStatusOk);
-  EXPECT_EQ(FileText("DA.CFG"), test::CountedBytes(0, "", 40) + test::CountedBytes(0, "", 40) +
+  EXPECT_EQ(ReadFile("DA.CFG"), test::CountedBytes(0, "", 40) + test::CountedBytes(0, "", 40) +
                                     test::CountedBytes(5, "Osgun", 40) +
                                     test::CountedBytes(0, "", 3));
   EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
@@ -321,10 +321,10 @@ TEST_F(ToolCommandsTest, ParseNodeRange) {
 }
 
 TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   EXPECT_EQ(CopyNode(files, 3, {5, 6}, std::nullopt, output), kStatusOk);
   const std::string node3 = test::OddNodeFile().substr(588, 294);
-  std::string node = *FileText("Node.cfg");
+  std::string node = *ReadFile("Node.cfg");
   ASSERT_EQ(node.size(), 294u * 6);
   EXPECT_EQ(node.substr(4 * 294, 294), node3) << "damaged fields copied exactly";
   EXPECT_EQ(node.substr(5 * 294, 294), node3);
@@ -332,7 +332,7 @@ TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
   EXPECT_EQ(node.substr(3 * 294 + 100, 194), std::string(194, '\0'));
 
   EXPECT_EQ(CopyNode(files, 1, {2, 3}, "c:\\bbs\\node{n}\\door{n}.sys", output), kStatusOk);
-  node = *FileText("Node.cfg");
+  node = *ReadFile("Node.cfg");
   const int writes_before = fs.writes;
   const std::string rest = test::OddNodeFile().substr(42, 252);
   EXPECT_EQ(node.substr(294, 294), test::Field40(22, "C:\\BBS\\NODE2\\DOOR2.SYS") + rest);
@@ -342,12 +342,12 @@ TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
   // reads as zero bytes already: the file does not grow.
   EXPECT_EQ(CopyNode(files, 200, {7, 9}, std::nullopt, output), kStatusOk);
   EXPECT_EQ(Import(files, R"({"nodes": [{"node": 30}, {"node": 2}]})", output), kStatusOk);
-  EXPECT_EQ(FileText("Node.cfg"), node);
+  EXPECT_EQ(ReadFile("Node.cfg"), node);
   EXPECT_EQ(fs.writes, writes_before);
 }
 
 TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
-  WriteText("DA.CFG", test::OddSiteFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
   RecordFiles running;  // as dacfg holds them, after start-up
   running.HoldSharedLocks();
   running.OpenRecordFile(1, "DA.CFG", 131);
@@ -361,11 +361,11 @@ TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
   EXPECT_EQ(Import(files, ExportHere(), o), kStatusRefused) << "even with nothing to change";
   Output reading;
   EXPECT_EQ(Show(files, reading), kStatusOk) << "reading is allowed";
-  EXPECT_EQ(FileText("DA.CFG"), test::OddSiteFile());
+  EXPECT_EQ(ReadFile("DA.CFG"), test::OddSiteFile());
 }
 
 TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   fs.short_write = 10;
   try {
     SetNode(files, 2, NodeField::kDropFile, "X", output);
