@@ -120,6 +120,16 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
       node_writes.emplace_back(node, &record);
     }
   }
+  // A replace makes Node.cfg end after its last node, a partial last record
+  // made whole.
+  if (changes.last_node && *changes.last_node > 0 &&
+      s.node_length != std::int64_t{*changes.last_node} * kNodeRecordLength &&
+      std::none_of(node_writes.begin(), node_writes.end(),
+                   [&](const auto& w) { return w.first == *changes.last_node; })) {
+    if (const auto last = changes.nodes.find(*changes.last_node); last != changes.nodes.end()) {
+      node_writes.emplace_back(last->first, &last->second);
+    }
+  }
   // A file that did not exist is created only when it gets a record.
   const auto create = [&](int number, const char* name, int length, std::string& actual) {
     if (files.IsOpen(number)) return true;
@@ -139,6 +149,14 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
       WriteNodeConfig(files, node, *record, kNodeFile);
     }
   });
+  // Cut last, so that a run cut short leaves each record old or new.
+  if (changes.no_site_record && s.site_exists && s.site_length > 0) {
+    OnFile(s.site_name, [&] { files.CutFile(kSiteFile, 0); });
+  }
+  if (changes.last_node && files.IsOpen(kNodeFile)) {
+    const std::int64_t end = std::int64_t{*changes.last_node} * kNodeRecordLength;
+    if (s.node_length > end) OnFile(s.node_name, [&] { files.CutFile(kNodeFile, end); });
+  }
   OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
   OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
   return kStatusOk;

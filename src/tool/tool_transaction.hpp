@@ -47,6 +47,11 @@ Snapshot ReadFiles(RecordFiles& files);
 struct Changes {
   std::optional<SiteRecord> site;
   std::map<std::int16_t, NodeConfig> nodes;
+  // DA.CFG is to hold no record: an existing file is cut to 0 bytes.
+  bool no_site_record = false;
+  // Node.cfg is to end after this node (0: no node): an existing longer file
+  // is cut there, after the records are written.
+  std::optional<std::int16_t> last_node;
 };
 
 // The record a site edit starts from: the record as read, or, when the file
