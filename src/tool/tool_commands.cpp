@@ -1,5 +1,6 @@
 #include "tool/tool_commands.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -67,7 +68,7 @@ int Export(RecordFiles& files, Output& output) {
   return kStatusOk;
 }
 
-int Import(RecordFiles& files, std::string_view json, Output& output) {
+int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode mode) {
   Document doc;
   try {
     doc = ParseDocument(json);
@@ -75,25 +76,44 @@ int Import(RecordFiles& files, std::string_view json, Output& output) {
     Refuse(output, "import: " + e.message + "; nothing written");
     return kStatusRefused;
   }
+  const bool replace = mode == ImportMode::kReplace;
+  if (replace && (!doc.gives_site || !doc.gives_nodes)) {
+    Refuse(output,
+           "import --replace: the document must give \"site\" (an object, or null for no site "
+           "record) and \"nodes\" (a list, empty for none); nothing written");
+    return kStatusRefused;
+  }
   return WriteChanges(
       files,
       [&](const Snapshot& s) {
         Changes changes;
+        // A replace starts every record from never-set fields, so what the
+        // document leaves out is not set.
         if (doc.site) {
-          SiteRecord record = SiteBase(s);
+          SiteRecord record = replace ? SiteRecord{} : SiteBase(s);
           for (int i = 0; i < kSiteFieldCount; ++i) {
             const auto& value = doc.site->fields[static_cast<std::size_t>(i)];
             if (value) ApplyValue(record, static_cast<SiteField>(i), *value);
           }
           changes.site = record;
+        } else if (replace) {
+          changes.no_site_record = true;
         }
+        std::int16_t last = 0;
         for (const NodeValues& node : doc.nodes) {
-          NodeConfig record = s.Node(node.node);
+          NodeConfig record = replace ? NodeConfig{} : s.Node(node.node);
           for (int i = 0; i < kNodeFieldCount; ++i) {
             const auto& value = node.fields[static_cast<std::size_t>(i)];
             if (value) ApplyValue(record, static_cast<NodeField>(i), *value);
           }
           changes.nodes[node.node] = record;
+          last = std::max(last, node.node);
+        }
+        if (replace) {
+          // Nodes the document does not list become never written.
+          const auto present = static_cast<std::int16_t>(s.nodes.size());
+          for (std::int16_t n = 1; n <= std::min(last, present); ++n) changes.nodes.try_emplace(n);
+          changes.last_node = last;
         }
         return changes;
       },
@@ -115,7 +135,7 @@ int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Ou
       [&](const Snapshot& s) {
         Changes changes;
         changes.site = SiteBase(s);
-        ApplyValue(*changes.site, field, FieldValue{false, *value, 0});
+        ApplyValue(*changes.site, field, FieldValue{FieldValue::Form::kValue, *value, 0});
         return changes;
       },
       output);
@@ -138,21 +158,54 @@ int SetNode(RecordFiles& files, std::int16_t node, NodeField field, std::string_
       output);
 }
 
-int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
-             const std::optional<std::string>& drop_file_pattern, Output& output) {
-  std::map<std::int16_t, Text> drop_files;
-  if (drop_file_pattern) {
-    for (int n = to.first; n <= to.last; ++n) {
-      std::string utf8 = *drop_file_pattern;
-      const std::string number = std::to_string(n);
-      for (auto at = utf8.find("{n}"); at != std::string::npos; at = utf8.find("{n}", at)) {
-        utf8.replace(at, 3, number);
-        at += number.size();
+std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::string* problem) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const std::string_view rest = pattern.substr(i);
+    if (rest.starts_with("{n}")) {
+      out += std::to_string(n);
+      i += 2;
+    } else if (rest.starts_with("{{") || rest.starts_with("}}")) {
+      out += rest[0];
+      ++i;
+    } else if (rest[0] == '{' || rest[0] == '}') {
+      if (problem != nullptr) {
+        *problem = "a brace at character " + std::to_string(i + 1) +
+                   " of the pattern: a pattern takes {n} for the node number and {{ and }} for "
+                   "braces";
       }
-      const std::optional<Text> value = CheckedArgument(utf8, "node " + number + " drop_file",
-                                                        NodeRule(NodeField::kDropFile), output);
+      return std::nullopt;
+    } else {
+      out += rest[0];
+    }
+  }
+  return out;
+}
+
+int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
+             const std::vector<FieldPattern>& patterns, Output& output) {
+  std::map<std::int16_t, std::vector<std::pair<NodeField, Text>>> values;
+  for (const FieldPattern& p : patterns) {
+    const std::string name = NameOf(p.field);
+    std::string problem;
+    if (!ExpandPattern(p.pattern, 0, &problem)) {
+      Refuse(output, "copy-node: " + name + ": " + problem + "; nothing written");
+      return kStatusRefused;
+    }
+    // {n} in the pattern gives each copy a drop file of its own.
+    if (p.field == NodeField::kDropFile && to.last > to.first && !p.pattern.empty() &&
+        *ExpandPattern(p.pattern, 1, nullptr) == *ExpandPattern(p.pattern, 2, nullptr)) {
+      Refuse(output, "copy-node: the drop_file pattern has no {n}: nodes " +
+                         std::to_string(to.first) + "-" + std::to_string(to.last) +
+                         " would share one drop file; nothing written");
+      return kStatusRefused;
+    }
+    for (int n = to.first; n <= to.last; ++n) {
+      const std::optional<Text> value =
+          CheckedArgument(*ExpandPattern(p.pattern, n, nullptr),
+                          "node " + std::to_string(n) + " " + name, NodeRule(p.field), output);
       if (!value) return kStatusRefused;
-      drop_files[static_cast<std::int16_t>(n)] = *value;
+      values[static_cast<std::int16_t>(n)].emplace_back(p.field, *value);
     }
   }
   return WriteChanges(
@@ -163,7 +216,7 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
         for (int n = to.first; n <= to.last; ++n) {
           const auto node = static_cast<std::int16_t>(n);
           NodeConfig record = source;
-          if (drop_file_pattern) SetNodeField(record, NodeField::kDropFile, drop_files[node]);
+          for (const auto& [field, value] : values[node]) SetNodeField(record, field, value);
           changes.nodes[node] = record;
         }
         return changes;

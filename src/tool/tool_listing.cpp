@@ -1,6 +1,7 @@
 // The listings of the two files: `show`, every field with its flags, and
 // `check`, one line per finding.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ std::string FieldName(const Finding& f) {
                      : NameOf(static_cast<SiteField>(f.field));
 }
 
+// The names of the control bytes 0 to 31; 127 is DEL.
+constexpr std::array<const char*, 32> kControlNames = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
 // The words of a finding, without where it is.
 std::string Describe(const Finding& f) {
   const std::string value = std::to_string(f.value);
@@ -42,6 +49,15 @@ std::string Describe(const Finding& f) {
       return "length word " + value + " is beyond the field's width (the whole field is used)";
     case FindingKind::kNulInText:
       return "NUL byte in the text";
+    case FindingKind::kControlByte:
+      return "control byte " + value + " (" +
+             (f.value == 127 ? "DEL" : kControlNames[static_cast<std::size_t>(f.value & 31)]) +
+             ") in the text: the screen shows its glyph, the door gets the byte";
+    case FindingKind::kBytesPastLength:
+      return "bytes past the length are not blanks (the screen shows them, the length leaves "
+             "them out)";
+    case FindingKind::kLowerCaseDropFile:
+      return "lower-case letters in the drop file (the screen stores capitals)";
     case FindingKind::kPartialRecord:
       if (!f.node_file && f.value * 2 <= kSiteRecordLength) {
         return "file length " + value + " is less than half a record: dacfg reads no record";
@@ -50,6 +66,9 @@ std::string Describe(const Finding& f) {
              std::to_string(f.node_file ? kNodeRecordLength : kSiteRecordLength) + "-byte record";
     case FindingKind::kOddUploadToggle:
       return "upload toggle is neither YES nor NO (Enter on it changes nothing)";
+    case FindingKind::kEmptyUploadToggle:
+      return "upload toggle is empty: the Site Info screen shows it as YES, and Enter on it "
+             "makes it NO";
     case FindingKind::kUploadToggleCase:
       return "upload toggle is YES or NO not in capitals (Enter on it stores capitals)";
     case FindingKind::kPastLastNode:
@@ -81,35 +100,34 @@ std::vector<Finding> NodeFileFindings(const Snapshot& s) {
 
 // One listing line of a counted field.
 void ShowField(std::string& out, const char* name, std::span<const std::uint8_t> field,
-               bool has_value, bool drop_file, const std::vector<Finding>& findings) {
-  const std::int16_t length = CountedLength(field);
-  const auto text = field.subspan(2);
-  const auto width = static_cast<std::int16_t>(text.size());
+               const std::vector<Finding>& findings) {
   std::string line = "  ";
   line += name;
   line.resize(20, ' ');
-  const Text all(text.begin(), text.end());
-  AppendQuoted(line,
-               length < 0 ? all : all.substr(0, static_cast<std::size_t>(std::min(length, width))));
-  line += "  length " + std::to_string(length);
-  std::vector<std::string> flags;
-  for (const Finding& f : findings) flags.push_back(Describe(f));
-  if (!has_value && length >= 0 && length <= width) {
-    const bool blanks =
-        std::all_of(text.begin() + length, text.end(), [](std::uint8_t b) { return b == ' '; });
-    const bool never_written =
-        std::all_of(text.begin() + length, text.end(), [](std::uint8_t b) { return b == 0; });
-    if (never_written) {
-      flags.push_back("NUL bytes past the length (never typed: the screen stores blanks)");
-    } else if (!blanks) {
-      std::string past = "bytes past the length are not blanks: ";
-      AppendQuoted(past, all.substr(static_cast<std::size_t>(length)));
-      flags.push_back(past);
-    } else if (drop_file) {
-      flags.push_back("lower-case letters (the screen stores capitals)");
-    }
+  if (IsNeverSet(field)) {
+    out += line + "not set\n";
+    return;
   }
-  for (const std::string& flag : flags) line += "\n      ! " + flag;
+  const std::int16_t length = CountedLength(field);
+  const auto text = field.subspan(2);
+  const auto width = static_cast<std::int16_t>(text.size());
+  const Text all(text.begin(), text.end());
+  const std::size_t used = static_cast<std::size_t>(std::min(length, width));
+  AppendQuoted(line, length < 0 ? all : all.substr(0, used));
+  line += "  length " + std::to_string(length);
+  for (const Finding& f : findings) {
+    std::string flag = Describe(f);
+    if (f.kind == FindingKind::kBytesPastLength) {
+      const Text past = all.substr(used);
+      if (past.find_first_not_of('\0') == Text::npos) {
+        flag = "NUL bytes past the length (never typed: the screen stores blanks)";
+      } else {
+        flag = "bytes past the length are not blanks: ";
+        AppendQuoted(flag, past);
+      }
+    }
+    line += "\n      ! " + flag;
+  }
   out += line + '\n';
 }
 
@@ -138,8 +156,7 @@ int Show(RecordFiles& files, Output& output) {
   if (s.SiteHoldsRecord()) {
     for (int i = 0; i < kSiteFieldCount; ++i) {
       const auto field = static_cast<SiteField>(i);
-      ShowField(out, NameOf(field), s.site.Field(field), SiteFieldValue(s.site, field).has_value(),
-                false, FieldFindings(site_findings, i));
+      ShowField(out, NameOf(field), s.site.Field(field), FieldFindings(site_findings, i));
     }
   }
   out += s.node_name;
@@ -162,8 +179,7 @@ int Show(RecordFiles& files, Output& output) {
     const std::vector<Finding> findings = CheckNodeRecord(node, record);
     for (int f = 0; f < kNodeFieldCount; ++f) {
       const auto field = static_cast<NodeField>(f);
-      ShowField(out, NameOf(field), record.Field(field), NodeFieldValue(record, field).has_value(),
-                field == NodeField::kDropFile, FieldFindings(findings, f));
+      ShowField(out, NameOf(field), record.Field(field), FieldFindings(findings, f));
     }
   }
   return kStatusOk;

@@ -149,6 +149,7 @@ TEST(CheckSiteFile, EachFaultAndOddity) {
                             {FindingKind::kNulInText, false, 0, 3, 3},
                             {FindingKind::kNegativeLength, true, 1, 42, -32768},
                             {FindingKind::kLengthBeyondWidth, false, 2, 84, 45},
+                            {FindingKind::kBytesPastLength, false, 3, 129, 'E'},
                             {FindingKind::kOddUploadToggle, false, 3, 126, 1},
                         });
   EXPECT_EQ(found[2].code, ErrorCode::kIllegalFunctionCall);
@@ -159,9 +160,24 @@ TEST(CheckSiteFile, EachFaultAndOddity) {
   Put(record.Field(SiteField::kSysopLastName), 1, "B");
   Put(record.Field(SiteField::kBbsName), 3, "BBS");
   Put(record.Field(SiteField::kUploadToggle), 2, "no");
-  ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kUploadToggleCase, false, 3, 126, 2}});
+  ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kBytesPastLength, false, 3, 130, 'S'},
+                                              {FindingKind::kUploadToggleCase, false, 3, 126, 2}});
   Put(record.Field(SiteField::kUploadToggle), 3, "NO ");
   ExpectFindings(CheckSiteFile(131, record), {{FindingKind::kOddUploadToggle, false, 3, 126, 3}});
+}
+
+// The screen shows an empty toggle as YES; Enter then makes it NO. A field
+// that lies past the end of a short file was never set: no oddity, but the
+// toggle is empty.
+TEST(CheckSiteFile, AnEmptyToggleIsShownAsYes) {
+  ExpectFindings(CheckSiteFile(131, EncodeSiteRecord({"BBS", "A", "B", ""})),
+                 {{FindingKind::kEmptyUploadToggle, false, 3, 126, 0}});
+  SiteRecord short_file = EncodeSiteRecord({"BBS", "A", "B", "YES"});
+  std::fill(short_file.bytes.begin() + 100, short_file.bytes.end(), std::uint8_t{0});
+  ExpectFindings(CheckSiteFile(100, short_file),
+                 {{FindingKind::kPartialRecord, false, -1, 0, 100},
+                  {FindingKind::kBytesPastLength, false, 2, 100, 0},  // the last name's end
+                  {FindingKind::kEmptyUploadToggle, false, 3, 126, 0}});
 }
 
 TEST(CheckSiteFile, ALengthTooLargeToCountOverflowsAndAShortFileHoldsNoRecord) {
@@ -197,6 +213,54 @@ TEST(CheckNodeFile, FaultsAndOdditiesWithTheirOffsetsInTheFile) {
   EXPECT_EQ(NodeRecordsPresent(0), 0);
   EXPECT_EQ(NodeRecordsPresent(295), 2);
   EXPECT_EQ(NodeRecordsPresent(294 * 300), 255);
+}
+
+// Bytes the screen keeps but would not store so: each control byte inside
+// the length (an Escape typed in the editor is stored as byte 27), the
+// first byte past the length that is not a blank, a lower-case drop file.
+TEST(CheckNodeFile, ControlBytesAndBytesTheScreenWouldNotStore) {
+  struct Case {
+    NodeField field;
+    std::uint16_t length;
+    Text text;
+    std::vector<Expected> expected;
+  };
+  const int kX = static_cast<int>(NodeField::kXmodemSend);
+  const int kDrop = static_cast<int>(NodeField::kDropFile);
+  const Case cases[] = {
+      {NodeField::kXmodemSend,
+       5,
+       "a\x1b[2J" + Blanks(35),
+       {{FindingKind::kControlByte, false, kX, 294 + 42 + 2 + 1, 27}}},
+      {NodeField::kXmodemSend,
+       3,
+       Text("\x01\x7f\x1f", 3) + Blanks(37),
+       {{FindingKind::kControlByte, false, kX, 294 + 44, 1},
+        {FindingKind::kControlByte, false, kX, 294 + 45, 127},
+        {FindingKind::kControlByte, false, kX, 294 + 46, 31}}},
+      // Past the length a control byte is not used: it is only not a blank.
+      {NodeField::kXmodemSend,
+       2,
+       "sx\x1b" + Blanks(37),
+       {{FindingKind::kBytesPastLength, false, kX, 294 + 46, 27}}},
+      {NodeField::kXmodemSend,
+       2,
+       "sx" + Text(38, '\0'),
+       {{FindingKind::kBytesPastLength, false, kX, 294 + 46, 0}}},
+      {NodeField::kDropFile,
+       8,
+       "DOOR.sys" + Blanks(32),
+       {{FindingKind::kLowerCaseDropFile, false, kDrop, 294 + 2 + 5, 's'}}},
+      {NodeField::kXmodemSend, 8, "dsz sx %" + Blanks(32), {}},  // lower case is fine here
+      {NodeField::kXmodemSend, 0, Text(40, '\0'), {}},           // never set
+      {NodeField::kXmodemSend, 0, Blanks(40), {}},               // set empty
+  };
+  for (const Case& c : cases) {
+    NodeConfig record;
+    Put(record.Field(c.field), c.length, c.text);
+    SCOPED_TRACE(c.text);
+    ExpectFindings(CheckNodeRecord(2, record), c.expected);
+  }
 }
 
 }  // namespace

@@ -28,16 +28,16 @@ KeyDecoder DoorDecoder() {
   KeyDecoder d(false);
   for (const auto& [bytes, key] : AnsiBbsKeySequences()) d.AddSequence(bytes, key);
   d.ReadCursorReports();
+  d.JoinTelnetLineEnds();
   return d;
 }
 
-// Feeds each piece as one read, 10 ms apart (a door's reads are never cut
-// short by the reader: every read may end a line), and collects the keys.
+// Feeds each piece as one read, 10 ms apart, and collects the keys.
 std::vector<KeyEvent> DecodePieces(KeyDecoder& d, const std::vector<std::string>& pieces) {
   std::vector<KeyEvent> keys;
   Duration now{};
   for (const std::string& piece : pieces) {
-    d.Feed(piece, now, true);
+    d.Feed(piece, now);
     while (auto k = d.Next(now)) keys.push_back(*k);
     now += 10ms;
   }

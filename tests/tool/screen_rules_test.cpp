@@ -112,7 +112,9 @@ TEST_F(ScreenAndToolTest, CopyNodeStoresWhatTypingEachCopyStores) {
   }
   InDirectory(tool, [&] {
     RecordFiles files;
-    EXPECT_EQ(CopyNode(files, 1, {2, 4}, "c:\\bbs\\node{n}\\door.sys", output), kStatusOk)
+    EXPECT_EQ(
+        CopyNode(files, 1, {2, 4}, {{NodeField::kDropFile, "c:\\bbs\\node{n}\\door.sys"}}, output),
+        kStatusOk)
         << output.err;
   });
   EXPECT_TRUE(Same("Node.cfg"));
