@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "terminal/key_input.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_database.hpp"
 
@@ -22,12 +23,7 @@ namespace dacfg {
 
 namespace {
 
-// At most this many bytes read from the terminal wait to be decoded.
-constexpr std::size_t kInputBound = 4096;
-
-Duration Now() {
-  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-}
+Duration Now() { return MonotonicNow(); }
 
 // What TERM names; empty when it is not set.
 std::string TermName() {
@@ -264,21 +260,8 @@ void Terminal::HandleSignals() {
 }
 
 void Terminal::ReadInput() {
-  char buf[1024];
-  // No more is taken from the terminal while a small backlog waits to be
-  // decoded: the kernel's buffer holds the rest of a flood, and the
-  // program's memory stays the same whatever is typed or pasted.
-  while (decoder_.PendingBytes() < kInputBound) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    if ((p.revents & POLLIN) == 0) throw TerminationRequested{129};  // hung up
-    const std::size_t room = std::min(sizeof buf, kInputBound - decoder_.PendingBytes());
-    const ssize_t n = read(STDIN_FILENO, buf, room);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) throw TerminationRequested{129};  // end of input or the terminal gone
-    const auto got = static_cast<std::size_t>(n);
-    decoder_.Feed(std::string_view(buf, got), Now(), got == room);
-    if (got < room) return;
+  if (ReadArrivedInput(STDIN_FILENO, decoder_) == InputState::kEnded) {
+    throw TerminationRequested{129};  // end of input or the terminal gone
   }
 }
 

@@ -3,7 +3,9 @@
 //
 // While the program waits it sleeps in select(2) on the terminal and a
 // signal pipe: no processor time is spent between keys or animation steps.
-// Input is read only while less than 4 KiB of it waits to be decoded.
+// Input is read as it arrives, each read stamped with its arrival for the
+// key decoder (key_input.hpp), and only while less than 4 KiB of it waits
+// to be decoded.
 #pragma once
 
 #include <termios.h>
