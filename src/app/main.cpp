@@ -4,6 +4,7 @@
 
 #include "app/command_line.hpp"
 #include "app/fatal_report.hpp"
+#include "app/lock_notice.hpp"
 #include "app/state_loop.hpp"
 #include "records/node_config.hpp"
 #include "terminal/terminal.hpp"
@@ -22,12 +23,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   RecordFiles files;
-  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
-  // opening at start-up, "Node.cfg" from now if it exists, else from its
-  // creation on the Node Setup screen.
-  files.HoldSharedLocks();
-  files.HoldExistingFile(kNodeFileName);
   Console console(*terminal, *terminal, *terminal);
+  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
+  // opening at start-up, "Node.cfg" from the start if it exists, else from
+  // its creation on the Node Setup screen. While another program holds a
+  // lock, the notice says so and the program waits.
+  LockNotice notice(console);
+  files.SetLockWait(notice);
+  files.HoldSharedLocks();
+  // The first change of each file in a run keeps its old bytes in NAME.bak.
+  files.KeepBackups();
   Program program{console, files, {}};
   const auto restore = [&] {
     const ConsoleState& s = console.state();
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     try {
+      files.HoldExistingFile(kNodeFileName);
       RunProgram(program);
     } catch (const FatalErrorException& e) {
       status = ReportFatalError(console, files, e);

@@ -28,6 +28,12 @@ struct FileFailure {
   ErrorCode code;
 };
 
+// A command refused before it did anything (a file locked too long); the
+// message without "dacfg-tool: ". Exit status kStatusRefused.
+struct Refusal {
+  std::string message;
+};
+
 // What a command has to say on standard output and standard error.
 struct Output {
   std::string out;
