@@ -69,8 +69,9 @@ DEC_GRAPHICS = {
 
 
 class Screen:
-    def __init__(self, rows=ROWS, cols=COLS):
+    def __init__(self, rows=ROWS, cols=COLS, cp437=False):
         self.rows, self.cols = rows, cols
+        self.cp437 = cp437  # bytes above 127 are code page 437 glyphs, not UTF-8
         self.pen = (None, None, 0)  # foreground, background, flags
         self.cells = [[(" ", self.pen)] * cols for _ in range(rows)]
         self.r = self.c = 0
@@ -105,6 +106,8 @@ class Screen:
             if st == "ground":
                 if b == 0x1B:
                     self.state = "esc"
+                elif b >= 0x80 and self.cp437:
+                    self.put(bytes([b]).decode("cp437"))
                 elif b >= 0x80:
                     self.utf.append(b)
                     try:
@@ -394,7 +397,7 @@ class Screen:
 # Programs in pseudo-terminals.
 
 class Session:
-    def __init__(self, name, argv, env, cwd):
+    def __init__(self, name, argv, env, cwd, cp437=False):
         self.name = name
         self.t_fork = time.monotonic()
         pid, fd = pty.fork()
@@ -409,7 +412,7 @@ class Session:
         os.set_blocking(fd, False)
         self.chunks = []  # (time, bytes) of every read
         self.lit = []  # per chunk: did it write a cell in the highlight colour
-        self.screen = Screen()
+        self.screen = Screen(cp437=cp437)
         self.parsed = 0  # chunks fed to the screen model
         self.eof = False
         self.watch = None
@@ -614,26 +617,28 @@ class Bench:
         self.dirs = 0
         self.peer = shutil.which("dialog")
 
-    def start(self, name, argv):
+    def start(self, name, argv, cp437=False):
         self.dirs += 1
         cwd = os.path.join(self.tmp, f"{name}-{self.dirs}")
         os.mkdir(cwd)
         env = dict(self.env)
         if argv[0] == "dialog":
             env["HOME"] = cwd  # no ~/.dialogrc
-        return Session(name, argv, env, cwd)
+        return Session(name, argv, env, cwd, cp437)
 
-    def ours(self, name):
-        return self.start(name, [self.args.binary])
+    def ours(self, name, charset=None):
+        """Our program; charset: its --charset (none: chosen from TERM and LANG, utf-8 here)."""
+        argv = [self.args.binary] + ([f"--charset={charset}"] if charset else [])
+        return self.start(name, argv, cp437=charset == "cp437")
 
     def main_screen_up(self, s):
         s.set_watch(row_has(21, MAIN_HINT))
         return pump_until(s, lambda: s.watch_hit is not None, 5)
 
     # ---- start-up, first frame, keys on the main menu
-    def run_start(self):
+    def run_start(self, charset=None):
         """Start-up only: start to the first complete main screen."""
-        s = self.ours("start")
+        s = self.ours("start", charset)
         r = self.first_frame(s)
         s.stop()
         return r
@@ -765,6 +770,9 @@ class Bench:
         for run in range(self.args.runs):
             plans.append(("main", "", row_has(21, MAIN_HINT)))
             plans.append(("docs", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
+            # The same two prompts with every glyph one code page 437 byte.
+            plans.append(("main-cp437", "", row_has(21, MAIN_HINT)))
+            plans.append(("docs-cp437", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
             plans.append(("site", "\r", screen_has(SITE_MARK)))
             plans.append(("node", "\x1b[C\r", screen_has(NODE_MARK)))
             if self.peer:
@@ -777,6 +785,8 @@ class Bench:
                 s = self.start(name, PEER_ARGV)
             elif name == "floor":
                 s = self.start(name, [self.args.microbench, "--idle-floor"])
+            elif name.endswith("-cp437"):
+                s = self.ours(name, "cp437")
             else:
                 s = self.ours(name)
             s.plan_keys, s.plan_mark, s.phase = keys, mark, "start"
@@ -958,9 +968,10 @@ def main():
         t0 = time.monotonic()
         # Ours and the peer's runs take turns, so that a drift in the
         # machine's speed touches both alike.
-        mains, sites, nodes, peers = [], [], [], []
+        mains, sites, nodes, peers, frames437 = [], [], [], [], []
         for _ in range(args.runs):
             mains.append(bench.run_main())
+            frames437.append(bench.run_start("cp437"))
             if bench.peer:
                 peers.append(bench.run_peer())
             sites.append(bench.run_screen("site", "\r", SITE_MARK))
@@ -971,6 +982,7 @@ def main():
             if bench.peer:
                 peer_starts.append(bench.run_peer(keys=False))
         mains = [r for r in mains if r]
+        frames437 = [r for r in frames437 if r]
         peers = [r for r in peers if r]
         starts = [r for r in starts if r] + mains
         peer_starts = [r for r in peer_starts if r] + peers
@@ -1026,7 +1038,12 @@ def main():
             p(f"    ratio first frame / lower bound: {median(ff) / lb:.3f}   (target <= 1.1)")
         else:
             p("    lower bound: not available (no microbenchmark)")
-        for name, label in (("main", "main menu notice"), ("docs", "documentation prompt")):
+        if frames437:
+            p(f"  first frame, --charset=cp437 (one byte a glyph): "
+              f"{fmt([r['first_frame_bytes'] for r in frames437], ' B', 0)}")
+        for name, label in (("main", "main menu notice"), ("docs", "documentation prompt"),
+                            ("main-cp437", "main menu notice, cp437"),
+                            ("docs-cp437", "documentation prompt, cp437")):
             rs = [r for r in idle.get(name, []) if r and r["steps"]]
             if not rs:
                 p(f"  per animation step, {label}: not available")
