@@ -20,6 +20,7 @@ import pty
 import select
 import shutil
 import signal
+import socket
 import statistics
 import struct
 import subprocess
@@ -86,6 +87,8 @@ class Screen:
         self.last_char = " "
         self.written = set()  # cells written since reset_written()
         self.highlight_written = False
+        # A BBS terminal (the door): bold makes a foreground bright.
+        self.bbs = False
 
     def text(self, row):
         return "".join(ch for ch, _ in self.cells[row])
@@ -228,7 +231,10 @@ class Screen:
             self.line_feed()
         self.cells[self.r][self.c] = (ch, self.pen)
         self.written.add((self.r, self.c))
-        if self.pen[0] == HIGHLIGHT_FG:
+        fg = self.pen[0]
+        if self.bbs and fg is not None and fg < 8 and self.pen[2] & (1 << 1):
+            fg += 8
+        if fg == HIGHLIGHT_FG:
             self.highlight_written = True
         self.last_char = ch
         if self.c == self.cols - 1:
@@ -505,6 +511,50 @@ class Session:
             pass
 
 
+class DoorSession(Session):
+    """dacfg --door as a BBS runs it: its standard input and output one end
+    of a socketpair, the caller's screen (80 x 25, answering the size
+    question) on the other."""
+
+    def __init__(self, name, argv, env, cwd):
+        self.name = name
+        caller, door = socket.socketpair()
+        self.t_fork = time.monotonic()
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.setsid()
+                os.dup2(door.fileno(), 0)
+                os.dup2(door.fileno(), 1)
+                devnull = os.open(os.devnull, os.O_WRONLY)
+                os.dup2(devnull, 2)
+                os.chdir(cwd)
+                os.execvpe(argv[0], argv + ["--door"], env)
+            finally:
+                os._exit(127)
+        door.close()
+        self.sock = caller
+        self.pid, self.fd = pid, caller.fileno()
+        os.set_blocking(self.fd, False)
+        self.chunks, self.lit = [], []
+        self.screen = Screen()
+        self.screen.cp437 = self.screen.bbs = True
+        self.parsed = 0
+        self.eof = False
+        self.watch = self.watch_hit = self.hit_screen = None
+        self.status = self.rusage = None
+
+    def read(self):
+        got = Session.read(self)
+        if got and b"\x1b[6n" in self.chunks[-1][1]:
+            os.write(self.fd, f"\x1b[{ROWS};{COLS}R".encode())
+        return got
+
+    def stop(self):
+        Session.stop(self)
+        self.sock.detach()  # Session.stop closed its descriptor
+
+
 def pump(sessions, timeout):
     """Reads whatever the sessions send within timeout seconds; once
     something came, goes on reading until they are quiet for a moment."""
@@ -627,8 +677,14 @@ class Bench:
         return Session(name, argv, env, cwd, cp437)
 
     def ours(self, name, charset=None):
-        """Our program; charset: its --charset (none: chosen from TERM and LANG, utf-8 here)."""
+        """Our program; charset: its --charset (none: chosen from TERM and LANG, utf-8 here).
+        A name starting with door- runs it as a door (cp437 unless charset says)."""
         argv = [self.args.binary] + ([f"--charset={charset}"] if charset else [])
+        if name.startswith("door-"):
+            self.dirs += 1
+            cwd = os.path.join(self.tmp, f"{name}-{self.dirs}")
+            os.mkdir(cwd)
+            return DoorSession(name, argv, dict(self.env), cwd)
         return self.start(name, argv, cp437=charset == "cp437")
 
     def main_screen_up(self, s):
@@ -775,6 +831,10 @@ class Bench:
             plans.append(("docs-cp437", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
             plans.append(("site", "\r", screen_has(SITE_MARK)))
             plans.append(("node", "\x1b[C\r", screen_has(NODE_MARK)))
+            plans.append(("door-main", "", row_has(21, MAIN_HINT)))
+            plans.append(("door-docs", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
+            plans.append(("door-site", "\r", screen_has(SITE_MARK)))
+            plans.append(("door-node", "\x1b[C\r", screen_has(NODE_MARK)))
             if self.peer:
                 plans.append(("peer", None, screen_has(PEER_MARK)))
             if self.args.microbench:
@@ -1014,9 +1074,13 @@ def main():
         idle_med = {}
         labels = {"main": "main menu, notice animating", "docs": "documentation, prompt animating",
                   "site": "Site Info key loop", "node": "Node Setup key loop",
+                  "door-main": "door: main menu, notice animating",
+                  "door-docs": "door: documentation, prompt animating",
+                  "door-site": "door: Site Info key loop", "door-node": "door: Node Setup key loop",
                   "peer": "peer (dialog menu)",
                   "floor": "floor: the animation's syscalls only"}
-        for name in ("main", "docs", "site", "node", "peer", "floor"):
+        for name in ("main", "docs", "site", "node", "door-main", "door-docs", "door-site",
+                     "door-node", "peer", "floor"):
             rs = [r for r in idle.get(name, []) if r]
             if not rs:
                 p(f"  {labels[name]:38} not available")
@@ -1043,7 +1107,8 @@ def main():
               f"{fmt([r['first_frame_bytes'] for r in frames437], ' B', 0)}")
         for name, label in (("main", "main menu notice"), ("docs", "documentation prompt"),
                             ("main-cp437", "main menu notice, cp437"),
-                            ("docs-cp437", "documentation prompt, cp437")):
+                            ("docs-cp437", "documentation prompt, cp437"),
+                            ("door-main", "door, main menu notice (cp437, ANSI-BBS)")):
             rs = [r for r in idle.get(name, []) if r and r["steps"]]
             if not rs:
                 p(f"  per animation step, {label}: not available")
