@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
 
   std::string error;
-  std::unique_ptr<Terminal> terminal = Terminal::Open(options.charset, &error);
+  std::unique_ptr<Terminal> terminal;
+  try {
+    terminal = Terminal::Open(options.charset, &error, {.door = options.door});
+  } catch (const TerminationRequested& t) {
+    return t.status;  // a signal, or a door's caller gone, before the first screen
+  }
   if (!terminal) {
     std::fprintf(stderr, "dacfg: %s\n", error.c_str());
     return 1;

@@ -6,6 +6,7 @@
 
 #include "base/cp437.hpp"
 #include "console/pc_keys.hpp"
+#include "terminal/ansi_bbs.hpp"
 
 namespace dacfg {
 
@@ -313,7 +314,7 @@ std::size_t KeyDecoder::ArrivedBefore(Duration deadline, std::size_t limit) cons
 void KeyDecoder::Feed(std::string_view bytes, Duration now, bool continued) {
   if (bytes.empty()) return;
   const bool lf_after_cr = cr_continues_ && bytes[0] == '\n';
-  cr_continues_ = continued && bytes.back() == '\r';
+  cr_continues_ = (continued || telnet_line_ends_) && bytes.back() == '\r';
   if (lf_after_cr) bytes.remove_prefix(1);
   if (bytes.empty()) return;
   if (start_ == buffer_.size()) {
@@ -445,6 +446,13 @@ std::optional<KeyEvent> KeyDecoder::Next(Duration now) {
       if (lone_escape) return Character(key::kEscape);
       if (alt_o) return Extended(LetterScan('O'));
       continue;
+    }
+    if (reports_ && first == kEsc && parsed.length > 3 && in[1] == '[' &&
+        in[parsed.length - 1] == 'R') {
+      if (auto report = ParseCursorReport(in.substr(2, parsed.length - 3))) {
+        report_ = report;
+        parsed.key.reset();
+      }
     }
     Advance(parsed.length);
     skipping_ = parsed.too_long;

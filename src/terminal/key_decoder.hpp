@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console_io.hpp"
@@ -65,6 +66,14 @@ class KeyDecoder {
   std::size_t PendingBytes() const { return buffer_.size() - start_; }
   // Forgets every byte not yet decoded.
   void Clear();
+  // From now on an LF or NUL right after a CR belongs to that Enter, as in
+  // telnet's line ends, whichever read it comes in.
+  void JoinTelnetLineEnds() { telnet_line_ends_ = true; }
+  // From now on ESC [ rows ; columns R is a cursor position report, the
+  // answer to a size question, and no key (a BBS terminal sends F3 as ESC O R).
+  void ReadCursorReports() { reports_ = true; }
+  // The last report decoded since the previous call, if any.
+  std::optional<std::pair<int, int>> TakeCursorReport() { return std::exchange(report_, {}); }
 
  private:
   enum class Match { kNone, kPartial, kComplete };
@@ -100,6 +109,9 @@ class KeyDecoder {
   std::vector<Arrival> arrivals_;
   std::size_t arrival_index_ = 0;
   std::map<std::string, KeyEvent, std::less<>> extra_;
+  bool telnet_line_ends_ = false;
+  bool reports_ = false;
+  std::optional<std::pair<int, int>> report_;
 };
 
 }  // namespace dacfg

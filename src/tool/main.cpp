@@ -207,6 +207,10 @@ int Run(int argc, char** argv) {
           },
           "FIELD=PATTERN");
 
+  CLI::App* schema = app.add_subcommand(
+      "schema",
+      "Write the JSON Schema (draft 2020-12) of the document export writes and import reads");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -249,6 +253,8 @@ int Run(int argc, char** argv) {
       status = Check(files, output);
     } else if (*export_cmd) {
       status = Export(files, output);
+    } else if (*schema) {
+      status = Schema(output);
     } else if (*import_cmd) {
       std::string text;
       std::string problem;

@@ -293,8 +293,8 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   TempDir dir;
   const Outcome top = Tool({"--help"}, dir.path());
   const std::vector<std::string> commands = SectionWords(top.out, "Subcommands");
-  EXPECT_EQ(commands,
-            (std::vector<std::string>{"show", "check", "export", "import", "set", "copy-node"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"show", "check", "export", "import", "set",
+                                                "copy-node", "schema"}));
   for (const std::string& c : commands) {
     EXPECT_NE(page->find("\n.Cm " + c), std::string::npos) << c;
   }
