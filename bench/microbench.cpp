@@ -20,14 +20,13 @@ namespace {
 
 // The main loop's prompt (built on use: kMakerNotice lives in another file).
 KeyPromptArgs NoticePrompt() {
-  return {kMakerNotice,
-          colour::kLightMagenta,
-          colour::kLightCyan,
-          colour::kCyan,
-          colour::kBlue,
-          "",
-          18,
-          10};
+  return {.text = kMakerNotice,
+          .base_colour = colour::kLightMagenta,
+          .highlight_colour = colour::kLightCyan,
+          .tail_colour = colour::kCyan,
+          .background_colour = colour::kBlue,
+          .row = 18,
+          .column = 10};
 }
 constexpr int kCycleSteps = 2 * (62 - 1);  // forward and back along the notice
 

@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 
 #include "base/fatal_error.hpp"
 #include "support/headless.hpp"
+#include "support/scratch_files.hpp"
 
 namespace dacfg::fuzz {
 
@@ -98,33 +97,12 @@ inline bool IsFileTableCode(ErrorCode code) {
 }
 
 // Makes a fresh directory (in memory where /dev/shm exists) the current
-// directory, once per process; the targets keep their files there.
+// directory, once per process; the targets keep their files there. It is
+// removed when the process ends.
 inline void EnterScratchDirectory() {
-  static const bool entered = [] {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm")
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "dacfg-fuzz-XXXXXX").string();
-    Require(::mkdtemp(pattern.data()) != nullptr, "a scratch directory");
-    std::filesystem::current_path(pattern);
-    static const std::string made = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-  }();
-  (void)entered;
-}
-
-inline std::string ReadWhole(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWhole(const char* name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  static const test::ScratchDirectory directory(std::filesystem::exists("/dev/shm")
+                                                    ? std::filesystem::path("/dev/shm")
+                                                    : std::filesystem::path());
 }
 
 // The console's cursor is on the screen and its attribute matches its colours.

@@ -9,8 +9,10 @@
 // the line and the cursor stay in range.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/pc_colours.hpp"
 #include "files/file_system.hpp"
 #include "files/record_file.hpp"
 #include "fuzz_support.hpp"
@@ -59,7 +61,7 @@ void Run(Input& in) {
   const std::size_t length =
       static_cast<std::size_t>(in.Byte() | (in.Byte() << 8)) % (4 * kNodeRecordLength + 1);
   const std::string original = in.Bytes(length);
-  WriteWhole(kNodeFileName, original);
+  test::WriteFile(kNodeFileName, original);
 
   test::Headless h;
   RecordingFileSystem fs;
@@ -77,9 +79,16 @@ void Run(Input& in) {
   }
   files.CloseAllFiles();
   RequireConsoleSane(h.console);
-  Require(program.state.CurrentNode >= kFirstNode && program.state.CurrentNode <= kLastNode,
+  Require(program.state.current_node >= kFirstNode && program.state.current_node <= kLastNode,
           "the node is 1 to 255");
-  Require(program.state.SelectedLine >= 1 && program.state.SelectedLine <= 8, "the line is 1 to 8");
+  // The selected line is the screen's own: one of the eight labels is drawn
+  // selected (1 on 15).
+  int selected = 0;
+  for (const auto& [row, column] :
+       {std::pair{7, 10}, {9, 10}, {10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}, {16, 33}}) {
+    if (h.console.At(row, column).attr == AttributeOf(colour::kBlue, colour::kWhite)) ++selected;
+  }
+  Require(selected == 1, "one line is selected");
 
   std::string model = original;
   for (const Write& w : fs.writes) {
@@ -98,7 +107,8 @@ void Run(Input& in) {
     if (model.size() < at + kNodeRecordLength) model.resize(at + kNodeRecordLength, '\0');
     model.replace(at, kNodeRecordLength, w.bytes);
   }
-  Require(ReadWhole(kNodeFileName) == model, "only the written records change");
+  Require(test::ReadFile(kNodeFileName).value_or(std::string()) == model,
+          "only the written records change");
 }
 
 }  // namespace

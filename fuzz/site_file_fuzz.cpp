@@ -22,14 +22,14 @@ constexpr int kOffsets[4] = {0, 42, 84, 126};
 constexpr int kWidths[4] = {40, 40, 40, 3};
 
 Text* Value(SiteConfig& s, int field) {
-  Text* values[4] = {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
+  Text* values[4] = {&s.bbs_name, &s.sysop_first_name, &s.sysop_last_name, &s.upload_toggle};
   return values[field];
 }
 
 void Run(Input& in) {
   const std::size_t length = in.Byte() % 2 == 0 ? kSiteRecordLength : in.Int(0, 300);
   const std::string original = in.Bytes(length);
-  WriteWhole(kSiteFileName, original);
+  test::WriteFile(kSiteFileName, original);
 
   // What the load must give.
   std::string record = original.substr(0, kSiteRecordLength);
@@ -61,7 +61,8 @@ void Run(Input& in) {
     Require(*Value(program.state, f) == (holds_record ? *Value(expected, f) : Text()),
             "each value is the first length bytes of its field");
   }
-  Require(ReadWhole(kSiteFileName) == original, "the load leaves the file");
+  Require(test::ReadFile(kSiteFileName).value_or(std::string()) == original,
+          "the load leaves the file");
 
   const SiteConfig loaded = program.state;
   QueueKeys(h.keyboard, in);
@@ -73,13 +74,13 @@ void Run(Input& in) {
   for (int f = 0; f < 3; ++f) {
     Require(Value(program.state, f)->size() <= 40, "a name fits its field");
   }
-  const Text& toggle = program.state.UploadToggle;
-  Require(toggle == loaded.UploadToggle || toggle == "YES" || toggle == "NO",
+  const Text& toggle = program.state.upload_toggle;
+  Require(toggle == loaded.upload_toggle || toggle == "YES" || toggle == "NO",
           "the toggle is as loaded, YES or NO");
 
   const SiteConfig saved = program.state;
   SaveSiteConfig(files, saved);
-  const std::string after = ReadWhole(kSiteFileName);
+  const std::string after = test::ReadFile(kSiteFileName).value_or(std::string());
   Require(after.size() == std::max<std::size_t>(original.size(), kSiteRecordLength),
           "the save writes record 1 only");
   Require(after.substr(kSiteRecordLength) ==

@@ -9,12 +9,13 @@
 // The files are those of a sample door, made in a scratch directory.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <system_error>
 
 #include "base/cp437.hpp"
 #include "console/console_io.hpp"
 #include "console/pc_colours.hpp"
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"
 
@@ -54,11 +55,10 @@ bool WriteImage(const PtyHarness& term, const std::filesystem::path& file) {
       image += static_cast<char>(PcAttributeOf(cell, odd_colours));
     }
   }
-  std::ofstream out(file, std::ios::binary);
-  out.write(image.data(), static_cast<std::streamsize>(image.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "screen_capture: cannot write %s\n", file.c_str());
+  try {
+    WriteFile(file, image);
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "screen_capture: %s\n", error.what());
     return false;
   }
   std::printf("screen_capture: %s (%zu bytes)\n", file.c_str(), image.size());
@@ -92,37 +92,24 @@ int Capture(const std::string& program, const std::filesystem::path& out_dir) {
   const auto shot = [&](const char* name) { ok = WriteImage(term, out_dir / name) && ok; };
 
   // The main menu, its notice part-way through the animation.
-  if (!term.WaitForText(22, 28, "Setup configuration file")) return 1;
+  if (!WaitForMainScreen(term)) return 1;
   term.Pump(milliseconds(700));
   shot("main_menu.bin");
 
-  term.Send(keys::kEnter);
-  if (!term.WaitForText(6, 34, " Site Info ") || !term.WaitForText(11, 25, "Harbour Lights BBS")) {
-    return 1;
-  }
+  if (!OpenSiteInfo(term) || !term.WaitForText(11, 25, "Harbour Lights BBS")) return 1;
   term.Settle();
   shot("site_info.bin");
   term.Send(keys::kEscape);
-  if (!term.WaitForText(22, 28, "Setup configuration file")) return 1;
+  if (!WaitForMainScreen(term)) return 1;
 
-  term.Send(keys::kRight);
-  if (!term.WaitForText(22, 35, "Setup Nodes")) return 1;
-  term.Send(keys::kEnter);
-  if (!term.WaitForText(6, 33, " Node 1 Setup ") || !term.WaitForText(9, 33, "XFER port 1 sx")) {
-    return 1;
-  }
+  if (!OpenNodeSetup(term) || !term.WaitForText(9, 33, "XFER port 1 sx")) return 1;
   term.Settle();
   shot("node_setup.bin");
   term.Send(keys::kEscape);
-  if (!term.WaitForText(22, 28, "Setup configuration file")) return 1;
+  if (!WaitForMainScreen(term)) return 1;
 
   // The first text page of the documentation, past its title page.
-  term.Send(keys::kRight);
-  if (!term.WaitForText(22, 35, "Setup Nodes")) return 1;
-  term.Send(keys::kRight);
-  if (!term.WaitForText(22, 32, "Read documentation")) return 1;
-  term.Send(keys::kEnter);
-  if (!term.WaitForText(10, 24, "The ULTIMATE in On-Line BBS Lists")) return 1;
+  if (!OpenDocumentation(term)) return 1;
   term.Send(keys::kEnter);
   if (!term.WaitForText(7, 1, "[ FEATURES ]")) return 1;
   term.Pump(milliseconds(700));
@@ -131,10 +118,7 @@ int Capture(const std::string& program, const std::filesystem::path& out_dir) {
   // Out again: Escape to the main menu, Left to Exit, Enter. Nothing was
   // edited, so the farewell follows without a question.
   term.Send(keys::kEscape);
-  if (!term.WaitForText(22, 28, "Setup configuration file")) return 1;
-  term.Send(keys::kLeft);
-  if (!term.WaitForText(22, 28, "Exit and Save config file")) return 1;
-  term.Send(keys::kEnter);
+  if (!WaitForMainScreen(term) || !ChooseExit(term)) return 1;
   const std::optional<int> status = term.WaitForExit();
   if (status != 0) {
     std::fprintf(stderr, "screen_capture: dacfg ended with status %d\n", status.value_or(-1));

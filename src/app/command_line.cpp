@@ -16,14 +16,17 @@ namespace dacfg {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: dacfg [--help | --version]\n"
+    "Usage: dacfg [--charset=utf-8|cp437|ascii]\n"
+    "       dacfg --help | --version\n"
     "\n"
-    "Full-screen set-up of the Dial-Atlas BBS door. Run without arguments in the\n"
-    "directory that holds the door's configuration: it edits the site record in\n"
-    "DA.CFG and the node records in Node.cfg there.\n"
+    "Full-screen set-up of the Dial-Atlas BBS door. Run it in the directory that\n"
+    "holds the door's configuration: it edits the site record in DA.CFG and the\n"
+    "node records in Node.cfg there.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --charset=NAME  the screen's character set: utf-8, cp437 (a BBS terminal)\n"
+    "                  or ascii; chosen from TERM and the locale when not given\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
     "\n"
     "See dacfg(1).\n";
 
@@ -32,38 +35,73 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
+// --help or --version: the one argument there is.
+int Answer(bool help) {
+  if (help) {
+    std::fputs(kUsage, stdout);
+  } else {
+    std::fputs("dacfg " DACFG_VERSION "\n", stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("dacfg: cannot write to standard output\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-std::optional<int> HandleCommandLine(int argc, char** argv) {
+std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options) {
+  *options = RunOptions{};
   if (argc <= 1) return std::nullopt;
 
-  enum : int { kHelp = 1, kVersion };
+  enum : int { kHelp = 1, kVersion, kCharset };
   static const option kOptions[] = {
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
+      {"charset", required_argument, nullptr, kCharset},
       {nullptr, 0, nullptr, 0},
   };
-  opterr = 0;  // the message below names the argument itself
+  opterr = 0;  // the messages below name the argument themselves
   optind = 1;
-  // "+": stop at the first operand instead of moving operands to the end.
-  const int option = getopt_long(argc, argv, "+", kOptions, nullptr);
-  if (option == kHelp || option == kVersion) {
-    // Exactly one argument: "--help --version" or "--help x" is a usage error.
-    if (optind < argc) return UsageError("unexpected argument '" + Printable(argv[optind]) + "'");
-    if (option == kHelp) {
-      std::fputs(kUsage, stdout);
-    } else {
-      std::fputs("dacfg " DACFG_VERSION "\n", stdout);
+  for (;;) {
+    const int before = optind;
+    // "+": stop at the first operand instead of moving operands to the end.
+    const int option = getopt_long(argc, argv, "+", kOptions, nullptr);
+    // The end of the options; getopt steps over a "--" that ends them, an
+    // operand too: the screens take none.
+    if (option == -1) {
+      if (optind > before || optind < argc) {
+        return UsageError("unknown argument '" + Printable(argv[before]) + "'");
+      }
+      break;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fputs("dacfg: cannot write to standard output\n", stderr);
-      return 1;
+    switch (option) {
+      case kHelp:
+      case kVersion:
+        // Exactly one argument: "--help --version" or "--help x" is a usage
+        // error.
+        if (argc != 2) {
+          const int other = before == 1 ? optind : 1;
+          return UsageError("unexpected argument '" + Printable(argv[other < argc ? other : 1]) +
+                            "'");
+        }
+        return Answer(option == kHelp);
+      case kCharset: {
+        const std::optional<Charset> charset = CharsetNamed(optarg);
+        if (!charset) {
+          return UsageError("unknown character set '" + Printable(optarg) +
+                            "' (utf-8, cp437 or ascii)");
+        }
+        options->charset = charset;
+        break;
+      }
+      default:
+        // An unknown or ambiguous option, or --charset without its name.
+        return UsageError("unknown argument '" + Printable(argv[before]) + "'");
     }
-    return 0;
   }
-  // An unknown or ambiguous option, or an operand ("--" included): the screens
-  // take no arguments.
-  return UsageError("unknown argument '" + Printable(argv[1]) + "'");
+  return std::nullopt;
 }
 
 }  // namespace dacfg

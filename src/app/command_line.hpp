@@ -1,15 +1,24 @@
-// The command line of dacfg. The full screen takes no options; --help and
-// --version answer on standard output before the terminal is opened, and any
-// other argument is a usage error. Neither touches a file.
+// The command line of dacfg. --help and --version answer on standard output
+// before the terminal is opened; --charset chooses the character set of the
+// screen; any other argument is a usage error. None of them touches a file.
 #pragma once
 
 #include <optional>
 
+#include "terminal/charset.hpp"
+
 namespace dacfg {
+
+// What the command line asks of the run.
+struct RunOptions {
+  // --charset=utf-8|cp437|ascii; nothing: chosen from TERM and the locale.
+  std::optional<Charset> charset;
+};
 
 // Handles the arguments. Returns the exit status when the program should
 // end without starting the screens (0 after --help or --version, 2 after a
-// usage error); nullopt when there are no arguments and the screens run.
-std::optional<int> HandleCommandLine(int argc, char** argv);
+// usage error); nullopt when the screens run, with *options as the
+// arguments say.
+std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options);
 
 }  // namespace dacfg

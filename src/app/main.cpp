@@ -12,10 +12,11 @@ int main(int argc, char** argv) {
   using namespace dacfg;
   // --help and --version, or a usage error: answered before the terminal is
   // opened, touching no file.
-  if (const std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+  RunOptions options;
+  if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
 
   std::string error;
-  std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
+  std::unique_ptr<Terminal> terminal = Terminal::Open(options.charset, &error);
   if (!terminal) {
     std::fprintf(stderr, "dacfg: %s\n", error.c_str());
     return 1;

@@ -1,6 +1,7 @@
 #include "app/state_loop.hpp"
 
 #include "records/site_config.hpp"
+#include "screens/doc_viewer.hpp"
 #include "screens/exit_sequence.hpp"
 #include "screens/main_screen.hpp"
 #include "screens/node_setup_screen.hpp"
@@ -16,6 +17,8 @@ ScreenId RunScreen(ScreenId screen, Program& program) {
       return SiteInfoScreen(program);
     case ScreenId::kNodeSetup:
       return NodeSetupScreen(program);
+    case ScreenId::kDocumentation:
+      return DocumentationScreen(program);
     case ScreenId::kExit:
       return ExitSequence(program);
     case ScreenId::kEnded:

@@ -6,6 +6,7 @@
 
 namespace dacfg {
 
+// Runs one screen and gives the one it leads to; kEnded gives kEnded.
 ScreenId RunScreen(ScreenId screen, Program& program);
 // Loads the site record, then runs screens from the main screen until the
 // exit sequence ends. All files are closed at the end.

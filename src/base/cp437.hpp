@@ -1,5 +1,7 @@
-// Code page 437: the glyph of every byte 0 to 255 as UTF-8. Byte 0 shows as a
-// blank; 1 to 31 and 127 show the PC glyphs (16 is ►, 17 is ◄, 27 is ←).
+// Code page 437: the one table of the glyph of every byte 0 to 255 as UTF-8
+// (byte 0 shows as a blank; 1 to 31 and 127 show the PC glyphs: 16 is ►, 17
+// is ◄, 27 is ←), the one way back from a character to its byte, and the
+// texts made of them as Unicode: in the source, in JSON, in listings.
 #pragma once
 
 #include <array>
@@ -8,6 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 
 namespace dacfg {
 
@@ -32,25 +37,30 @@ inline constexpr std::array<std::string_view, 256> kCp437Utf8 = {
     // clang-format on
 };
 
+// The code-page-437 byte whose glyph is the character `code_point`; the
+// blank is byte 32. Nothing for a character code page 437 lacks.
+std::optional<std::uint8_t> Cp437ByteOfCodePoint(char32_t code_point);
+// The same for the one UTF-8 character given (nothing for anything else).
+std::optional<std::uint8_t> Cp437ByteOf(std::string_view utf8_character);
+
 // The code-page-437 bytes of UTF-8 text (for texts written in the source as
 // their glyphs); a character without a byte gives "?".
 std::string FromUtf8(std::string_view utf8);
 
-// The length of the UTF-8 sequence that byte starts: 1 for ASCII, 2 to 4 for
-// a lead byte, 0 for a byte that starts none (a continuation byte, 0xF8 on).
-constexpr std::size_t Utf8Length(std::uint8_t lead) {
-  return lead < 0x80   ? 1
-         : lead < 0xC0 ? 0
-         : lead < 0xE0 ? 2
-         : lead < 0xF0 ? 3
-         : lead < 0xF8 ? 4
-                       : 0;
-}
+// The code page 437 bytes of UTF-8 text from outside (a document, a command
+// line): U+0000 to U+001F and U+007F are the bytes of the same value, every
+// other character the byte whose glyph it is (the PC glyphs of bytes 1 to 31
+// and 127 included). Nothing when the text is not UTF-8 or holds a character
+// outside code page 437; `bad` then gets that character as U+XXXX (or a note
+// that the bytes are not UTF-8).
+std::optional<Text> Cp437FromUtf8(std::string_view utf8, std::string* bad = nullptr);
 
-constexpr bool IsUtf8Continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-// The code-page-437 byte whose glyph is the one UTF-8 character given; the
-// blank is byte 32. Nothing for a character code page 437 lacks.
-std::optional<std::uint8_t> Cp437ByteOf(std::string_view utf8_character);
+// Appends t as the inside of a JSON string: each byte as its code page 437
+// character in UTF-8, the bytes 0 to 31 and 127 as \u00XX escapes, the quote
+// and the backslash escaped.
+void AppendJsonText(std::string& out, const Text& t);
+// Appends t as the screen shows it: every byte as its glyph (NUL as a blank,
+// 27 as a left arrow), so no byte reaches a terminal as a control.
+void AppendGlyphs(std::string& out, const Text& t);
 
 }  // namespace dacfg

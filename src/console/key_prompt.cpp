@@ -9,7 +9,7 @@ namespace dacfg {
 // (two DelayUnits), restores the base colour, then looks at the key polled
 // in the step before and polls once more.
 Text KeyPrompt(Console& console, const KeyPromptArgs& a) {
-  if (UpperCase(a.clear_flag) == "Y") console.ClearScreen();
+  if (a.clear_first) console.ClearScreen();
   console.MoveCursor(a.row, a.column);
   console.SetColours(a.base_colour, a.background_colour);
   console.PrintLine(a.text);

@@ -17,9 +17,9 @@ struct KeyPromptArgs {
   int highlight_colour;
   int tail_colour;
   int background_colour;
-  Text clear_flag;  // "Y" (any case) clears the screen first
-  int row;          // 1..23
-  int column;       // column + length of text <= 80
+  int row;                   // 1..23
+  int column;                // column + length of text <= 80
+  bool clear_first = false;  // clear the screen before the first frame
 };
 
 Text KeyPrompt(Console& console, const KeyPromptArgs& args);

@@ -2,14 +2,19 @@
 // compare, the scan codes of the extended keys, and their key texts.
 //
 // An extended key arrives as the key text NUL followed by its scan code, so
-// Left is "\0K" (scan code 75, the letter K). The screens recognise the arrow
-// keys by the scan-code letter alone, as the PC program did; a typed capital
-// H, P, K or M therefore acts as an arrow too.
+// Left is "\0K" (scan code 75, the letter K). The screens recognise an arrow
+// key by whether the key text holds its scan-code letter (IsArrow below), so
+// a typed capital H, P, K or M acts as that arrow too. That is the rule of
+// every screen's key loop (the line editor takes the letters as text).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/text.hpp"
 
 namespace dacfg {
 
@@ -112,5 +117,39 @@ inline std::string Extended(std::uint8_t scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
 }  // namespace keytext
+
+// The four directions the screens move in, and the one table of the keys
+// they read for them: the arrow's scan-code letter and the digit at the same
+// place on the numeric keypad.
+enum class Direction { kUp, kDown, kLeft, kRight };
+
+struct DirectionKeys {
+  std::string_view letter;  // looked for anywhere in the key text
+  std::string_view digit;   // compared with the whole key text
+};
+
+inline constexpr std::array<DirectionKeys, 4> kDirectionKeys = {{
+    {.letter = keytext::kUpLetter, .digit = "8"},
+    {.letter = keytext::kDownLetter, .digit = "2"},
+    {.letter = keytext::kLeftLetter, .digit = "4"},
+    {.letter = keytext::kRightLetter, .digit = "6"},
+}};
+
+inline const DirectionKeys& KeysOf(Direction direction) {
+  return kDirectionKeys[static_cast<std::size_t>(direction)];
+}
+
+// Whether the key is the direction's arrow. An arrow is known by its
+// scan-code letter anywhere in the key text, so a typed capital H, P, K or M
+// (and any key text holding one) is taken for the arrow too.
+inline bool IsArrow(const Text& key, Direction direction) {
+  return ContainsText(key, Text(KeysOf(direction).letter)) != 0;
+}
+
+// Whether the key is the direction's arrow or its keypad digit; the digit is
+// compared whole.
+inline bool IsArrowOrDigit(const Text& key, Direction direction) {
+  return key == KeysOf(direction).digit || IsArrow(key, direction);
+}
 
 }  // namespace dacfg

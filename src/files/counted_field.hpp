@@ -16,6 +16,15 @@ inline std::int16_t CountedLength(std::span<const std::uint8_t> field) {
   return static_cast<std::int16_t>(field[0] | (field[1] << 8));
 }
 
+// A field that was never set: a length of 0 and only NUL text bytes, as a
+// record that lies past the end of its file reads.
+inline bool IsNeverSet(std::span<const std::uint8_t> field) {
+  for (const std::uint8_t b : field) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
 // The first `length` text bytes when the length lies within the width and
 // every text byte past it is a blank; nothing otherwise.
 inline std::optional<Text> CountedFieldValue(std::span<const std::uint8_t> field) {

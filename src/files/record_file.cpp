@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "files/counted_field.hpp"
 #include "files/file_system.hpp"
 
 namespace dacfg {
@@ -267,6 +268,20 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   }
 }
 
+void RecordFiles::CutFile(int file_number, std::int64_t length) {
+  OpenFile& file = Entry(file_number);
+  FileStatus now;
+  if (const int status = fs_.Status(file.fd, now); status != 0) {
+    FatalError(FileErrorCode(FileOperation::kLength, -status));
+  }
+  if (now.size <= length) return;
+  if (const int cut = fs_.Truncate(file.fd, length); cut != 0) {
+    const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;
+    FatalError(FileErrorCode(FileOperation::kWrite, error));
+  }
+  file.needs_sync = true;
+}
+
 bool RecordFiles::ReadFully(const OpenFile& file, std::int64_t offset,
                             std::span<std::uint8_t> area) {
   std::size_t done = 0;
@@ -346,7 +361,7 @@ void StoreFixedText(const Text& t, std::span<std::uint8_t> area) {
 }
 
 Text ReadCountedText(std::span<const std::uint8_t> field) {
-  const auto length = static_cast<std::int16_t>(field[0] | (field[1] << 8));
+  const std::int16_t length = CountedLength(field);
   // MidText from position 1 for a negative length is an illegal call.
   if (length < 0) FatalError(ErrorCode::kIllegalFunctionCall);
   return MidText(LoadFixedText(field.subspan(2)), 1, length);

@@ -61,6 +61,9 @@ class RecordFiles {
   // Writes past the end grow the file; a gap before the record is zero bytes.
   // A write that fails leaves the file as it was.
   void WriteRecord(int file_number, std::int32_t record, std::span<const std::uint8_t> area);
+  // Cuts the file to `length` bytes when it is longer; a shorter file is
+  // left as it is.
+  void CutFile(int file_number, std::int64_t length);
   // Closing a number that is not open does nothing.
   void CloseFile(int file_number);
   // Closes every file, then flushes the operating system's buffers to disk.

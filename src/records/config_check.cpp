@@ -29,6 +29,7 @@ Finding Warning(FindingKind kind, bool node_file, int node, int field, std::int6
 // The findings of one counted text at `offset` in the file.
 void CheckField(std::span<const std::uint8_t> field, bool node_file, int node, int index,
                 std::int64_t offset, std::vector<Finding>& out) {
+  if (IsNeverSet(field)) return;
   const std::int16_t length = CountedLength(field);
   if (const auto code = FatalCodeOf([&] { ReadCountedText(field); })) {
     out.push_back(
@@ -39,11 +40,33 @@ void CheckField(std::span<const std::uint8_t> field, bool node_file, int node, i
   if (length > width) {
     out.push_back(Warning(FindingKind::kLengthBeyondWidth, node_file, node, index, offset, length));
   }
-  const auto text = field.subspan(2, static_cast<std::size_t>(std::min(length, width)));
+  const std::size_t used = static_cast<std::size_t>(std::min(length, width));
+  const auto all = field.subspan(2);
+  const auto text = all.first(used);
+  const auto at = [&](std::size_t i) { return offset + 2 + static_cast<std::int64_t>(i); };
   const auto nul = std::find(text.begin(), text.end(), std::uint8_t{0});
   if (nul != text.end()) {
     out.push_back(Warning(FindingKind::kNulInText, node_file, node, index,
-                          offset + 2 + (nul - text.begin()), length));
+                          at(static_cast<std::size_t>(nul - text.begin())), length));
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] >= 1 && text[i] < 32) || text[i] == 127) {
+      out.push_back(Warning(FindingKind::kControlByte, node_file, node, index, at(i), text[i]));
+    }
+  }
+  for (std::size_t i = used; i < all.size(); ++i) {
+    if (all[i] != ' ') {
+      out.push_back(Warning(FindingKind::kBytesPastLength, node_file, node, index, at(i), all[i]));
+      break;
+    }
+  }
+  if (node_file && index == static_cast<int>(NodeField::kDropFile)) {
+    const auto lower =
+        std::find_if(text.begin(), text.end(), [](std::uint8_t b) { return b >= 'a' && b <= 'z'; });
+    if (lower != text.end()) {
+      out.push_back(Warning(FindingKind::kLowerCaseDropFile, node_file, node, index,
+                            at(static_cast<std::size_t>(lower - text.begin())), *lower));
+    }
   }
 }
 
@@ -70,15 +93,18 @@ std::vector<Finding> CheckSiteFile(std::int64_t length, const SiteRecord& record
     CheckField(record.Field(field), false, 0, i, static_cast<std::int64_t>(SiteFieldOffset(field)),
                out);
   }
-  const auto toggle = record.Field(SiteField::UploadToggle);
+  const auto toggle = record.Field(SiteField::kUploadToggle);
   if (CountedLength(toggle) >= 0) {
     const Text value = ReadCountedText(toggle);
     if (value != "YES" && value != "NO") {
-      // The screen's toggle compares without regard to case.
+      // The screen's toggle compares without regard to case; it shows an
+      // empty one as YES.
       const bool flips = FlippedUploadToggle(value) != value;
-      out.push_back(Warning(flips ? FindingKind::kUploadToggleCase : FindingKind::kOddUploadToggle,
-                            false, 0, static_cast<int>(SiteField::UploadToggle),
-                            static_cast<std::int64_t>(SiteFieldOffset(SiteField::UploadToggle)),
+      const FindingKind kind = value.empty() ? FindingKind::kEmptyUploadToggle
+                               : flips       ? FindingKind::kUploadToggleCase
+                                             : FindingKind::kOddUploadToggle;
+      out.push_back(Warning(kind, false, 0, static_cast<int>(SiteField::kUploadToggle),
+                            static_cast<std::int64_t>(SiteFieldOffset(SiteField::kUploadToggle)),
                             CountedLength(toggle)));
     }
   }

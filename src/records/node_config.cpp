@@ -29,7 +29,7 @@ Text NodeFieldEditText(const NodeConfig& record, NodeField field) {
 }
 
 void SetNodeField(NodeConfig& record, NodeField field, const Text& entered) {
-  const Text stored = field == NodeField::DropFile ? UpperCase(entered) : entered;
+  const Text stored = field == NodeField::kDropFile ? UpperCase(entered) : entered;
   WriteCountedText(record.Field(field), stored, TextLength(entered));
 }
 
@@ -39,7 +39,7 @@ std::int16_t NodeFieldLength(const NodeConfig& record, NodeField field) {
 
 std::optional<Text> NodeFieldValue(const NodeConfig& record, NodeField field) {
   std::optional<Text> value = CountedFieldValue(record.Field(field));
-  if (value && field == NodeField::DropFile && UpperCase(*value) != *value) return std::nullopt;
+  if (value && field == NodeField::kDropFile && UpperCase(*value) != *value) return std::nullopt;
   return value;
 }
 

@@ -26,13 +26,13 @@ inline constexpr std::int16_t kLastNode = 255;
 
 // The fields in record order; the value is the field's index.
 enum class NodeField : int {
-  DropFile = 0,
-  XmodemSend,
-  YmodemSend,
-  ZmodemSend,
-  XmodemReceive,
-  YmodemReceive,
-  ZmodemReceive,
+  kDropFile = 0,
+  kXmodemSend,
+  kYmodemSend,
+  kZmodemSend,
+  kXmodemReceive,
+  kYmodemReceive,
+  kZmodemReceive,
 };
 
 // One record exactly as it lies in the file.

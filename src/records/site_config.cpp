@@ -15,11 +15,11 @@ constexpr std::array<std::size_t, kSiteFieldCount> kOffsets = {0, 42, 84, 126};
 constexpr std::array<int, kSiteFieldCount> kWidths = {40, 40, 40, 3};
 
 std::array<Text*, 4> SiteValues(SiteConfig& s) {
-  return {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
+  return {&s.bbs_name, &s.sysop_first_name, &s.sysop_last_name, &s.upload_toggle};
 }
 
 std::array<const Text*, 4> SiteValues(const SiteConfig& s) {
-  return {&s.BbsName, &s.SysopFirstName, &s.SysopLastName, &s.UploadToggle};
+  return {&s.bbs_name, &s.sysop_first_name, &s.sysop_last_name, &s.upload_toggle};
 }
 
 std::size_t Index(SiteField field) { return static_cast<std::size_t>(field); }
@@ -75,7 +75,7 @@ Text FlippedUploadToggle(const Text& toggle) {
 }
 
 std::optional<Text> SiteFieldRule(SiteField field, const Text& value) {
-  if (field != SiteField::UploadToggle) {
+  if (field != SiteField::kUploadToggle) {
     if (value.size() > static_cast<std::size_t>(kSiteNameWidth)) return std::nullopt;
     return value;
   }

@@ -21,14 +21,14 @@ inline constexpr int kUploadToggleWidth = 3;
 
 // The four site values, as the screens edit them.
 struct SiteConfig {
-  Text BbsName;
-  Text SysopFirstName;
-  Text SysopLastName;
-  Text UploadToggle;
+  Text bbs_name;
+  Text sysop_first_name;
+  Text sysop_last_name;
+  Text upload_toggle;
 };
 
 // The fields in record order; the value is the field's index.
-enum class SiteField : int { BbsName = 0, SysopFirstName, SysopLastName, UploadToggle };
+enum class SiteField : int { kBbsName = 0, kSysopFirstName, kSysopLastName, kUploadToggle };
 
 // Where a field starts in the record (its length word) and its text width.
 std::size_t SiteFieldOffset(SiteField field);

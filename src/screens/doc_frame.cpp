@@ -87,8 +87,13 @@ DocPromptResult DocPagePrompt(Console& console) {
     console.PrintLine(CharText(glyph::kLowerHalfBlock));
     console.MoveCursor(23, 19);
     console.PrintLine(RepeatChar(44, glyph::kUpperHalfBlock));
-    const Text key = KeyPrompt(console, {kDocPromptText, colour::kLightMagenta, colour::kLightCyan,
-                                         colour::kCyan, colour::kRed, "", 22, 18});
+    const Text key = KeyPrompt(console, {.text = kDocPromptText,
+                                         .base_colour = colour::kLightMagenta,
+                                         .highlight_colour = colour::kLightCyan,
+                                         .tail_colour = colour::kCyan,
+                                         .background_colour = colour::kRed,
+                                         .row = 22,
+                                         .column = 18});
     if (key == keytext::kEnter) {
       console.SetColours(colour::kLightCyan, colour::kBlack);
       return DocPromptResult::kContinue;

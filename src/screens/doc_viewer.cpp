@@ -38,4 +38,9 @@ void DocViewer(Console& console) {
   }
 }
 
+ScreenId DocumentationScreen(Program& program) {
+  DocViewer(program.console);
+  return ScreenId::kMain;
+}
+
 }  // namespace dacfg

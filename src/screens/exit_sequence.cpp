@@ -43,8 +43,7 @@ void SaveQuestion(Program& program) {
   console.PrintLine(CharText(glyph::kDoubleBottomLeft) + RepeatChar(26, glyph::kHorizontal) +
                     CharText(glyph::kDoubleBottomRight));
   for (;;) {
-    program.state.LastKey = console.WaitKey();
-    const Text answer = UpperCase(program.state.LastKey);
+    const Text answer = UpperCase(console.WaitKey());
     if (answer == "Y") {
       SaveSiteConfig(program.files, program.state);
       return;
@@ -79,7 +78,7 @@ void FarewellScreen(Console& console) {
 }
 
 ScreenId ExitSequence(Program& program) {
-  if (program.state.ConfigChanged != 0) SaveQuestion(program);
+  if (program.state.config_changed) SaveQuestion(program);
   FarewellScreen(program.console);
   return ScreenId::kEnded;
 }

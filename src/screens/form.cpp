@@ -93,8 +93,8 @@ void HighlightFormLine(Console& console, const Form& form, std::int16_t& selecte
 }
 
 int FormStepOf(const Text& key) {
-  if (key == "2" || ContainsText(key, Text(keytext::kDownLetter)) != 0) return +1;
-  if (key == "8" || ContainsText(key, Text(keytext::kUpLetter)) != 0) return -1;
+  if (IsArrowOrDigit(key, Direction::kDown)) return +1;
+  if (IsArrowOrDigit(key, Direction::kUp)) return -1;
   return 0;
 }
 

@@ -68,9 +68,8 @@ void DrawSelectedFormLine(Console& console, const Form& form, int line);
 void HighlightFormLine(Console& console, const Form& form, std::int16_t& selected,
                        const DrawFormValue& draw_value = nullptr);
 
-// The highlight's step for a key: +1 for "2" or Down, -1 for "8" or Up, else 0.
-// An arrow is known by its scan-code letter alone, as on the PC, so a typed
-// capital P or H moves the highlight too.
+// The highlight's step for a key: +1 for Down or "2", -1 for Up or "8", else 0
+// (IsArrowOrDigit: a typed capital P or H moves the highlight too).
 int FormStepOf(const Text& key);
 
 }  // namespace dacfg

@@ -2,14 +2,12 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 
 #include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_glyphs.hpp"
 #include "console/pc_keys.hpp"
-#include "screens/doc_viewer.hpp"
 
 namespace dacfg {
 
@@ -30,16 +28,30 @@ struct MenuEntry {
   int title_column;
   const char* hint;
   int hint_blanks;
-  // The screen Enter leads to; none: the documentation, shown from the main
-  // screen, which is then drawn afresh.
-  std::optional<ScreenId> opens;
+  ScreenId opens;  // the screen Enter leads to
 };
 
 constexpr std::array<MenuEntry, 4> kMenus = {{
-    {" Configuration ", 2, "Setup configuration file", 27, ScreenId::kSiteInfo},
-    {" Node Setup ", 20, "Setup Nodes", 34, ScreenId::kNodeSetup},
-    {" Documentation ", 35, "Read documentation", 31, std::nullopt},
-    {" Exit ", 74, "Exit and Save config file", 27, ScreenId::kExit},
+    {.title = " Configuration ",
+     .title_column = 2,
+     .hint = "Setup configuration file",
+     .hint_blanks = 27,
+     .opens = ScreenId::kSiteInfo},
+    {.title = " Node Setup ",
+     .title_column = 20,
+     .hint = "Setup Nodes",
+     .hint_blanks = 34,
+     .opens = ScreenId::kNodeSetup},
+    {.title = " Documentation ",
+     .title_column = 35,
+     .hint = "Read documentation",
+     .hint_blanks = 31,
+     .opens = ScreenId::kDocumentation},
+    {.title = " Exit ",
+     .title_column = 74,
+     .hint = "Exit and Save config file",
+     .hint_blanks = 27,
+     .opens = ScreenId::kExit},
 }};
 constexpr int kMenuCount = static_cast<int>(kMenus.size());
 
@@ -109,35 +121,32 @@ void HighlightMenu(Console& console, int menu) {
 
 ScreenId MainScreen(Program& program) {
   Console& console = program.console;
-  ProgramState& s = program.state;
+  DrawMainScreen(console);
+  int selected_menu = 1;
+  HighlightMenu(console, selected_menu);
+  const KeyPromptArgs notice{.text = kMakerNotice,
+                             .base_colour = colour::kLightMagenta,
+                             .highlight_colour = colour::kLightCyan,
+                             .tail_colour = colour::kCyan,
+                             .background_colour = colour::kBlue,
+                             .row = 18,
+                             .column = 10};
   for (;;) {
-    DrawMainScreen(console);
-    s.SelectedMenu = 1;
-    HighlightMenu(console, s.SelectedMenu);
-    for (;;) {
-      s.LastKey = KeyPrompt(console, {kMakerNotice, colour::kLightMagenta, colour::kLightCyan,
-                                      colour::kCyan, colour::kBlue, "", 18, 10});
-      const auto menu_step = [&] {
-        if (s.SelectedMenu == kMenuCount + 1) s.SelectedMenu = 1;
-        if (s.SelectedMenu == 0) s.SelectedMenu = kMenuCount;
-        HighlightMenu(console, s.SelectedMenu);
-      };
-      // An arrow is known by its scan-code letter alone, as on the PC, so a
-      // typed capital K or M moves the selection too.
-      if (ContainsText(s.LastKey, Text(keytext::kLeftLetter))) {
-        --s.SelectedMenu;
-        menu_step();
-      }
-      if (ContainsText(s.LastKey, Text(keytext::kRightLetter))) {
-        ++s.SelectedMenu;
-        menu_step();
-      }
-      if (s.LastKey == keytext::kEnter) {
-        if (const std::optional<ScreenId> next = MenuOf(s.SelectedMenu).opens) return *next;
-        DocViewer(console);
-        break;  // the main screen afresh, Configuration selected
-      }
+    const Text last_key = KeyPrompt(console, notice);
+    const auto menu_step = [&] {
+      if (selected_menu == kMenuCount + 1) selected_menu = 1;
+      if (selected_menu == 0) selected_menu = kMenuCount;
+      HighlightMenu(console, selected_menu);
+    };
+    if (IsArrow(last_key, Direction::kLeft)) {
+      --selected_menu;
+      menu_step();
     }
+    if (IsArrow(last_key, Direction::kRight)) {
+      ++selected_menu;
+      menu_step();
+    }
+    if (last_key == keytext::kEnter) return MenuOf(selected_menu).opens;
   }
 }
 

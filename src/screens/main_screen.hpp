@@ -13,7 +13,8 @@ void DrawMainScreen(Console& console);
 // Row 2 with menu m (1..4) highlighted, and its hint on row 22.
 void HighlightMenu(Console& console, int menu);
 // Draws the main screen afresh, selects Configuration and runs the main loop
-// until Enter opens a menu; gives the screen that menu leads to.
+// until Enter opens a menu; gives the screen that menu leads to. The selected
+// menu is the screen's own: every entry starts on Configuration.
 ScreenId MainScreen(Program& program);
 
 }  // namespace dacfg

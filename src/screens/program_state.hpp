@@ -11,15 +11,17 @@
 
 namespace dacfg {
 
-// The four site texts (BbsName, SysopFirstName, SysopLastName, UploadToggle)
-// are the SiteConfig part, which the site record is loaded into and saved from.
+// What the screens share. The four site texts (bbs_name, sysop_first_name,
+// sysop_last_name, upload_toggle) are the SiteConfig part, which the site
+// record is loaded into and saved from. What one screen alone uses (its last
+// key, its selected line or menu, an edit's result) is that screen's own.
 struct ProgramState : SiteConfig {
-  std::int16_t SelectedMenu = 1;  // 1 Configuration, 2 Node Setup, 3 Documentation, 4 Exit
-  std::int16_t SelectedLine = 1;
-  std::int16_t CurrentNode = 1;
-  Text LastKey;
-  std::int16_t ConfigChanged = 0;
-  Text EditResult;
+  // Set by every field edit and every flip of the upload toggle, even when the
+  // value stays the same; never cleared. The exit sequence asks to save when
+  // it is set.
+  bool config_changed = false;
+  // The node shown on the Node Setup screen, 1 to 255.
+  std::int16_t current_node = 1;
 };
 
 struct Program {
@@ -29,6 +31,6 @@ struct Program {
 };
 
 // Screens are states: each runs until it is left and names the next one.
-enum class ScreenId { kMain, kSiteInfo, kNodeSetup, kExit, kEnded };
+enum class ScreenId { kMain, kSiteInfo, kNodeSetup, kDocumentation, kExit, kEnded };
 
 }  // namespace dacfg

@@ -18,19 +18,51 @@ constexpr int kExitLine = 5;
 
 // The hints are printed from column 1: the blanks before them are hint cells.
 constexpr std::array<FormLine, kExitLine> kLines = {{
-    {7, 7, "SysOp First Name:", 25, 23, "Enter SysOp's first name (No Alias)"},
-    {9, 7, "SysOp Last Name :", 25, 23, "Enter SysOp's last name (No Alias)"},
-    {11, 7, "BBS Name        :", 25, 28, "Enter Bulletin Board name"},
-    {13, 7, "Upload Toggle (YES=On NO=Off):", 38, 23, "Upload toggle switch (YES=ON NO=OFF)"},
-    {15, 31, " Exit configuration ", 0, 0, nullptr},
+    {.row = 7,
+     .label_column = 7,
+     .label = "SysOp First Name:",
+     .value_column = 25,
+     .hint_column = 23,
+     .hint = "Enter SysOp's first name (No Alias)"},
+    {.row = 9,
+     .label_column = 7,
+     .label = "SysOp Last Name :",
+     .value_column = 25,
+     .hint_column = 23,
+     .hint = "Enter SysOp's last name (No Alias)"},
+    {.row = 11,
+     .label_column = 7,
+     .label = "BBS Name        :",
+     .value_column = 25,
+     .hint_column = 28,
+     .hint = "Enter Bulletin Board name"},
+    {.row = 13,
+     .label_column = 7,
+     .label = "Upload Toggle (YES=On NO=Off):",
+     .value_column = 38,
+     .hint_column = 23,
+     .hint = "Upload toggle switch (YES=ON NO=OFF)"},
+    {.row = 15,
+     .label_column = 31,
+     .label = " Exit configuration ",
+     .value_column = 0,
+     .hint_column = 0,
+     .hint = nullptr},
 }};
 
-constexpr Form kForm{kLines, 6, 16, 5, 72, colour::kBlue, kColumns, Form::HintStart::kColumnOne};
+constexpr Form kForm{.lines = kLines,
+                     .top_row = 6,
+                     .bottom_row = 16,
+                     .left_column = 5,
+                     .width = 72,
+                     .hint_blank_colour = colour::kBlue,
+                     .hint_blank_width = kColumns,
+                     .hint_start = Form::HintStart::kColumnOne};
 
 // The site value shown on lines 1 to 4.
 constexpr std::array<Text SiteConfig::*, kToggleLine> kValues = {
-    &SiteConfig::SysopFirstName, &SiteConfig::SysopLastName, &SiteConfig::BbsName,
-    &SiteConfig::UploadToggle};
+    &SiteConfig::sysop_first_name, &SiteConfig::sysop_last_name, &SiteConfig::bbs_name,
+    &SiteConfig::upload_toggle};
 
 Text& ValueOf(ProgramState& s, int line) { return s.*kValues[static_cast<std::size_t>(line - 1)]; }
 
@@ -41,70 +73,79 @@ void PrintValue(Console& console, int line, const Text& value) {
   console.PrintLine(value);
 }
 
-void DrawSiteInfoScreen(Program& program) {
-  Console& console = program.console;
-  ProgramState& s = program.state;
-  // Drawing shows an empty toggle as switched on; that is no edit.
-  if (s.UploadToggle.empty()) s.UploadToggle = "YES";
-  DrawFormBox(console, kForm, " Site Info ", 34,
-              [&](int line) { PrintValue(console, line, ValueOf(s, line)); });
-  BlankFormHintRow(console, kForm);
-  DrawSelectedFormLine(console, kForm, 1);
-  s.SelectedLine = 1;
-}
+// One visit to the screen: the shared values it edits and what it alone
+// keeps while it runs, the selected line and the last key read.
+class SiteInfoVisit {
+ public:
+  explicit SiteInfoVisit(Program& program) : console_(program.console), state_(program.state) {}
 
-void HighlightSiteLine(Program& program) {
-  ProgramState& s = program.state;
-  HighlightFormLine(program.console, kForm, s.SelectedLine,
-                    [&](int line) { PrintValue(program.console, line, ValueOf(s, line)); });
-}
+  ScreenId Run() {
+    Draw();
+    for (;;) {
+      last_key_ = console_.WaitKey();
+      if (const int step = FormStepOf(last_key_); step != 0) {
+        selected_line_ = static_cast<std::int16_t>(selected_line_ + step);
+        Highlight();
+      }
+      // Every action begins by emptying the last key, so a key acts once.
+      if (last_key_ == keytext::kEnter && selected_line_ >= 1 && selected_line_ < kToggleLine) {
+        EditLine();
+      }
+      if (last_key_ == keytext::kEnter && selected_line_ == kToggleLine) FlipUploadToggle();
+      if (last_key_ == keytext::kEnter && selected_line_ == kExitLine) return ScreenId::kMain;
+      if (last_key_ == keytext::kEscape) return ScreenId::kMain;
+    }
+  }
 
-void EditSiteLine(Program& program) {
-  ProgramState& s = program.state;
-  const int line = s.SelectedLine;
-  const FormLine& l = kForm.Line(line);
-  s.LastKey.clear();
-  s.ConfigChanged = 1;
-  Text& value = ValueOf(s, line);
-  s.EditResult =
-      LineEditor(program.console, value, l.row, l.value_column, colour::kLightCyan, kValueWidth);
-  value = SiteNameFromEntered(s.EditResult);
-  PrintValue(program.console, line, Spaces(kValueWidth));
-  PrintValue(program.console, line, value);
-  s.SelectedLine = static_cast<std::int16_t>(line + 1);
-  HighlightSiteLine(program);
-}
+ private:
+  void Draw() {
+    // Drawing shows an empty toggle as switched on; that is no edit.
+    if (state_.upload_toggle.empty()) state_.upload_toggle = "YES";
+    DrawFormBox(console_, kForm, " Site Info ", 34,
+                [&](int line) { PrintValue(console_, line, ValueOf(state_, line)); });
+    BlankFormHintRow(console_, kForm);
+    DrawSelectedFormLine(console_, kForm, 1);
+    selected_line_ = 1;
+  }
 
-void FlipUploadToggle(Program& program) {
-  ProgramState& s = program.state;
-  s.LastKey.clear();
-  s.ConfigChanged = 1;
-  s.UploadToggle = FlippedUploadToggle(s.UploadToggle);
-  PrintValue(program.console, kToggleLine, Spaces(3));
-  PrintValue(program.console, kToggleLine, s.UploadToggle);
-  s.SelectedLine = kExitLine;
-  HighlightSiteLine(program);
-}
+  void Highlight() {
+    HighlightFormLine(console_, kForm, selected_line_,
+                      [&](int line) { PrintValue(console_, line, ValueOf(state_, line)); });
+  }
+
+  void EditLine() {
+    const int line = selected_line_;
+    const FormLine& l = kForm.Line(line);
+    last_key_.clear();
+    state_.config_changed = true;
+    Text& value = ValueOf(state_, line);
+    const Text edit_result =
+        LineEditor(console_, value, l.row, l.value_column, colour::kLightCyan, kValueWidth);
+    value = SiteNameFromEntered(edit_result);
+    PrintValue(console_, line, Spaces(kValueWidth));
+    PrintValue(console_, line, value);
+    selected_line_ = static_cast<std::int16_t>(line + 1);
+    Highlight();
+  }
+
+  void FlipUploadToggle() {
+    last_key_.clear();
+    state_.config_changed = true;
+    state_.upload_toggle = FlippedUploadToggle(state_.upload_toggle);
+    PrintValue(console_, kToggleLine, Spaces(3));
+    PrintValue(console_, kToggleLine, state_.upload_toggle);
+    selected_line_ = kExitLine;
+    Highlight();
+  }
+
+  Console& console_;
+  ProgramState& state_;
+  std::int16_t selected_line_ = 1;
+  Text last_key_;
+};
 
 }  // namespace
 
-ScreenId SiteInfoScreen(Program& program) {
-  ProgramState& s = program.state;
-  DrawSiteInfoScreen(program);
-  for (;;) {
-    s.LastKey = program.console.WaitKey();
-    if (const int step = FormStepOf(s.LastKey); step != 0) {
-      s.SelectedLine = static_cast<std::int16_t>(s.SelectedLine + step);
-      HighlightSiteLine(program);
-    }
-    // Every action begins by emptying LastKey, so a key acts once.
-    if (s.LastKey == keytext::kEnter && s.SelectedLine >= 1 && s.SelectedLine < kToggleLine) {
-      EditSiteLine(program);
-    }
-    if (s.LastKey == keytext::kEnter && s.SelectedLine == kToggleLine) FlipUploadToggle(program);
-    if (s.LastKey == keytext::kEnter && s.SelectedLine == kExitLine) return ScreenId::kMain;
-    if (s.LastKey == keytext::kEscape) return ScreenId::kMain;
-  }
-}
+ScreenId SiteInfoScreen(Program& program) { return SiteInfoVisit(program).Run(); }
 
 }  // namespace dacfg

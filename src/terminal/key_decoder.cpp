@@ -321,18 +321,19 @@ std::optional<Duration> KeyDecoder::TimeUntilComplete(Duration now) const {
 }
 
 KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view in) const {
-  const std::size_t len = Utf8Length(static_cast<std::uint8_t>(in[0]));
-  if (len < 2) return {Match::kComplete, 1, std::nullopt};  // a stray continuation byte
-  for (std::size_t i = 1; i < len; ++i) {
-    if (i >= in.size()) return {Match::kPartial, 0, std::nullopt};
-    // A lead byte whose sequence breaks off is a key of its own: the byte
-    // that broke it is the next key.
-    if (!IsUtf8Continuation(static_cast<std::uint8_t>(in[i]))) {
-      return {Match::kComplete, 1, std::nullopt};
-    }
+  const Utf8Char c = DecodeUtf8(in);
+  switch (c.kind) {
+    case Utf8Char::Kind::kIncomplete:
+      return {Match::kPartial, 0, std::nullopt};
+    case Utf8Char::Kind::kInvalid:
+      // A stray continuation byte, or a lead byte whose sequence breaks off
+      // (the byte that broke it is the next key), is a key of its own.
+      return {Match::kComplete, c.length, std::nullopt};
+    case Utf8Char::Kind::kCharacter:
+      break;
   }
-  const std::optional<std::uint8_t> byte = Cp437ByteOf(in.substr(0, len));
-  return {Match::kComplete, len, byte ? std::optional(Character(*byte)) : std::nullopt};
+  const std::optional<std::uint8_t> byte = Cp437ByteOfCodePoint(c.code_point);
+  return {Match::kComplete, c.length, byte ? std::optional(Character(*byte)) : std::nullopt};
 }
 
 KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view in) const {

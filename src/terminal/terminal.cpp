@@ -15,254 +15,24 @@
 #include <cstdlib>
 #include <cstring>
 
-// The terminal database only; nothing of curses' screen handling is used.
-#include <curses.h>
-#include <term.h>
-
-#include "base/cp437.hpp"
-#include "terminal/glyph_fallback.hpp"
+#include "terminal/signals.hpp"
+#include "terminal/terminal_database.hpp"
 
 namespace dacfg {
 
 namespace {
 
-int g_signal_pipe[2] = {-1, -1};
-
-// What a fault of the program's own writes to hand the terminal back from
-// inside the signal handler, where nothing but write(2) and tcsetattr(3) may
-// be called: the modes found at start, and the bytes that reset the colours
-// and show the cursor.
-termios g_saved_modes{};
-bool g_have_saved_modes = false;
-char g_restore_bytes[128];
-std::size_t g_restore_size = 0;
-
-// Signals whose default action ends the process, apart from SIGKILL (which
-// cannot be caught) and SIGXFSZ (ignored, below). Each ends the program as
-// SIGTERM does.
-bool EndsTheProgram(int sig) {
-  switch (sig) {
-    case SIGHUP:
-    case SIGINT:
-    case SIGQUIT:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGABRT:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGUSR1:
-    case SIGSEGV:
-    case SIGUSR2:
-    case SIGPIPE:
-    case SIGALRM:
-    case SIGTERM:
-#ifdef SIGSTKFLT
-    case SIGSTKFLT:
-#endif
-    case SIGXCPU:
-    case SIGVTALRM:
-    case SIGPROF:
-#ifdef SIGPOLL
-    case SIGPOLL:
-#endif
-#ifdef SIGPWR
-    case SIGPWR:
-#endif
-    case SIGSYS:
-      return true;
-    default:
-      return sig >= SIGRTMIN && sig <= SIGRTMAX;
-  }
-}
-
-// Signals that a fault of the program itself raises: a bad memory access, a
-// bad instruction, abort(3).
-bool IsFaultSignal(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
-         sig == SIGSYS || sig == SIGABRT;
-}
-
-constexpr int kSignalLimit = 65;
-struct sigaction g_previous[kSignalLimit];
-bool g_installed[kSignalLimit] = {};
-
-extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
-  const int saved = errno;
-  // A fault of the program's own (sent by the kernel, or raised by the
-  // program, as abort does) cannot wait for the main loop: the terminal is
-  // handed back here and the signal goes on to what handled it before
-  // (the default action, or a memory checker's report).
-  const bool own = info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
-  if (IsFaultSignal(sig) && own && sig < kSignalLimit) {
-    if (g_restore_size > 0) {
-      [[maybe_unused]] const auto n = write(STDOUT_FILENO, g_restore_bytes, g_restore_size);
-    }
-    if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
-    sigaction(sig, &g_previous[sig], nullptr);
-    raise(sig);  // delivered when this handler returns
-    errno = saved;
-    return;
-  }
-  const auto byte = static_cast<unsigned char>(sig);
-  [[maybe_unused]] const auto n = write(g_signal_pipe[1], &byte, 1);
-  errno = saved;
-}
-
-// Signals that the main loop answers without ending the program.
-constexpr int kAnswered[] = {SIGWINCH, SIGTSTP, SIGCONT};
-
 // At most this many bytes read from the terminal wait to be decoded.
 constexpr std::size_t kInputBound = 4096;
-
-void Install(int sig, int flags) {
-  struct sigaction sa {};
-  sa.sa_sigaction = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO | flags;
-  struct sigaction previous {};
-  if (sigaction(sig, &sa, &previous) != 0) return;
-  if (!g_installed[sig]) g_previous[sig] = previous;
-  g_installed[sig] = true;
-}
-
-void InstallHandlers() {
-  for (const int sig : kAnswered) Install(sig, SA_RESTART);
-  for (int sig = 1; sig < kSignalLimit && sig <= SIGRTMAX; ++sig) {
-    // A signal that ends the program interrupts a write that the terminal
-    // does not take, so a stalled connection cannot keep the program alive.
-    if (EndsTheProgram(sig)) Install(sig, 0);
-  }
-  // A write past the file-size limit fails with EFBIG, reported as "Disk
-  // full", instead of ending the program with the terminal left raw.
-  signal(SIGXFSZ, SIG_IGN);
-}
-
-void RemoveHandlers() {
-  for (int sig = 1; sig < kSignalLimit; ++sig) {
-    if (!g_installed[sig]) continue;
-    sigaction(sig, &g_previous[sig], nullptr);
-    g_installed[sig] = false;
-  }
-}
 
 Duration Now() {
   return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// The raw string of a capability; empty when the entry has none.
-std::string Cap(const char* name) {
-  char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
-  return s;
-}
-
-// tputs hands each byte to a plain function: it goes to this buffer.
-std::string* g_padded = nullptr;
-
-extern "C" int AppendPadded(int c) {
-  g_padded->push_back(static_cast<char>(c));
-  return c;
-}
-
-// A capability string as it is sent: through the terminal library's padding
-// routine, which turns the delays the entry writes as $<n> into what the
-// line needs (nothing at all on a terminal with flow control), so that they
-// never reach the terminal as text. affected: the number of lines the string affects.
-std::string Padded(const std::string& cap, int affected = 1) {
-  std::string out;
-  if (cap.empty()) return out;
-  g_padded = &out;
-  tputs(cap.c_str(), affected, AppendPadded);
-  g_padded = nullptr;
-  return out;
-}
-
-// A capability to send as it is, padded.
-std::string Send(const char* name, int affected = 1) { return Padded(Cap(name), affected); }
-
-// A parameter string with its parameters filled in, padded.
-std::string Param(const std::string& cap, int a, int b = 0) {
-  if (cap.empty()) return std::string();
-  char* s = tiparm(cap.c_str(), a, b);
-  return s != nullptr ? Padded(s) : std::string();
-}
-
-// What TERM names, fit for a message: printable ASCII only, and short.
+// What TERM names; empty when it is not set.
 std::string TermName() {
   const char* term = std::getenv("TERM");
-  std::string name;
-  for (const char* c = term != nullptr ? term : ""; *c != '\0' && name.size() < 40; ++c) {
-    name.push_back(*c > 0x20 && *c < 0x7F ? *c : '?');
-  }
-  return name;
-}
-
-// Capabilities from the terminal database, where it knows the terminal;
-// xterm's (ANSI sequences) for a terminal it does not know. Nothing, with
-// *error set, for a terminal that cannot show the screen: one that cannot
-// place the cursor, or prints on paper.
-std::optional<TerminalCaps> LoadCaps(bool utf8, KeyDecoder& decoder, std::string* error) {
-  TerminalCaps caps = XtermCaps();
-  int err = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return caps;
-  const std::string cup = Cap("cup");
-  if (cup.empty() || tigetflag("hc") > 0) {
-    *error = "the terminal (TERM=" + TermName() + ") cannot place the cursor";
-    return std::nullopt;
-  }
-
-  const int colours = tigetnum("colors");
-  caps.colours = colours >= 16 ? colours : 8;
-  const auto take = [](std::string& field, const char* name, int affected = 1) {
-    std::string value = Send(name, affected);
-    if (!value.empty()) field = std::move(value);
-  };
-  take(caps.sgr0, "sgr0");
-  take(caps.bold, "bold");
-  take(caps.blink, "blink");
-  take(caps.ring, "bel");
-  take(caps.clear, "clear", kRows);
-  take(caps.show_cursor, "cnorm");
-  take(caps.hide_cursor, "civis");
-  const std::string setaf = Cap("setaf");
-  const std::string setab = Cap("setab");
-  if (!setaf.empty() && !setab.empty()) {
-    for (int i = 0; i < (caps.colours >= 16 ? 16 : 8); ++i) {
-      caps.foreground[static_cast<std::size_t>(i)] = Param(setaf, i);
-    }
-    for (int i = 0; i < 8; ++i) caps.background[static_cast<std::size_t>(i)] = Param(setab, i);
-  }
-  caps.move_to = [cup](int row, int column) { return Param(cup, row, column); };
-  const std::string cuf = Cap("cuf");
-  const std::string cuf1 = Send("cuf1");
-  if (!cuf.empty()) {
-    caps.forward = [cuf, cuf1](int n) { return n == 1 && !cuf1.empty() ? cuf1 : Param(cuf, n); };
-  }
-  const std::string cub = Cap("cub");
-  const std::string cub1 = Send("cub1");
-  if (!cub.empty()) {
-    caps.backward = [cub, cub1](int n) { return n == 1 && !cub1.empty() ? cub1 : Param(cub, n); };
-  }
-  caps.pending_wrap = tigetflag("xenl") > 0;
-  if (!utf8) {
-    ApplyGlyphFallback(caps, Cap("acsc"), Send("smacs"), Send("rmacs"));
-    caps.enable_alternate = Send("enacs");
-  }
-
-  // Key sequences the database knows, beside the built-in ones.
-  static constexpr struct {
-    const char* cap;
-    KeyEvent key;
-  } kKeys[] = {
-      {"kcuu1", {0, 72}}, {"kcud1", {0, 80}}, {"kcub1", {0, 75}}, {"kcuf1", {0, 77}},
-      {"khome", {0, 71}}, {"kend", {0, 79}},  {"kpp", {0, 73}},   {"knp", {0, 81}},
-      {"kich1", {0, 82}}, {"kdch1", {0, 83}}, {"kcbt", {0, 15}},  {"kf1", {0, 59}},
-      {"kf2", {0, 60}},   {"kf3", {0, 61}},   {"kf4", {0, 62}},   {"kf5", {0, 63}},
-      {"kf6", {0, 64}},   {"kf7", {0, 65}},   {"kf8", {0, 66}},   {"kf9", {0, 67}},
-      {"kf10", {0, 68}},  {"kf11", {0, 133}}, {"kf12", {0, 134}},
-  };
-  for (const auto& k : kKeys) decoder.AddSequence(Cap(k.cap), k.key);
-  return caps;
+  return term != nullptr ? term : "";
 }
 
 // The Escape wait: ESCDELAY milliseconds (0 to 60000) where it is set, as
@@ -288,7 +58,7 @@ bool LocaleIsUtf8() {
 
 Terminal::Terminal() : decoder_(true) {}
 
-std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
+std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::string* error) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     *error = "standard input and output must be a terminal";
     return nullptr;
@@ -298,19 +68,26 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
     *error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
-  g_saved_modes = t->saved_;
-  g_have_saved_modes = true;
+  KeepModesForFault(t->saved_);
   std::setlocale(LC_ALL, "");
-  const bool utf8 = LocaleIsUtf8();
-  t->decoder_ = KeyDecoder(utf8, EscapeDelay());
-  std::optional<TerminalCaps> caps = LoadCaps(utf8, t->decoder_, error);
-  if (!caps) return nullptr;
-  t->writer_ = std::make_unique<ScreenWriter>(std::move(*caps));
-  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return nullptr;
+  const std::string term = TermName();
+  const auto database = TerminalDatabase::Load(term, STDOUT_FILENO);
+  const Charset chosen = charset.value_or(
+      DefaultCharset(term, database ? database->Raw("acsc") : std::string(), LocaleIsUtf8()));
+  t->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
+  // A terminal the database does not know gets xterm's (ANSI) sequences.
+  std::optional<TerminalCaps> caps = XtermCaps();
+  ApplyCharset(*caps, chosen);
+  if (database) {
+    caps = database->OutputCaps(chosen, error);
+    if (!caps) return nullptr;
+    for (KeySequence& k : database->KeySequences()) {
+      t->decoder_.AddSequence(std::move(k.bytes), k.key);
+    }
   }
-  InstallHandlers();
+  t->writer_ = std::make_unique<ScreenWriter>(std::move(*caps));
+  if (!OpenSignalPipe(error)) return nullptr;
+  InstallSignalHandlers();
   t->EnterProgramMode();
   t->QuerySize();
   return t;
@@ -331,8 +108,7 @@ void Terminal::EnterProgramMode() {
   active_ = true;
   const TerminalCaps& caps = writer_->caps();
   const std::string restore = caps.sgr0 + caps.leave_alternate + caps.show_cursor;
-  g_restore_size = restore.size() <= sizeof g_restore_bytes ? restore.size() : 0;
-  std::memcpy(g_restore_bytes, restore.data(), g_restore_size);
+  KeepBytesForFault(restore);
   Write(writer_->caps().enable_alternate + writer_->caps().hide_cursor);
   writer_->Invalidate();
 }
@@ -358,7 +134,7 @@ void Terminal::Restore(int cursor_row, int cursor_column) {
   cursor_column_ = cursor_column;
   if (!active_) return;
   LeaveProgramMode();
-  RemoveHandlers();
+  RemoveSignalHandlers();
 }
 
 void Terminal::Write(const std::string& bytes) {
@@ -385,19 +161,9 @@ void Terminal::Write(const std::string& bytes) {
 }
 
 void Terminal::TakeSignals() {
-  unsigned char sigs[64];
-  for (;;) {
-    const ssize_t n = read(g_signal_pipe[0], sigs, sizeof sigs);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      const int sig = sigs[i];
-      if (EndsTheProgram(sig)) {
-        if (ending_signal_ == 0) ending_signal_ = sig;
-      } else if (sig < 32) {
-        pending_signals_ |= 1u << sig;
-      }
-    }
-  }
+  const SignalsTaken taken = DrainSignalPipe();
+  if (ending_signal_ == 0) ending_signal_ = taken.ending;
+  pending_signals_ |= taken.answered;
   if (ending_signal_ != 0) {
     pending_signals_ = 0;
     throw TerminationRequested{128 + ending_signal_};
@@ -477,7 +243,7 @@ void Terminal::HandleSignals() {
     LeaveProgramMode();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
-    InstallHandlers();
+    InstallSignalHandlers();
     EnterProgramMode();
     QuerySize();
     Redraw();
@@ -525,7 +291,7 @@ bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
   // until the backlog is decoded), only the signals.
   const bool watch_input = decoder_.PendingBytes() < kInputBound;
   if (watch_input) FD_SET(STDIN_FILENO, &fds);
-  FD_SET(g_signal_pipe[0], &fds);
+  FD_SET(SignalPipe(), &fds);
   timeval tv{};
   timeval* limit = nullptr;
   // Signals taken during a write wait for us: no sleep then, and the time
@@ -537,8 +303,7 @@ bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
     tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
     limit = &tv;
   }
-  const int ready =
-      select(std::max(STDIN_FILENO, g_signal_pipe[0]) + 1, &fds, nullptr, nullptr, limit);
+  const int ready = select(std::max(STDIN_FILENO, SignalPipe()) + 1, &fds, nullptr, nullptr, limit);
   const int error = ready < 0 ? errno : 0;
   if (left != nullptr) {
     if (signals_waiting) {
@@ -550,7 +315,7 @@ bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
     }
   }
   const bool quiet = ready == 0 && pending_signals_ == 0;
-  if ((ready > 0 && FD_ISSET(g_signal_pipe[0], &fds)) || pending_signals_ != 0) HandleSignals();
+  if ((ready > 0 && FD_ISSET(SignalPipe(), &fds)) || pending_signals_ != 0) HandleSignals();
   if (ready > 0 && watch_input && FD_ISSET(STDIN_FILENO, &fds)) ReadInput();
   return quiet;
 }
@@ -586,13 +351,6 @@ void Terminal::Pause(Duration d) {
   bool quiet = false;
   while (left > Duration::zero()) quiet = Service(left, &left);
   quiet_ = quiet;
-}
-
-void Terminal::DiscardTypeAhead() {
-  quiet_ = false;
-  ReadInput();
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  decoder_.Clear();
 }
 
 }  // namespace dacfg

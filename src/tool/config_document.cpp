@@ -1,9 +1,13 @@
 #include "tool/config_document.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
 
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
+#include "base/printable.hpp"
+#include "files/counted_field.hpp"
 
 namespace dacfg::tool {
 
@@ -21,75 +25,404 @@ int IndexNamed(const Names& names, std::string_view name) {
 
 [[noreturn]] void Refuse(const std::string& message) { throw DocumentError{message}; }
 
-Text TextOf(const Json& value, const std::string& key) {
-  std::string bad;
-  const std::optional<Text> text = Cp437FromUtf8(value.get_ref<const std::string&>(), &bad);
-  if (!text) Refuse(key + ": " + bad + " is not in code page 437");
-  return *text;
+// The line and column of a byte of the document, as the JSON parser counts
+// them: both from 1, the column in bytes.
+std::string LineColumn(std::string_view doc, std::size_t offset) {
+  offset = std::min(offset, doc.size());
+  const std::string_view before = doc.substr(0, offset);
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start =
+      before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
 }
 
-// A string, or an object of exactly "text" and "length".
-FieldValue FieldValueOf(const Json& value, const std::string& key, std::size_t width) {
-  FieldValue out;
-  if (value.is_string()) {
-    out.text = TextOf(value, key);
-    return out;
-  }
-  if (!value.is_object()) Refuse(key + ": a string or an object of \"text\" and \"length\"");
-  for (const auto& [name, item] : value.items()) {
-    if (name != "text" && name != "length") Refuse(key + "." + name + ": unknown key");
-  }
-  const auto text = value.find("text");
-  if (text == value.end() || !text->is_string()) Refuse(key + ".text: a string is needed");
-  const auto found = value.find("length");
-  if (found == value.end() || !found->is_number_integer()) {
-    Refuse(key + ".length: a whole number is needed");
-  }
-  const Json& length = *found;
-  const bool fits = length.is_number_unsigned() ? length.get<std::uint64_t>() <= 32767
-                                                : length.get<std::int64_t>() >= -32768 &&
-                                                      length.get<std::int64_t>() <= 32767;
-  if (!fits) Refuse(key + ".length: outside -32768 to 32767");
-  out.exact = true;
-  out.text = TextOf(*text, key + ".text");
-  if (out.text.size() > width) {
-    Refuse(key + ".text: longer than the field's " + std::to_string(width) + " bytes");
-  }
-  out.length = static_cast<std::int16_t>(length.get<std::int64_t>());
-  return out;
-}
-
-// Refuses a key that appears twice in one object, which a JSON parser would
-// otherwise settle silently by keeping one of them.
-struct DuplicateKeys {
-  std::vector<std::set<std::string>> open;
-  std::string duplicate;
-  bool operator()(int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second &&
-            duplicate.empty()) {
-          duplicate = parsed.get<std::string>();
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  }
-};
-
-std::string ParseMessage(const Json::parse_error& e) {
+std::string ParseMessage(const std::exception& e) {
   // "[json.exception.parse_error.101] parse error at line 2, column 5: ..."
   std::string message = e.what();
   if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+  if (message.rfind("parse error at ", 0) == 0) message.erase(0, 15);
   return message;
+}
+
+// The document's characters as the parser takes them, counted: when the
+// parser reports a value, the count says where the value ends.
+class CountingIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+  CountingIterator(const char* at, std::size_t* count) : at_(at), count_(count) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*count_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_;
+  std::size_t* count_;
+};
+
+bool IsNumberCharacter(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Builds the Document from the parser's events in one pass, refusing at the
+// first problem. Each object takes only its known keys, once each, so the
+// work per key is constant and the document is held only as its values.
+class DocumentReader final : public nlohmann::json_sax<Json> {
+ public:
+  DocumentReader(std::string_view doc, const std::size_t& consumed)
+      : doc_(doc), consumed_(consumed) {}
+
+  Document& document() { return document_; }
+  const std::optional<DocumentError>& error() const { return error_; }
+
+  bool null() override { return Value(Kind::kNull, consumed_ - 4); }
+  bool boolean(bool b) override { return Value(Kind::kOther, consumed_ - (b ? 4 : 5)); }
+  bool number_integer(std::int64_t value) override {
+    integer_ = value;
+    return Value(Kind::kInteger, NumberStart());
+  }
+  bool number_unsigned(std::uint64_t value) override {
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Value(Kind::kHugeInteger, NumberStart());
+    }
+    integer_ = static_cast<std::int64_t>(value);
+    return Value(Kind::kInteger, NumberStart());
+  }
+  bool number_float(double, const std::string&) override {
+    return Value(Kind::kFraction, NumberStart());
+  }
+  bool string(std::string& value) override {
+    string_ = &value;
+    return Value(Kind::kString, StringStart());
+  }
+  bool binary(Json::binary_t&) override { return Value(Kind::kOther, consumed_); }
+  bool start_object(std::size_t) override { return Value(Kind::kObject, consumed_ - 1); }
+  bool start_array(std::size_t) override { return Value(Kind::kArray, consumed_ - 1); }
+  bool key(std::string& name) override;
+  bool end_object() override;
+  bool end_array() override {
+    stack_.pop_back();
+    return Done();
+  }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    if (dynamic_cast<const Json::out_of_range*>(&e) != nullptr) {
+      // A number the parser cannot hold, such as 1e999.
+      return Fail(NumberStart(),
+                  "a number out of range: " + Context() + "a " + Wanted() + " is needed");
+    }
+    error_ = DocumentError{ParseMessage(e)};
+    if (error_->message.rfind("line ", 0) != 0) {
+      error_->message = LineColumn(doc_, position == 0 ? 0 : position - 1) + ": " + error_->message;
+    }
+    return false;
+  }
+
+ private:
+  enum class Kind { kNull, kInteger, kHugeInteger, kFraction, kString, kObject, kArray, kOther };
+  enum class Frame { kRoot, kSite, kNodes, kNode, kFieldObject };
+  struct Open {
+    Frame frame;
+    std::size_t start;  // the offset of its opening bracket
+    unsigned seen = 0;  // a bit for each key given
+    int key = -1;       // the key whose value comes next
+  };
+  // The field whose object form is being read.
+  struct ObjectField {
+    bool site = false;
+    int field = 0;
+    std::optional<std::string> text;
+    std::size_t text_at = 0;
+    std::optional<std::int16_t> length;
+  };
+
+  static constexpr int kNodeKey = 0;  // in a node object: "node", then the fields from 1
+
+  std::size_t NumberStart() const {
+    std::size_t end = consumed_;
+    // The parser has read one character past a number, unless the number
+    // ends the document.
+    if (end > 0 && end <= doc_.size() && !IsNumberCharacter(doc_[end - 1])) --end;
+    std::size_t start = std::min(end, doc_.size());
+    while (start > 0 && IsNumberCharacter(doc_[start - 1])) --start;
+    return start;
+  }
+  // The opening quote of the string whose closing quote was read last.
+  std::size_t StringStart() const {
+    std::size_t at = consumed_ - 1;
+    while (at > 0) {
+      --at;
+      if (doc_[at] != '"') continue;
+      std::size_t backslashes = 0;
+      while (at > backslashes && doc_[at - 1 - backslashes] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return at;
+    }
+    return 0;
+  }
+
+  bool Fail(std::size_t offset, const std::string& message) {
+    error_ = DocumentError{LineColumn(doc_, offset) + ": " + message};
+    return false;
+  }
+
+  // "site: ", "node 7: " or "nodes entry 3: " and the field, where a value
+  // is being read.
+  std::string Context() const {
+    std::string out;
+    for (const Open& open : stack_) {
+      switch (open.frame) {
+        case Frame::kRoot:
+          if (open.key == 0) out += "site: ";
+          if (open.key == 1) out += "nodes: ";
+          break;
+        case Frame::kSite:
+          if (open.key >= 0)
+            out += std::string(kSiteFieldNames[static_cast<std::size_t>(open.key)]) + ": ";
+          break;
+        case Frame::kNodes:
+          out.clear();
+          break;
+        case Frame::kNode:
+          out = node_known_ ? "node " + std::to_string(node_.node) + ": "
+                            : "nodes entry " + std::to_string(entries_) + ": ";
+          if (open.key > kNodeKey) {
+            out += std::string(kNodeFieldNames[static_cast<std::size_t>(open.key - 1)]) + ": ";
+          }
+          if (open.key == kNodeKey) out += "node: ";
+          break;
+        case Frame::kFieldObject:
+          if (open.key == 0) out += "text: ";
+          if (open.key == 1) out += "length: ";
+          break;
+      }
+    }
+    return out;
+  }
+
+  // What the value being read has to be.
+  std::string Wanted() const {
+    if (stack_.empty()) return "document, an object of \"site\" and \"nodes\",";
+    const Open& top = stack_.back();
+    switch (top.frame) {
+      case Frame::kRoot:
+        return top.key == 0 ? "site object (or null when DA.CFG holds no record)"
+                            : "list of node objects";
+      case Frame::kNodes:
+        return "node object";
+      case Frame::kNode:
+        if (top.key == kNodeKey) return "node number 1 to 255";
+        [[fallthrough]];
+      case Frame::kSite:
+        return "string, null (never set) or an object of \"text\" and \"length\"";
+      case Frame::kFieldObject:
+        return top.key == 0 ? "string" : "whole number -32768 to 32767";
+    }
+    return {};
+  }
+
+  bool Refuse(std::size_t at) { return Fail(at, Context() + "a " + Wanted() + " is needed"); }
+
+  // A value is complete: the key that wanted it is answered.
+  bool Done() {
+    if (!stack_.empty()) stack_.back().key = -1;
+    return true;
+  }
+
+  bool Value(Kind kind, std::size_t at);
+  bool FieldValueOf(Kind kind, std::size_t at, bool site, int field);
+  bool TextValue(const std::string& utf8, std::size_t at, std::size_t width,
+                 const std::string& context, Text& out);
+  bool StoreField(bool site, int field, FieldValue value, std::size_t at);
+
+  std::string_view doc_;
+  const std::size_t& consumed_;
+  Document document_;
+  std::optional<DocumentError> error_;
+  std::vector<Open> stack_;
+  std::int64_t integer_ = 0;
+  std::string* string_ = nullptr;
+  NodeValues node_;
+  bool node_known_ = false;
+  int entries_ = 0;                                   // node objects so far
+  std::array<std::size_t, kLastNode + 1> node_at_{};  // where each node was given, + 1
+  ObjectField object_;
+};
+
+bool DocumentReader::Value(Kind kind, std::size_t at) {
+  if (stack_.empty()) {
+    if (kind != Kind::kObject) return Refuse(at);
+    stack_.push_back({Frame::kRoot, at});
+    return true;
+  }
+  Open& top = stack_.back();
+  switch (top.frame) {
+    case Frame::kRoot:
+      if (top.key == 0) {
+        document_.gives_site = true;
+        if (kind == Kind::kNull) return Done();
+        if (kind != Kind::kObject) return Refuse(at);
+        document_.site.emplace();
+        stack_.push_back({Frame::kSite, at});
+        return true;
+      }
+      document_.gives_nodes = true;
+      if (kind != Kind::kArray) return Refuse(at);
+      stack_.push_back({Frame::kNodes, at});
+      return true;
+    case Frame::kNodes:
+      ++entries_;
+      if (kind != Kind::kObject) return Refuse(at);
+      node_ = NodeValues{};
+      node_known_ = false;
+      stack_.push_back({Frame::kNode, at});
+      return true;
+    case Frame::kSite:
+      return FieldValueOf(kind, at, true, top.key);
+    case Frame::kNode:
+      if (top.key != kNodeKey) return FieldValueOf(kind, at, false, top.key - 1);
+      if (kind != Kind::kInteger) return Refuse(at);
+      if (integer_ < kFirstNode || integer_ > kLastNode) {
+        return Fail(at, "node " + std::to_string(integer_) + ": a node is 1 to 255");
+      }
+      node_.node = static_cast<std::int16_t>(integer_);
+      if (const std::size_t first = node_at_[static_cast<std::size_t>(node_.node)]; first != 0) {
+        return Fail(at, "node " + std::to_string(node_.node) + ": listed twice (first at " +
+                            LineColumn(doc_, first - 1) + ")");
+      }
+      node_at_[static_cast<std::size_t>(node_.node)] = at + 1;
+      node_known_ = true;
+      return Done();
+    case Frame::kFieldObject:
+      if (top.key == 0) {
+        if (kind != Kind::kString) return Refuse(at);
+        object_.text = std::move(*string_);
+        object_.text_at = at;
+        return Done();
+      }
+      if (kind != Kind::kInteger || integer_ < -32768 || integer_ > 32767) return Refuse(at);
+      object_.length = static_cast<std::int16_t>(integer_);
+      return Done();
+  }
+  return Refuse(at);
+}
+
+bool DocumentReader::TextValue(const std::string& utf8, std::size_t at, std::size_t width,
+                               const std::string& context, Text& out) {
+  std::string bad;
+  std::optional<Text> text = Cp437FromUtf8(utf8, &bad);
+  if (!text) return Fail(at, context + bad + " is not in code page 437");
+  if (text->size() > width) {
+    return Fail(at, context + "longer than the field's " + std::to_string(width) + " bytes");
+  }
+  out = std::move(*text);
+  return true;
+}
+
+bool DocumentReader::FieldValueOf(Kind kind, std::size_t at, bool site, int field) {
+  if (kind == Kind::kNull) {
+    return StoreField(site, field, FieldValue{FieldValue::Form::kNeverSet, {}, 0}, at);
+  }
+  if (kind == Kind::kObject) {
+    object_ = ObjectField{site, field, std::nullopt, 0, std::nullopt};
+    stack_.push_back({Frame::kFieldObject, at});
+    return true;
+  }
+  if (kind != Kind::kString) return Refuse(at);
+  std::string bad;
+  const std::optional<Text> text = Cp437FromUtf8(*string_, &bad);
+  if (!text) return Fail(at, Context() + bad + " is not in code page 437");
+  const std::string problem = site ? SiteValueProblem(static_cast<SiteField>(field), *text)
+                                   : NodeValueProblem(static_cast<NodeField>(field), *text);
+  if (!problem.empty()) return Fail(at, Context() + problem);
+  return StoreField(site, field, FieldValue{FieldValue::Form::kValue, *text, 0}, at);
+}
+
+bool DocumentReader::StoreField(bool site, int field, FieldValue value, std::size_t) {
+  if (site) {
+    document_.site->fields[static_cast<std::size_t>(field)] = std::move(value);
+  } else {
+    node_.fields[static_cast<std::size_t>(field)] = std::move(value);
+  }
+  return Done();
+}
+
+bool DocumentReader::key(std::string& name) {
+  const std::size_t at = StringStart();
+  Open& top = stack_.back();
+  int index = -1;
+  std::string allowed;
+  switch (top.frame) {
+    case Frame::kRoot:
+      index = name == "site" ? 0 : name == "nodes" ? 1 : -1;
+      allowed = "the document holds \"site\" and \"nodes\"";
+      break;
+    case Frame::kSite:
+      index = IndexNamed(kSiteFieldNames, name);
+      allowed = "a site object holds bbs_name, sysop_first_name, sysop_last_name, upload_toggle";
+      break;
+    case Frame::kNode:
+      index = name == "node" ? kNodeKey : IndexNamed(kNodeFieldNames, name);
+      if (index >= 0 && name != "node") ++index;
+      allowed = "a node object holds node and the seven node fields";
+      break;
+    case Frame::kFieldObject:
+      index = name == "text" ? 0 : name == "length" ? 1 : -1;
+      allowed = "the object holds \"text\" and \"length\"";
+      break;
+    case Frame::kNodes:
+      break;
+  }
+  const std::string key = Printable(name);
+  if (index < 0) return Fail(at, Context() + key + ": unknown key (" + allowed + ")");
+  if ((top.seen & (1u << index)) != 0) return Fail(at, Context() + key + ": key given twice");
+  top.seen |= 1u << index;
+  top.key = index;
+  return true;
+}
+
+bool DocumentReader::end_object() {
+  const Open top = stack_.back();
+  switch (top.frame) {
+    case Frame::kFieldObject: {
+      stack_.pop_back();
+      const std::string context = Context();
+      if (!object_.text) return Fail(top.start, context + "\"text\" is missing");
+      if (!object_.length) return Fail(top.start, context + "\"length\" is missing");
+      const std::size_t width = static_cast<std::size_t>(
+          object_.site ? SiteFieldWidth(static_cast<SiteField>(object_.field)) : kNodeTextWidth);
+      FieldValue value{FieldValue::Form::kExact, {}, *object_.length};
+      if (!TextValue(*object_.text, object_.text_at, width, context + "text: ", value.text)) {
+        return false;
+      }
+      return StoreField(object_.site, object_.field, std::move(value), top.start);
+    }
+    case Frame::kNode:
+      if (!node_known_) {
+        return Fail(top.start, "nodes entry " + std::to_string(entries_) +
+                                   ": \"node\" is missing: a node number 1 to 255 is needed");
+      }
+      document_.nodes.push_back(std::move(node_));
+      break;
+    case Frame::kSite:
+    case Frame::kRoot:
+    case Frame::kNodes:
+      break;
+  }
+  stack_.pop_back();
+  return Done();
 }
 
 void AppendField(std::string& out, const char* name, std::span<const std::uint8_t> field,
@@ -98,6 +431,10 @@ void AppendField(std::string& out, const char* name, std::span<const std::uint8_
   out += '"';
   out += name;
   out += "\": ";
+  if (IsNeverSet(field)) {
+    out += "null";
+    return;
+  }
   if (value) {
     out += '"';
     AppendJsonText(out, *value);
@@ -108,7 +445,7 @@ void AppendField(std::string& out, const char* name, std::span<const std::uint8_
   const auto text = field.subspan(2);
   AppendJsonText(out, Text(text.begin(), text.end()));
   out += "\", \"length\": ";
-  out += std::to_string(static_cast<std::int16_t>(field[0] | (field[1] << 8)));
+  out += std::to_string(CountedLength(field));
   out += '}';
 }
 
@@ -131,7 +468,7 @@ std::optional<NodeField> NodeFieldNamed(std::string_view name) {
 
 std::string SiteValueProblem(SiteField field, const Text& value) {
   if (SiteFieldRule(field, value)) return {};
-  if (field == SiteField::UploadToggle) return "the upload toggle is YES or NO";
+  if (field == SiteField::kUploadToggle) return "the upload toggle is YES or NO";
   return "longer than the field's " + std::to_string(kSiteNameWidth) + " characters";
 }
 
@@ -141,92 +478,51 @@ std::string NodeValueProblem(NodeField, const Text& value) {
 }
 
 void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value) {
-  if (value.exact) {
-    WriteCountedText(record.Field(field), value.text, value.length);
-  } else {
-    StoreSiteField(record, field, *SiteFieldRule(field, value.text));
+  switch (value.form) {
+    case FieldValue::Form::kExact:
+      WriteCountedText(record.Field(field), value.text, value.length);
+      break;
+    case FieldValue::Form::kNeverSet:
+      std::ranges::fill(record.Field(field), std::uint8_t{0});
+      break;
+    case FieldValue::Form::kValue:
+      StoreSiteField(record, field, *SiteFieldRule(field, value.text));
+      break;
   }
 }
 
 void ApplyValue(NodeConfig& record, NodeField field, const FieldValue& value) {
-  if (value.exact) {
-    WriteCountedText(record.Field(field), value.text, value.length);
-  } else {
-    SetNodeField(record, field, value.text);
+  switch (value.form) {
+    case FieldValue::Form::kExact:
+      WriteCountedText(record.Field(field), value.text, value.length);
+      break;
+    case FieldValue::Form::kNeverSet:
+      std::ranges::fill(record.Field(field), std::uint8_t{0});
+      break;
+    case FieldValue::Form::kValue:
+      SetNodeField(record, field, value.text);
+      break;
   }
 }
 
 Document ParseDocument(std::string_view json) {
-  DuplicateKeys duplicates;
-  Json root;
-  try {
-    root = Json::parse(json.begin(), json.end(), std::ref(duplicates));
-  } catch (const Json::parse_error& e) {
-    Refuse(ParseMessage(e));
+  if (json.size() > kMaxDocumentBytes) {
+    Refuse("the document is larger than " + std::to_string(kMaxDocumentBytes) +
+           " bytes, which no export reaches");
   }
-  if (!duplicates.duplicate.empty()) Refuse(duplicates.duplicate + ": key given twice");
-  if (!root.is_object()) Refuse("the document is not an object");
-  Document doc;
-  for (const auto& [key, value] : root.items()) {
-    if (key == "site") {
-      if (value.is_null()) continue;
-      if (!value.is_object()) Refuse("site: an object or null is needed");
-      SiteValues site;
-      for (const auto& [name, item] : value.items()) {
-        const std::string path = "site." + name;
-        const std::optional<SiteField> field = SiteFieldNamed(name);
-        if (!field) Refuse(path + ": unknown key");
-        FieldValue v = FieldValueOf(item, path, static_cast<std::size_t>(SiteFieldWidth(*field)));
-        if (!v.exact) {
-          if (const std::string problem = SiteValueProblem(*field, v.text); !problem.empty()) {
-            Refuse(path + ": " + problem);
-          }
-        }
-        site.fields[static_cast<std::size_t>(*field)] = std::move(v);
-      }
-      doc.site = std::move(site);
-    } else if (key == "nodes") {
-      if (!value.is_array()) Refuse("nodes: an array is needed");
-      std::set<int> seen;
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        const Json& entry = value[i];
-        const std::string at = "nodes[" + std::to_string(i) + "]";
-        if (!entry.is_object()) Refuse(at + ": an object is needed");
-        const auto number = entry.find("node");
-        if (number == entry.end() || !number->is_number_integer()) {
-          Refuse(at + ".node: a node number is needed");
-        }
-        const bool in_range = number->is_number_unsigned()
-                                  ? number->get<std::uint64_t>() <= kLastNode &&
-                                        number->get<std::uint64_t>() >= kFirstNode
-                                  : number->get<std::int64_t>() >= kFirstNode &&
-                                        number->get<std::int64_t>() <= kLastNode;
-        if (!in_range) Refuse(at + ".node: outside 1 to 255");
-        NodeValues node;
-        node.node = static_cast<std::int16_t>(number->get<std::int64_t>());
-        if (!seen.insert(node.node).second) {
-          Refuse(at + ".node: node " + std::to_string(node.node) + " is listed twice");
-        }
-        for (const auto& [name, item] : entry.items()) {
-          if (name == "node") continue;
-          const std::string path = at + "." + name;
-          const std::optional<NodeField> field = NodeFieldNamed(name);
-          if (!field) Refuse(path + ": unknown key");
-          FieldValue v = FieldValueOf(item, path, static_cast<std::size_t>(kNodeTextWidth));
-          if (!v.exact) {
-            if (const std::string problem = NodeValueProblem(*field, v.text); !problem.empty()) {
-              Refuse(path + ": " + problem);
-            }
-          }
-          node.fields[static_cast<std::size_t>(*field)] = std::move(v);
-        }
-        doc.nodes.push_back(std::move(node));
-      }
-    } else {
-      Refuse(key + ": unknown key");
-    }
+  std::size_t consumed = 0;
+  DocumentReader reader(json, consumed);
+  const CountingIterator first(json.data(), &consumed);
+  const CountingIterator last(json.data() + json.size(), &consumed);
+  const bool parsed = Json::sax_parse(first, last, &reader);
+  if (reader.error()) throw *reader.error();
+  if (!parsed) Refuse("the document cannot be read");
+  // The parser takes a NUL byte for the end of the text: nothing may
+  // follow the document, a NUL included.
+  if (const std::size_t nul = json.find('\0'); nul != std::string_view::npos) {
+    Refuse(LineColumn(json, nul) + ": a NUL byte after the document");
   }
-  return doc;
+  return std::move(reader.document());
 }
 
 void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<NodeEntry>& nodes) {

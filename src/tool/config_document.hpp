@@ -1,8 +1,10 @@
 // The JSON form of the two files:
 //   {"site": {...} or null, "nodes": [{"node": N, ...}, ...]}
-// A field is a string when its bytes are exactly what storing that value by
-// the screen's rules gives, otherwise {"text": all text bytes, "length": the
-// length word}, so every byte the program and the door use is carried.
+// A field is null when it was never set (a length of 0 and NUL bytes, as a
+// record past the end of its file reads), a string when its bytes are
+// exactly what storing that value by the screen's rules gives, otherwise
+// {"text": all text bytes, "length": the length word}, so every byte the
+// program and the door use is carried.
 #pragma once
 
 #include <array>
@@ -30,8 +32,13 @@ std::optional<NodeField> NodeFieldNamed(std::string_view name);
 
 // One field's value from a document or the command line.
 struct FieldValue {
-  bool exact = false;  // the object form: text and length stored as they stand
-  Text text;           // code page 437 bytes
+  enum class Form {
+    kValue,     // stored by the screen's rules
+    kExact,     // the object form: text and length stored as they stand
+    kNeverSet,  // null: a length of 0 and NUL bytes
+  };
+  Form form = Form::kValue;
+  Text text;  // code page 437 bytes
   std::int16_t length = 0;
 };
 
@@ -44,19 +51,26 @@ struct NodeValues {
   std::array<std::optional<FieldValue>, kNodeFieldCount> fields;
 };
 
-// A document that passed every check. Fields it leaves out keep their bytes.
+// A document that passed every check. Fields it leaves out keep their bytes
+// (in a merge; a replace starts from never-set fields).
 struct Document {
+  bool gives_site = false;         // the "site" key is there (an object or null)
   std::optional<SiteValues> site;  // absent or null: the site record is not touched
-  std::vector<NodeValues> nodes;
+  bool gives_nodes = false;        // the "nodes" key is there
+  std::vector<NodeValues> nodes;   // in document order
 };
+
+// No export reaches this size (255 nodes of seven fields of 40 escaped
+// bytes are about 550 kB): a larger document is refused before it is read.
+inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
 // Why a document or a value is refused.
 struct DocumentError {
   std::string message;
 };
 
-// Parses and checks all of a document; throws DocumentError naming the line
-// and column, or the key, of the first problem.
+// Parses and checks all of a document in one pass; throws DocumentError
+// naming the line and column, the node and the field of the first problem.
 Document ParseDocument(std::string_view json);
 
 // Why the screen's rules cannot store `value` (code page 437 bytes) in the

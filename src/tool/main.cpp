@@ -1,6 +1,8 @@
 // dacfg-tool: shows, checks, exports, imports and sets the records of
 // "DA.CFG" and "Node.cfg" from the command line, with the full-screen
 // program's own record code.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -9,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "base/printable.hpp"
@@ -54,15 +54,43 @@ int Answer(const CLI::App& app, const CLI::Error& e) {
   return status;
 }
 
-bool ReadInput(const std::string& name, std::string& text) {
-  if (name == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// Reads the document, at most one byte more than a document may hold, so
+// that a larger input (or an endless one) is refused without being kept.
+// False, with the reason in `problem`, when it cannot be read.
+bool ReadInput(const std::string& name, std::string& text, std::string& problem) {
+  const int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    problem = "it is a directory";
+    return false;
+  }
+  text.clear();
+  char buffer[65536];
+  bool ok = true;
+  while (text.size() <= kMaxDocumentBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return ok;
+}
+
+// A CLI11 check that NAME is a node number.
+std::string NodeNumberProblem(const std::string& name, const std::string& text) {
+  if (const auto range = ParseNodeRange(text); range && range->first == range->last) return {};
+  return text + " is not a node: " + name + " is a node 1 to 255";
 }
 
 int Run(int argc, char** argv) {
@@ -96,6 +124,10 @@ int Run(int argc, char** argv) {
       "records whose bytes change");
   std::string import_file;
   import_cmd->add_option("FILE", import_file, "The document; - for standard input")->required();
+  bool replace = false;
+  import_cmd->add_flag("--replace", replace,
+                       "Make the files exactly what the document says: nodes it does not list "
+                       "become never written, and Node.cfg ends after the last node listed");
 
   CLI::App* set = app.add_subcommand("set", "Set one field by the screen's rules");
   set->require_subcommand(1);
@@ -115,7 +147,7 @@ int Run(int argc, char** argv) {
   std::string node_value;
   set_node->add_option("N", set_node_number, "The node, 1 to 255")
       ->required()
-      ->check(CLI::Range(1, 255));
+      ->check([](const std::string& text) { return NodeNumberProblem("N", text); }, "1 to 255");
   set_node->add_option("FIELD", node_field, "The field")
       ->required()
       ->check(CLI::IsMember(Names(kNodeFieldNames)));
@@ -130,18 +162,39 @@ int Run(int argc, char** argv) {
   std::string drop_pattern;
   copy->add_option("FROM", copy_from, "The node copied, 1 to 255")
       ->required()
-      ->check(CLI::Range(1, 255));
+      ->check([](const std::string& text) { return NodeNumberProblem("FROM", text); }, "1 to 255");
   copy->add_option("TO", copy_to, "A node, or a range A-B")
       ->required()
       ->check(
           [](const std::string& text) {
-            return ParseNodeRange(text) ? std::string() : "TO is a node 1 to 255 or a range A-B";
+            return ParseNodeRange(text) ? std::string()
+                                        : text +
+                                              " is neither a node nor a range: TO is a node 1 to "
+                                              "255 or a range A-B with 1 <= A <= B <= 255";
           },
           "N or A-B");
   CLI::Option* drop_option =
       copy->add_option("--drop-file", drop_pattern,
-                       "Each copy's drop file: PATTERN with {n} replaced by its node number")
+                       "Each copy's drop file: PATTERN with {n} replaced by its node number "
+                       "(the same as --set drop_file=PATTERN)")
           ->type_name("PATTERN");
+  std::vector<std::string> set_patterns;
+  copy->add_option("--set", set_patterns,
+                   "Each copy's FIELD becomes PATTERN, with {n} its node number and {{ }} "
+                   "braces; repeatable, one FIELD once")
+      ->type_name("FIELD=PATTERN")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(
+          [](const std::string& text) {
+            const auto eq = text.find('=');
+            if (eq != std::string::npos && NodeFieldNamed(text.substr(0, eq))) return std::string();
+            std::string fields;
+            for (const char* name : kNodeFieldNames)
+              fields += std::string(fields.empty() ? "" : ", ") + name;
+            return text + ": --set takes FIELD=PATTERN, FIELD one of " + fields;
+          },
+          "FIELD=PATTERN");
 
   try {
     app.parse(argc, argv);
@@ -182,21 +235,35 @@ int Run(int argc, char** argv) {
       status = Export(files, output);
     } else if (*import_cmd) {
       std::string text;
-      if (!ReadInput(import_file, text)) {
-        Report("dacfg-tool: import: cannot read " + import_file + ": " + std::strerror(errno) +
-               "\n");
+      std::string problem;
+      if (!ReadInput(import_file, text, problem)) {
+        Report("dacfg-tool: import: cannot read " + import_file + ": " + problem +
+               "; nothing written\n");
         return kStatusRefused;
       }
-      status = Import(files, text, output);
+      status = Import(files, text, output, replace ? ImportMode::kReplace : ImportMode::kMerge);
     } else if (*set_site) {
       status = SetSite(files, *SiteFieldNamed(site_field), site_value, output);
     } else if (*set_node) {
       status = SetNode(files, static_cast<std::int16_t>(set_node_number),
                        *NodeFieldNamed(node_field), node_value, output);
     } else if (*copy) {
-      status =
-          CopyNode(files, static_cast<std::int16_t>(copy_from), *ParseNodeRange(copy_to),
-                   drop_option->count() > 0 ? std::optional(drop_pattern) : std::nullopt, output);
+      std::vector<FieldPattern> patterns;
+      std::map<NodeField, int> given;
+      if (drop_option->count() > 0) patterns.push_back({NodeField::kDropFile, drop_pattern});
+      for (const std::string& item : set_patterns) {
+        const auto eq = item.find('=');
+        patterns.push_back({*NodeFieldNamed(item.substr(0, eq)), item.substr(eq + 1)});
+      }
+      for (const FieldPattern& p : patterns) {
+        if (++given[p.field] > 1) {
+          Report(std::string("dacfg-tool: copy-node: ") + NameOf(p.field) +
+                 " is given twice (--drop-file is --set drop_file=)\n");
+          return kStatusUsage;
+        }
+      }
+      status = CopyNode(files, static_cast<std::int16_t>(copy_from), *ParseNodeRange(copy_to),
+                        patterns, output);
     }
   } catch (const FileFailure& failure) {
     WriteAll(stdout, output.out);

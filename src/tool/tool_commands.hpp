@@ -1,12 +1,15 @@
 // The commands of dacfg-tool on "DA.CFG" and "Node.cfg" in the current
 // directory. They parse and format; the record layouts, the field rules,
-// the checks and the file operations are the records and console layers'.
+// the checks and the file operations are the records and files layers'.
+// show and check are in tool_listing.cpp, the snapshot and the write of the
+// changed records in tool_transaction.cpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fatal_error.hpp"
 #include "files/record_file.hpp"
@@ -39,17 +42,34 @@ struct NodeRange {
 // "N" or "A-B" with 1 <= A <= B <= 255.
 std::optional<NodeRange> ParseNodeRange(std::string_view text);
 
+// A pattern for a field of each copy: "{n}" is the copy's node number,
+// "{{" and "}}" are braces.
+struct FieldPattern {
+  NodeField field;
+  std::string pattern;
+};
+// The pattern for node n; nothing, with the reason in `problem`, for a
+// brace that is none of these.
+std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::string* problem);
+
+enum class ImportMode {
+  kMerge,    // the records and fields the document gives; the rest as it is
+  kReplace,  // the files become what the document says, and nothing else
+};
+
 // Each gives the exit status; file failures throw FileFailure.
 int Show(RecordFiles& files, Output& output);
 int Check(RecordFiles& files, Output& output);
 int Export(RecordFiles& files, Output& output);
-int Import(RecordFiles& files, std::string_view json, Output& output);
+int Import(RecordFiles& files, std::string_view json, Output& output,
+           ImportMode mode = ImportMode::kMerge);
 int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Output& output);
 int SetNode(RecordFiles& files, std::int16_t node, NodeField field, std::string_view utf8_value,
             Output& output);
-// With a pattern, each copy's drop file becomes the pattern with "{n}"
-// replaced by the copy's node number.
+// Each copy's fields with a pattern become the pattern for its number,
+// stored by the field's rule. A drop file pattern without "{n}" is refused
+// for more than one copy: the nodes would share one drop file.
 int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
-             const std::optional<std::string>& drop_file_pattern, Output& output);
+             const std::vector<FieldPattern>& patterns, Output& output);
 
 }  // namespace dacfg::tool

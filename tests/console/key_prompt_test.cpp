@@ -14,9 +14,13 @@ using test::Headless;
 
 constexpr int kRow = 5;
 constexpr int kColumn = 10;
-const KeyPromptArgs kArgs{
-    "abcde", colour::kLightMagenta, colour::kLightCyan, colour::kCyan, colour::kBlue, "", kRow,
-    kColumn};
+const KeyPromptArgs kArgs{.text = "abcde",
+                          .base_colour = colour::kLightMagenta,
+                          .highlight_colour = colour::kLightCyan,
+                          .tail_colour = colour::kCyan,
+                          .background_colour = colour::kBlue,
+                          .row = kRow,
+                          .column = kColumn};
 
 // The colours of the text's cells in a frame: b base, H highlight, T tail.
 std::string Colours(const Grid& grid, int length) {
@@ -97,7 +101,13 @@ TEST(KeyPrompt, TwoCharacterTextAlternates) {
   Headless h;
   h.display.record_frames = true;
   h.keyboard.Queue(KeyEvent{'x', 0}, 100ms);
-  KeyPrompt(h.console, {"ab", 13, 11, 3, 1, "", kRow, kColumn});
+  KeyPrompt(h.console, {.text = "ab",
+                        .base_colour = 13,
+                        .highlight_colour = 11,
+                        .tail_colour = 3,
+                        .background_colour = 1,
+                        .row = kRow,
+                        .column = kColumn});
   const std::string lit[] = {"HH", "HH", "HH", "HH"};
   const std::string tail[] = {"TH", "HH", "TH", "HH"};
   for (int s = 0; s < 4; ++s) {
@@ -106,19 +116,32 @@ TEST(KeyPrompt, TwoCharacterTextAlternates) {
   }
 }
 
-TEST(KeyPrompt, ClearFlagClearsInTheColoursInForce) {
+TEST(KeyPrompt, ClearFirstClearsInTheColoursInForce) {
   Headless h;
   h.console.MoveCursor(1, 1);
   h.console.PrintText("old");
   h.console.SetColours(colour::kGreen, colour::kRed);
   h.keyboard.Type("q");
-  KeyPrompt(h.console, {"abc", 13, 11, 3, 1, "y", kRow, kColumn});
+  KeyPrompt(h.console, {.text = "abc",
+                        .base_colour = 13,
+                        .highlight_colour = 11,
+                        .tail_colour = 3,
+                        .background_colour = 1,
+                        .row = kRow,
+                        .column = kColumn,
+                        .clear_first = true});
   EXPECT_EQ(h.console.At(1, 1), (Cell{32, AttributeOf(colour::kGreen, colour::kRed)}));
   Headless g;
   g.console.MoveCursor(1, 1);
   g.console.PrintText("old");
   g.keyboard.Type("q");
-  KeyPrompt(g.console, {"abc", 13, 11, 3, 1, "", kRow, kColumn});
+  KeyPrompt(g.console, {.text = "abc",
+                        .base_colour = 13,
+                        .highlight_colour = 11,
+                        .tail_colour = 3,
+                        .background_colour = 1,
+                        .row = kRow,
+                        .column = kColumn});
   EXPECT_EQ(g.console.At(1, 1).glyph, 'o');
 }
 

@@ -19,7 +19,7 @@
 namespace dacfg::e2e {
 namespace {
 
-constexpr std::string_view kUsageStart = "Usage: dacfg [--help | --version]\n";
+constexpr std::string_view kUsageStart = "Usage: dacfg [--charset=utf-8|cp437|ascii]\n";
 
 // Runs dacfg with these arguments, without a terminal.
 Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -49,9 +49,24 @@ TEST(CommandLineE2eTest, VersionPrintsTheBuildsVersion) {
 
 TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-h"},          {"-V"}, {"--bogus"},         {"config"},
-      {"--"},          {""},   {"--help", "extra"}, {"--help", "--version"},
-      {"--version=2"}, {"-"},  {"--version", "--"},
+      {"-h"},
+      {"-V"},
+      {"--bogus"},
+      {"config"},
+      {"--"},
+      {""},
+      {"--help", "extra"},
+      {"--help", "--version"},
+      {"--version=2"},
+      {"-"},
+      {"--version", "--"},
+      {"--charset"},
+      {"--charset="},
+      {"--charset=latin1"},
+      {"--charset", "UTF-8"},
+      {"--charset=cp437", "extra"},
+      {"--charset=ascii", "--help"},
+      {"--charset=cp437", "--"},
   };
   for (const auto& args : cases) {
     std::string shown;

@@ -5,15 +5,12 @@
 #include <array>
 #include <string>
 
-#include "console/pc_colours.hpp"
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
-const std::string kMenuBar =
-    "  Configuration     Node Setup     Documentation                          Exit  ";
-const std::string kPrompt = " Press [ENTER] to continue or [ESC] to quit ";
 const std::string kHeaderTitle = "Dial-Atlas On-Line BBS List Documentation";
 
 // A text that tells each page apart: its heading and a piece of row 10.
@@ -48,34 +45,8 @@ const std::array<PageMark, 15> kPages = {{
 class DocsE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartOptions options;
-    options.cwd = dir_.path();
-    ASSERT_TRUE(term_.Start(options));
-    ASSERT_TRUE(WaitForMenu(2, "Setup configuration file", 28));
-  }
-
-  // Waits until the menu whose title starts in first_column is highlighted on
-  // row 2 and its hint stands on row 22.
-  bool WaitForMenu(int first_column, const std::string& hint, int hint_column,
-                   std::source_location where = std::source_location::current()) {
-    return term_.WaitUntil(
-        [&] {
-          if (term_.RowText(2) != kMenuBar) return false;
-          if (term_.TextAt(22, hint_column, static_cast<int>(hint.size())) != hint) return false;
-          return term_.CellAt(2, first_column).bg == colour::kMagenta &&
-                 term_.CellAt(2, 1).bg == colour::kBlue;
-        },
-        "menu at column " + std::to_string(first_column) + " highlighted", kDefaultTimeout, where);
-  }
-
-  void OpenDocumentation() {
-    term_.Send(keys::kRight);
-    ASSERT_TRUE(WaitForMenu(20, "Setup Nodes", 35));
-    term_.Send(keys::kRight);
-    ASSERT_TRUE(WaitForMenu(35, "Read documentation", 32));
-    term_.Send(keys::kEnter);
-    ASSERT_TRUE(term_.WaitForText(10, 24, "The ULTIMATE in On-Line BBS Lists"));
-    ASSERT_TRUE(term_.WaitForText(22, 18, kPrompt));
+    ASSERT_TRUE(term_.Start({.cwd = dir_.path()}));
+    ASSERT_TRUE(WaitForMainScreen(term_));
   }
 
   TempDir dir_;
@@ -83,7 +54,7 @@ class DocsE2eTest : public ::testing::Test {
 };
 
 TEST_F(DocsE2eTest, SixteenEntersPageThroughEveryPageAndReturnToConfiguration) {
-  OpenDocumentation();
+  ASSERT_TRUE(OpenDocumentation(term_));
   for (std::size_t i = 0; i < kPages.size(); ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 2));
     const PageMark& page = kPages[i];
@@ -91,20 +62,20 @@ TEST_F(DocsE2eTest, SixteenEntersPageThroughEveryPageAndReturnToConfiguration) {
     ASSERT_TRUE(term_.WaitForText(10, page.column, page.text));
     EXPECT_EQ(term_.TextAt(7, 1, static_cast<int>(page.heading.size()) + 1), page.heading + " ");
     EXPECT_EQ(term_.TextAt(3, 19, static_cast<int>(kHeaderTitle.size())), kHeaderTitle);
-    ASSERT_TRUE(term_.WaitForText(22, 18, kPrompt));
+    ASSERT_TRUE(term_.WaitForText(22, 18, kDocumentationPrompt));
   }
   term_.Send(keys::kEnter);
-  ASSERT_TRUE(WaitForMenu(2, "Setup configuration file", 28));
-  EXPECT_EQ(term_.TextAt(15, 24, 34), " Dial-Atlas Configuration Utility ");
+  ASSERT_TRUE(WaitForMenu(term_, MainMenu::kConfiguration));
+  EXPECT_EQ(term_.TextAt(15, 24, 34), kBanner);
   EXPECT_EQ(term_.TextAt(23, 19, 44).find("▀"), std::string::npos) << "the prompt's shadow stayed";
   EXPECT_TRUE(term_.Running());
 }
 
 TEST_F(DocsE2eTest, EscapeOnTheTitlePageReturnsAtOnce) {
-  OpenDocumentation();
+  ASSERT_TRUE(OpenDocumentation(term_));
   const std::size_t mark = term_.RawOutput().size();
   term_.Send(keys::kEscape);
-  ASSERT_TRUE(WaitForMenu(2, "Setup configuration file", 28));
+  ASSERT_TRUE(WaitForMenu(term_, MainMenu::kConfiguration));
   EXPECT_EQ(term_.RawOutputSince(mark).find("[ FEATURES ]"), std::string_view::npos)
       << "a text page was drawn";
   EXPECT_TRUE(term_.Running());

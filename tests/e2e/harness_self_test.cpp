@@ -154,6 +154,16 @@ TEST(PtyHarnessTest, TracksCursorVisibilityAlternateScreenAndBell) {
   EXPECT_EQ(u.CellAt(1, 1).glyph, " ");  // the y went to the alternate screen
 }
 
+TEST(PtyHarnessTest, ACharacterCutBetweenTwoWritesShowsWhole) {
+  // The first write ends inside a block's UTF-8 bytes, after a space; the
+  // rest follows later, so the harness reads the two apart.
+  PtyHarness t;
+  ASSERT_TRUE(t.Start(Shell("printf ' \\342'; sleep 0.5; printf '\\226\\210x'; sleep 5")));
+  ASSERT_TRUE(t.WaitForText(1, 3, "x"));
+  EXPECT_EQ(t.TextAt(1, 1, 3), " █x");
+  EXPECT_EQ(t.CursorPosition(), std::make_pair(1, 4));
+}
+
 TEST(PtyHarnessTest, CursorPositionIsOneBased) {
   PtyHarness t;
   ASSERT_TRUE(t.Start(Shell("printf '\\033[5;7Hz'; sleep 5")));

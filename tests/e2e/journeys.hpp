@@ -1,6 +1,7 @@
-// The ways through the screens that the end-to-end tests and the fault runs
-// share: waiting for the main screen, opening its boxes, leaving through
-// Exit, and looking at the terminal the program leaves behind.
+// The ways through the screens that the end-to-end tests, the fault runs and
+// the screen capture tool share: waiting for the main screen, moving along
+// its menu, opening its boxes and the documentation, leaving through Exit,
+// and looking at the terminal the program leaves behind.
 //
 // Every wait names the caller's line when it times out. The steps of the way
 // out give a ::testing::AssertionResult that names the step that failed:
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <array>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -20,10 +22,33 @@
 
 namespace dacfg::e2e {
 
+inline const std::string kMenuBar =
+    "  Configuration     Node Setup     Documentation                          Exit  ";
 inline const std::string kConfigurationHint = "Setup configuration file";
 inline const std::string kBanner = " Dial-Atlas Configuration Utility ";
 inline const std::string kExitHint = "Exit and Save config file";
 inline const std::string kSaveQuestion = "Save configuration (Y/N)";
+inline const std::string kDocumentationTitle = "The ULTIMATE in On-Line BBS Lists";
+inline const std::string kDocumentationPrompt = " Press [ENTER] to continue or [ESC] to quit ";
+
+// The four menus of the main screen, left to right: where each title is
+// highlighted on row 2 and where its hint stands on row 22.
+enum class MainMenu { kConfiguration, kNodeSetup, kDocumentation, kExit };
+struct MenuPlace {
+  int title_column;
+  std::string title;
+  std::string hint;
+  int hint_column;
+};
+inline const std::array<MenuPlace, 4> kMenuPlaces = {{
+    {2, " Configuration ", kConfigurationHint, 28},
+    {20, " Node Setup ", "Setup Nodes", 35},
+    {35, " Documentation ", "Read documentation", 32},
+    {74, " Exit ", kExitHint, 28},
+}};
+inline const MenuPlace& PlaceOf(MainMenu menu) {
+  return kMenuPlaces[static_cast<std::size_t>(menu)];
+}
 
 // Every row of the screen, each ended by a newline.
 inline std::string ScreenText(const PtyHarness& term) {
@@ -32,10 +57,35 @@ inline std::string ScreenText(const PtyHarness& term) {
   return all;
 }
 
+// The main screen drawn, Configuration's hint on row 22.
 inline bool WaitForMainScreen(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
                               std::source_location where = std::source_location::current()) {
   return term.WaitForText(22, 28, kConfigurationHint, timeout, where) &&
          term.WaitForText(15, 24, kBanner, timeout, where);
+}
+
+// The menu bar shown and the hint of `menu` alone on row 22. (The text
+// alone: the highlight's colours differ between terminal types.)
+inline bool WaitForMenu(PtyHarness& term, MainMenu menu, milliseconds timeout = kDefaultTimeout,
+                        std::source_location where = std::source_location::current()) {
+  const MenuPlace& place = PlaceOf(menu);
+  std::string hint_row(static_cast<std::size_t>(place.hint_column - 1), ' ');
+  hint_row += place.hint;
+  hint_row.resize(80, ' ');
+  return term.WaitUntil(
+      [&] { return term.TextAt(22, 1, 80) == hint_row && term.TextAt(2, 1, 80) == kMenuBar; },
+      "the menu bar and the hint \"" + place.hint + "\"", timeout, where);
+}
+
+// From the main screen with Configuration selected: Right until `menu` is
+// selected, each step seen before the next.
+inline bool SelectMenu(PtyHarness& term, MainMenu menu, milliseconds timeout = kDefaultTimeout,
+                       std::source_location where = std::source_location::current()) {
+  for (int m = 1; m <= static_cast<int>(menu); ++m) {
+    term.Send(keys::kRight);
+    if (!WaitForMenu(term, static_cast<MainMenu>(m), timeout, where)) return false;
+  }
+  return true;
 }
 
 // From the main screen: the Site Info box with line 1 selected.
@@ -49,11 +99,19 @@ inline bool OpenSiteInfo(PtyHarness& term, milliseconds timeout = kDefaultTimeou
 // From the main screen: the Node Setup box of node 1, line 1 selected.
 inline bool OpenNodeSetup(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
                           std::source_location where = std::source_location::current()) {
-  term.Send(keys::kRight);
-  if (!term.WaitForText(22, 35, "Setup Nodes", timeout, where)) return false;
+  if (!SelectMenu(term, MainMenu::kNodeSetup, timeout, where)) return false;
   term.Send(keys::kEnter);
   return term.WaitForText(6, 33, " Node 1 Setup ", timeout, where) &&
          term.WaitForText(22, 27, "Drop file location & name ", timeout, where);
+}
+
+// From the main screen: the documentation's title page with its prompt.
+inline bool OpenDocumentation(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+                              std::source_location where = std::source_location::current()) {
+  if (!SelectMenu(term, MainMenu::kDocumentation, timeout, where)) return false;
+  term.Send(keys::kEnter);
+  return term.WaitForText(10, 24, kDocumentationTitle, timeout, where) &&
+         term.WaitForText(22, 18, kDocumentationPrompt, timeout, where);
 }
 
 // From the main screen: Left to Exit, and Enter on it. With nothing edited
@@ -62,9 +120,8 @@ inline ::testing::AssertionResult ChooseExit(
     PtyHarness& term, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   term.Send(keys::kLeft);
-  if (!term.WaitForText(22, 28, kExitHint, timeout, where)) {
-    return ::testing::AssertionFailure()
-           << "Left from the main screen: no \"" << kExitHint << "\" at row 22, column 28";
+  if (!WaitForMenu(term, MainMenu::kExit, timeout, where)) {
+    return ::testing::AssertionFailure() << "Left from the main screen: Exit not selected";
   }
   term.Send(keys::kEnter);
   return ::testing::AssertionSuccess();

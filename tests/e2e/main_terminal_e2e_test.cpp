@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/repeat.hpp"
 
@@ -14,18 +15,11 @@ namespace {
 
 using test::Repeat;
 
-std::string RowsText(const PtyHarness& term) {
-  std::string all;
-  for (int row = 1; row <= term.rows(); ++row) all += term.RowText(row) + "\n";
-  return all;
-}
-
 TEST(TerminalE2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
   TempDir dir;
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 30, .columns = 100}));
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
-  ASSERT_TRUE(term.WaitForText(15, 24, " Dial-Atlas Configuration Utility "));
+  ASSERT_TRUE(WaitForMainScreen(term));
   EXPECT_EQ(term.RowText(1), Repeat("─", 80) + Repeat(" ", 20));
   EXPECT_EQ(term.RowText(4), Repeat("░", 80) + Repeat(" ", 20));
   for (int row = 26; row <= 30; ++row) EXPECT_EQ(term.RowText(row), Repeat(" ", 100));
@@ -35,14 +29,13 @@ TEST(TerminalE2eTest, ASmallerTerminalGetsANoticeUntilItIsEnlarged) {
   TempDir dir;
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 24, .columns = 80}));
-  ASSERT_TRUE(term.WaitUntil([&] { return RowsText(term).find("80 x 25") != std::string::npos; },
+  ASSERT_TRUE(term.WaitUntil([&] { return ScreenText(term).find("80 x 25") != std::string::npos; },
                              "a notice naming the size needed"));
-  EXPECT_EQ(RowsText(term).find("Setup configuration file"), std::string::npos);
+  EXPECT_EQ(ScreenText(term).find("Setup configuration file"), std::string::npos);
   term.Resize(25, 80);
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
-  ASSERT_TRUE(term.WaitForText(15, 24, " Dial-Atlas Configuration Utility "));
+  ASSERT_TRUE(WaitForMainScreen(term));
   EXPECT_EQ(term.RowText(1), Repeat("─", 80));
-  EXPECT_EQ(RowsText(term).find("80 x 25"), std::string::npos);
+  EXPECT_EQ(ScreenText(term).find("80 x 25"), std::string::npos);
 }
 
 TEST(TerminalE2eTest, WithoutUtf8TheOutputIsSevenBitAndTheRulesStillShow) {
@@ -50,8 +43,7 @@ TEST(TerminalE2eTest, WithoutUtf8TheOutputIsSevenBitAndTheRulesStillShow) {
   PtyHarness term;
   ASSERT_TRUE(
       term.Start({.cwd = dir.path(), .env = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"}}));
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
-  ASSERT_TRUE(term.WaitForText(15, 24, " Dial-Atlas Configuration Utility "));
+  ASSERT_TRUE(WaitForMainScreen(term));
   // The line-drawing set of the terminal draws the rules.
   EXPECT_EQ(term.RowText(1), Repeat("─", 80));
   const std::string& raw = term.RawOutput();
@@ -66,7 +58,7 @@ TEST(TerminalE2eTest, TerminationBySignalRestoresTheTerminal) {
     TempDir dir;
     PtyHarness term;
     ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-    ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+    ASSERT_TRUE(WaitForMainScreen(term));
     EXPECT_FALSE(term.CursorVisible());
     term.Signal(sig);
     EXPECT_EQ(term.WaitForExit(), 128 + sig);
@@ -75,7 +67,7 @@ TEST(TerminalE2eTest, TerminationBySignalRestoresTheTerminal) {
     EXPECT_TRUE(term.CursorVisible());
     EXPECT_FALSE(term.AltScreenEverUsed());
     // The last screen stays visible.
-    EXPECT_EQ(term.TextAt(15, 24, 34), " Dial-Atlas Configuration Utility ");
+    EXPECT_EQ(term.TextAt(15, 24, 34), kBanner);
   }
 }
 
@@ -83,12 +75,12 @@ TEST(TerminalE2eTest, CtrlCIsAKeyNotAnInterrupt) {
   TempDir dir;
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(WaitForMainScreen(term));
   term.Send(keys::kCtrlC);
   term.Pump(milliseconds(300));
   EXPECT_TRUE(term.Running());
   term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+  ASSERT_TRUE(WaitForMenu(term, MainMenu::kNodeSetup));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   StartOptions options;
   options.cwd = dir.path();
   ASSERT_TRUE(term.Start(options));
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(WaitForMainScreen(term));
   ASSERT_TRUE(OpenNodeSetup(term));
   ASSERT_EQ(ReadFile(dir.File("Node.cfg")), std::string()) << "created empty on entry";
 

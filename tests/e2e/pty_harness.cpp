@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #ifndef DACFG_BINARY
@@ -91,6 +89,8 @@ struct HarnessCallbacks {
     ++static_cast<PtyHarness*>(user)->bells_;
     return 1;
   }
+  // The rendered model's replies go nowhere.
+  static void Discard(const char*, std::size_t, void*) {}
   static void Output(const char* bytes, std::size_t length, void* user) {
     auto* h = static_cast<PtyHarness*>(user);
     if (!h->answer_queries_ || h->master_ < 0) return;
@@ -144,25 +144,28 @@ PtyHarness::~PtyHarness() {
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
+  if (live_ != nullptr) vterm_free(live_);
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
 bool PtyHarness::Start(const StartOptions& options, std::source_location where) {
-  if (pid_ > 0 || vt_ != nullptr) {
+  if (started_) {
     ADD_FAILURE_AT(where.file_name(), where.line()) << "PtyHarness::Start called twice";
     return false;
   }
-  rows_ = options.rows;
-  columns_ = options.columns;
+  rows_ = start_rows_ = options.rows;
+  columns_ = start_columns_ = options.columns;
   answer_queries_ = options.answer_queries;
-
-  vt_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, &HarnessCallbacks::Output, this);
-  screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
-  vterm_screen_reset(screen_, 1);
+  started_ = true;
+  if (answer_queries_) {
+    live_ = vterm_new(rows_, columns_);
+    vterm_set_utf8(live_, 1);
+    vterm_output_set_callback(live_, &HarnessCallbacks::Output, this);
+    VTermScreen* live_screen = vterm_obtain_screen(live_);
+    vterm_screen_enable_altscreen(live_screen, 1);
+    vterm_screen_reset(live_screen, 1);
+  }
+  Render();
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -256,7 +259,8 @@ void PtyHarness::Send(std::string_view bytes) {
 void PtyHarness::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
-  if (vt_ != nullptr) vterm_set_size(vt_, rows, columns);
+  resizes_.push_back({raw_.size(), rows, columns});
+  if (live_ != nullptr) vterm_set_size(live_, rows, columns);
   if (master_ < 0) return;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -273,7 +277,55 @@ void PtyHarness::Signal(int signal) {
 
 void PtyHarness::Feed(const char* bytes, std::size_t length) {
   raw_.append(bytes, length);
-  vterm_input_write(vt_, bytes, length);
+  if (live_ != nullptr) vterm_input_write(live_, bytes, length);
+}
+
+void PtyHarness::Render() const {
+  if (!started_) return;
+  if (rendered_ && rendered_bytes_ == raw_.size() && rendered_resizes_ == resizes_.size()) return;
+  if (vt_ != nullptr) vterm_free(vt_);
+  cursor_visible_ = true;
+  cursor_ever_hidden_ = false;
+  alt_screen_ever_ = false;
+  bells_ = 0;
+  vt_ = vterm_new(start_rows_, start_columns_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &HarnessCallbacks::Discard, nullptr);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  // The callbacks set only the mutable properties above.
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, const_cast<PtyHarness*>(this));
+  vterm_screen_reset(screen_, 1);
+  std::size_t fed = 0;
+  for (const ResizeAt& resize : resizes_) {
+    vterm_input_write(vt_, raw_.data() + fed, resize.offset - fed);
+    fed = resize.offset;
+    vterm_set_size(vt_, resize.rows, resize.columns);
+  }
+  vterm_input_write(vt_, raw_.data() + fed, raw_.size() - fed);
+  rendered_bytes_ = raw_.size();
+  rendered_resizes_ = resizes_.size();
+  rendered_ = true;
+}
+
+bool PtyHarness::CursorVisible() const {
+  Render();
+  return cursor_visible_;
+}
+
+bool PtyHarness::CursorEverHidden() const {
+  Render();
+  return cursor_ever_hidden_;
+}
+
+bool PtyHarness::AltScreenEverUsed() const {
+  Render();
+  return alt_screen_ever_;
+}
+
+int PtyHarness::BellCount() const {
+  Render();
+  return bells_;
 }
 
 bool PtyHarness::ReadOnce(milliseconds wait) {
@@ -409,6 +461,7 @@ std::optional<int> PtyHarness::WaitForExit(milliseconds timeout, std::source_loc
 }
 
 Cell PtyHarness::CellAt(int row, int column) const {
+  Render();
   Cell out;
   if (screen_ == nullptr || row < 1 || row > rows_ || column < 1 || column > columns_) {
     out.glyph = "";
@@ -443,7 +496,7 @@ std::string PtyHarness::ScreenDump(bool with_colours) const {
   std::ostringstream out;
   const auto [crow, ccol] = CursorPosition();
   out << "screen " << rows_ << "x" << columns_ << ", cursor at " << crow << "," << ccol
-      << (cursor_visible_ ? " (visible)" : " (hidden)") << "\n";
+      << (CursorVisible() ? " (visible)" : " (hidden)") << "\n";
   for (int r = 1; r <= rows_; ++r) {
     out << (r < 10 ? " " : "") << r << "|" << RowText(r) << "|\n";
     if (with_colours) {
@@ -460,6 +513,7 @@ std::string PtyHarness::ScreenDump(bool with_colours) const {
 }
 
 std::pair<int, int> PtyHarness::CursorPosition() const {
+  Render();
   if (vt_ == nullptr) return {0, 0};
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -475,18 +529,6 @@ termios PtyHarness::ModesNow() const {
   termios t{};
   if (slave_ >= 0) ::tcgetattr(slave_, &t);
   return t;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
 }  // namespace dacfg::e2e

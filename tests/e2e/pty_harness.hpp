@@ -22,6 +22,13 @@
 // with a dump of the screen and returns false (or nullopt), so a test can
 // never hang. Use ASSERT_TRUE on waits whose failure makes the rest pointless.
 //
+// What a test looks at (cells, cursor, bells, the cursor's visibility) is a
+// fresh terminal model fed everything the program wrote in one piece, split
+// only where the test resized the terminal. libvterm 0.1.4 shows a UTF-8
+// character that a feed ends inside, after other text, as replacement
+// characters, so a model fed the pieces the pty happened to deliver could
+// differ from run to run.
+//
 // Keys: the program tells a lone Escape from the start of a key sequence by
 // a short pause, so wait for the screen to react to one key before sending
 // the next when the order matters (or send them in one Send call when they
@@ -40,7 +47,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/temp_directory.hpp"
+#include "support/scratch_files.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -133,7 +140,9 @@ struct StartOptions {
   std::string stdin_file{};
   std::string stdout_file{};
   // Pass the emulated terminal's replies (to queries such as cursor position
-  // reports) back to the program. Off: the program gets no answers.
+  // reports) back to the program. Off: the program gets no answers. The
+  // replies come from a model fed as the output arrives, since they cannot
+  // wait for the rest of it.
   bool answer_queries = false;
 };
 
@@ -205,12 +214,12 @@ class PtyHarness {
   std::pair<int, int> CursorPosition() const;
 
   // Terminal properties as the program left them.
-  bool CursorVisible() const { return cursor_visible_; }
-  bool CursorEverHidden() const { return cursor_ever_hidden_; }
+  bool CursorVisible() const;
+  bool CursorEverHidden() const;
   // Whether the program ever switched to the alternate screen (it never
   // should: the last screen must stay visible after the end).
-  bool AltScreenEverUsed() const { return alt_screen_ever_; }
-  int BellCount() const { return bells_; }
+  bool AltScreenEverUsed() const;
+  int BellCount() const;
 
   // Every byte the program wrote to the pty, in order.
   const std::string& RawOutput() const { return raw_; }
@@ -227,11 +236,32 @@ class PtyHarness {
   bool ReadOnce(milliseconds wait);
   void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
+  // Brings the rendered model up to date with the output: a fresh model
+  // fed all of it at once. Does nothing while nothing new was written.
+  void Render() const;
 
   friend struct HarnessCallbacks;  // libvterm's callbacks, in the .cpp
 
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  // The model that answers the program's queries, fed as output arrives;
+  // only with answer_queries.
+  VTerm* live_ = nullptr;
+  // The model every look at the screen reads, and how much of the output
+  // and how many of the resizes it has taken.
+  mutable VTerm* vt_ = nullptr;
+  mutable VTermScreen* screen_ = nullptr;
+  mutable std::size_t rendered_bytes_ = 0;
+  mutable std::size_t rendered_resizes_ = 0;
+  mutable bool rendered_ = false;
+  // A resize, and how many output bytes came before it.
+  struct ResizeAt {
+    std::size_t offset;
+    int rows;
+    int columns;
+  };
+  std::vector<ResizeAt> resizes_;
+  bool started_ = false;
+  int start_rows_ = 25;
+  int start_columns_ = 80;
   int rows_ = 25;
   int columns_ = 80;
   int master_ = -1;
@@ -241,20 +271,19 @@ class PtyHarness {
   int exit_code_ = -1;
   int term_signal_ = 0;
   bool answer_queries_ = false;
-  bool cursor_visible_ = true;
-  bool cursor_ever_hidden_ = false;
-  bool alt_screen_ever_ = false;
-  int bells_ = 0;
+  // Seen by the rendered model.
+  mutable bool cursor_visible_ = true;
+  mutable bool cursor_ever_hidden_ = false;
+  mutable bool alt_screen_ever_ = false;
+  mutable int bells_ = 0;
   std::string raw_;
   termios modes_at_start_{};
 };
 
-// A fresh directory, removed with its contents at the end.
+// A fresh directory, removed with its contents at the end, and the whole
+// files the program reads and writes.
 using TempDir = test::TempDirectory;
-
-// Whole-file helpers for the files the program reads and writes. ReadFile
-// gives nullopt when the file does not exist.
-std::optional<std::string> ReadFile(const std::string& path);
-void WriteFile(const std::string& path, std::string_view bytes);
+using test::ReadFile;
+using test::WriteFile;
 
 }  // namespace dacfg::e2e

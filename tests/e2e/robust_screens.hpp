@@ -67,9 +67,6 @@ inline std::vector<std::string> Env(const std::string& term, bool utf8) {
 // ---------------------------------------------------------------------------
 // Screens and output.
 
-inline const std::string kMenuBar =
-    "  Configuration     Node Setup     Documentation                          Exit  ";
-
 using test::Repeat;
 
 struct Snapshot {

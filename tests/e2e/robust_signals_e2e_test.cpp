@@ -171,7 +171,7 @@ TEST(RobustJobControl, StopHandsTheTerminalBackAndContinueRedraws) {
   EXPECT_EQ(job.term.ModesNow().c_lflag & (ECHO | ICANON), 0u);
   EXPECT_EQ(job.term.RowText(1), Repeat("─", 80));
   job.term.Send(keys::kRight);
-  EXPECT_TRUE(job.term.WaitForText(22, 35, "Setup Nodes"));
+  EXPECT_TRUE(WaitForMenu(job.term, MainMenu::kNodeSetup));
   ::kill(job.pid, SIGTERM);
   EXPECT_EQ(job.term.WaitForExit(), 128 + SIGTERM);
   EXPECT_NE(job.term.ModesNow().c_lflag & ECHO, 0u);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/pc_colours.hpp"
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/counted_text.hpp"
 
@@ -12,9 +13,6 @@ namespace dacfg::e2e {
 namespace {
 
 using test::Counted;
-
-const std::string kConfigurationHint = "Setup configuration file";
-const std::string kExitHint = "Exit and Save config file";
 
 class SiteE2eTest : public ::testing::Test {
  protected:
@@ -25,31 +23,19 @@ class SiteE2eTest : public ::testing::Test {
     StartOptions options;
     options.cwd = dir_.path();
     ASSERT_TRUE(term_.Start(options));
-    ASSERT_TRUE(term_.WaitForText(22, 28, kConfigurationHint));
-  }
-
-  // Enter on Configuration: the Site Info box with line 1 selected.
-  void OpenSiteInfo() {
-    term_.Send(keys::kEnter);
-    ASSERT_TRUE(term_.WaitForText(6, 34, " Site Info "));
-    ASSERT_TRUE(term_.WaitForText(22, 23, "Enter SysOp's first name (No Alias)"));
+    ASSERT_TRUE(WaitForMainScreen(term_));
   }
 
   // From the main screen, Right three times to Exit, then Enter.
   void GoToExit() {
-    for (const char* hint : {"Setup Nodes", "Read documentation"}) {
-      term_.Send(keys::kRight);
-      ASSERT_TRUE(term_.WaitForTextInRow(22, hint));
-    }
-    term_.Send(keys::kRight);
-    ASSERT_TRUE(term_.WaitForText(22, 28, kExitHint));
+    ASSERT_TRUE(SelectMenu(term_, MainMenu::kExit));
     term_.Send(keys::kEnter);
   }
 };
 
 TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
   Start();
-  OpenSiteInfo();
+  ASSERT_TRUE(OpenSiteInfo(term_));
   term_.Send(keys::kDown);
   ASSERT_TRUE(term_.WaitForText(22, 23, "Enter SysOp's last name (No Alias)"));
   term_.Send(keys::kDown);
@@ -66,9 +52,7 @@ TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
   EXPECT_EQ(term_.CellAt(11, 25).fg, colour::kLightCyan);
 
   term_.Send(keys::kEscape);
-  ASSERT_TRUE(term_.WaitUntil([&] { return term_.TextAt(6, 34, 11) != " Site Info "; },
-                              "the main screen drawn afresh"));
-  ASSERT_TRUE(term_.WaitForText(22, 28, kConfigurationHint));
+  ASSERT_TRUE(WaitForMainScreen(term_));
   GoToExit();
   ASSERT_TRUE(term_.WaitForText(6, 26, "║ Save configuration (Y/N) ║"));
   ASSERT_NE(term_.RawOutput().find("Save configuration"), std::string::npos);
@@ -85,22 +69,19 @@ TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
   StartOptions options;
   options.cwd = dir_.path();
   ASSERT_TRUE(again.Start(options));
-  ASSERT_TRUE(again.WaitForText(22, 28, kConfigurationHint));
-  again.Send(keys::kEnter);
-  ASSERT_TRUE(again.WaitForText(6, 34, " Site Info "));
+  ASSERT_TRUE(WaitForMainScreen(again));
+  ASSERT_TRUE(OpenSiteInfo(again));
   EXPECT_TRUE(again.WaitForText(11, 25, "the Night Owl "));
   EXPECT_TRUE(again.WaitForText(13, 38, "YES"));
 }
 
 TEST_F(SiteE2eTest, LeavingWithoutAnEditAsksNothingAndLeavesAnEmptyFile) {
   Start();
-  OpenSiteInfo();
+  ASSERT_TRUE(OpenSiteInfo(term_));
   // The empty toggle shows as YES; that is no edit.
   EXPECT_EQ(term_.TextAt(13, 38, 3), "YES");
   term_.Send(keys::kEscape);
-  ASSERT_TRUE(term_.WaitUntil([&] { return term_.TextAt(6, 34, 11) != " Site Info "; },
-                              "the main screen drawn afresh"));
-  ASSERT_TRUE(term_.WaitForText(22, 28, kConfigurationHint));
+  ASSERT_TRUE(WaitForMainScreen(term_));
   GoToExit();
   ASSERT_TRUE(term_.WaitForTextInRow(1, "Be sure to visit"));
   EXPECT_EQ(term_.WaitForExit(), 0);

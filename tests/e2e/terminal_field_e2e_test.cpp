@@ -144,11 +144,11 @@ TEST(FieldTerminal, AltEnterAndCtrlJDoNothingAtTheMainMenu) {
   term.Pump(milliseconds(300));
   term.Send("\x1b\r\n");  // Alt+Enter from a terminal in newline mode
   term.Pump(milliseconds(300));
-  EXPECT_TRUE(term.WaitForText(22, 28, kConfigurationHint));
+  EXPECT_TRUE(WaitForMainScreen(term));
   EXPECT_EQ(term.TextAt(15, 24, 34), kBanner) << "a screen was opened";
   // The keys after them are read in order.
   term.Send(keys::kRight);
-  EXPECT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+  EXPECT_TRUE(WaitForMenu(term, MainMenu::kNodeSetup));
 }
 
 TEST(FieldTerminal, EnterFromANewlineModeTerminalIsOneEnter) {

@@ -96,6 +96,10 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
       {"copy-node", "1", "2-256"},
       {"copy-node", "1", "2-"},
       {"copy-node", "1", "2", "--drop-file"},
+      {"copy-node", "1", "2", "--set", "dropfile=x"},
+      {"copy-node", "1", "2", "--set", "drop_file"},
+      {"copy-node", "1", "2", "--set", "drop_file=a{n}", "--drop-file", "b{n}"},
+      {"copy-node", "1", "2", "--set", "xmodem_send=a", "--set", "xmodem_send=b"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(Shown(args));
@@ -108,6 +112,60 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
       EXPECT_NE(o.err.find("not expected: bogus"), std::string::npos) << o.err;
     }
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// A range error says what is allowed.
+TEST(ToolCommandLine, RangeErrorsSayWhatIsAllowed) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"set", "node", "0", "drop_file", "x"}, "N: 0 is not a node: N is a node 1 to 255\n"},
+      {{"copy-node", "256", "2"}, "FROM: 256 is not a node: FROM is a node 1 to 255\n"},
+      {{"copy-node", "1", "5-3"},
+       "TO: 5-3 is neither a node nor a range: TO is a node 1 to 255 or a range A-B with 1 <= A "
+       "<= B <= 255\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    TempDir dir;
+    const Outcome o = Tool(args, dir.path());
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.substr(0, o.err.find("Run with")), message) << Shown(args);
+  }
+}
+
+// An import file that cannot be a document is refused, status 1, with
+// nothing written: a directory, an endless input, a number no record holds,
+// anything after the document.
+TEST(ToolCommandLine, ImportRefusesWhatIsNoDocument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+    std::string message;
+  };
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("door.json"));
+  const std::vector<Case> cases = {
+      {{"import", dir.File("door.json")},
+       std::nullopt,
+       "dacfg-tool: import: cannot read " + dir.File("door.json") +
+           ": it is a directory; nothing written\n"},
+      {{"import", "/dev/zero"}, std::nullopt, "larger than 1048576 bytes"},
+      {{"import", "-"},
+       std::string(R"({"nodes": [{"node": 1e999}]})"),
+       "line 1, column 21: a number out of range"},
+      {{"import", "-"},
+       std::string("{\"site\": null}\0x", 16),
+       "line 1, column 15: a NUL byte after the document"},
+      {{"import", "--replace", "-"},
+       std::string(R"({"site": null})"),
+       "the document must give \"site\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    const Outcome o = Tool(c.args, dir.path(), c.input);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"door.json"});
   }
 }
 
@@ -257,16 +315,18 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   // Options: the help's spelling and the page's mdoc for it.
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> options = {
       {{}, {"-h,--help", "--version", "-C"}},
-      {{"copy-node"}, {"-h,--help", "--drop-file"}},
-      {{"import"}, {"-h,--help"}},
+      {{"copy-node"}, {"-h,--help", "--drop-file", "--set"}},
+      {{"import"}, {"-h,--help", "--replace"}},
   };
   for (const auto& [command, expected] : options) {
     std::vector<std::string> args = command;
     args.push_back("--help");
     EXPECT_EQ(SectionWords(Tool(args, dir.path()).out, "Options"), expected) << Shown(args);
   }
-  for (const char* mdoc : {"\n.Fl h | \\-help\n", "\n.Fl \\-version\n", "\n.It Fl C Ar dir\n",
-                           "\n.Op Fl \\-drop-file Ar pattern\n"}) {
+  for (const char* mdoc :
+       {"\n.Fl h | \\-help\n", "\n.Fl \\-version\n", "\n.It Fl C Ar dir\n",
+        "\n.Op Fl \\-drop-file Ar pattern\n", "\n.Op Fl \\-set Ar field Ns = Ns Ar pattern\n",
+        "\n.Op Fl \\-replace\n"}) {
     EXPECT_NE(page->find(mdoc), std::string::npos) << mdoc;
   }
   // The exit statuses of the help's footer are the page's.

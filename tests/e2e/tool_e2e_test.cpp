@@ -50,7 +50,7 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   TempDir dir;
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(WaitForMainScreen(term));
   // dacfg has created "DA.CFG" and holds it; "Node.cfg" does not exist yet.
   ASSERT_EQ(FilesIn(dir.path()), std::vector<std::string>{"DA.CFG"});
   ExpectEveryWriteRefused(dir.path(), {"DA.CFG"});
@@ -103,7 +103,7 @@ TEST(ToolBesideDacfg, DacfgHoldsBothFilesFromStartUpAndOnlyAWriterIsStopped) {
   WriteFile(dir.File("node.cfg"), test::Counted("DOOR.SYS", 40) + std::string(252, ' '));
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(term.WaitForText(22, 28, "Setup configuration file"));
+  ASSERT_TRUE(WaitForMainScreen(term));
   for (const char* name : {"DA.CFG", "node.cfg"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(CanLock(dir.File(name), LOCK_EX));

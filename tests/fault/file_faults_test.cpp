@@ -60,8 +60,7 @@ TEST_P(NotAFileTest, NodeFileEndsTheNodeSetupWithPathFileAccessError) {
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = dir.path()}));
   ASSERT_TRUE(WaitForMainScreen(term));
-  term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+  ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
   term.Send(keys::kEnter);
   EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
   EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord("Old BBS"));
@@ -130,8 +129,7 @@ TEST(ReadOnly, AReadOnlyFifoAsEitherFileEndsWithPathFileAccessError) {
     ASSERT_TRUE(term.Start({.argv = Unprivileged(), .cwd = dir.path()}));
     if (!site) {
       ASSERT_TRUE(WaitForMainScreen(term));
-      term.Send(keys::kRight);
-      ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+      ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
       term.Send(keys::kEnter);
     }
     EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
@@ -269,8 +267,7 @@ TEST(NoFreeEntry, AMissingNodeFileEndsTheNodeSetupWithTooManyFiles) {
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = disk.path()}));
   ASSERT_TRUE(WaitForMainScreen(term));
-  term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes"));
+  ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
   term.Send(keys::kEnter);
   EXPECT_EQ(FatalEnd(term, "Too many files"), 67);
   EXPECT_FALSE(fs::exists(disk.File("Node.cfg")));

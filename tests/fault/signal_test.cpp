@@ -62,15 +62,7 @@ const Screen kScreens[] = {
        return t.WaitForTextInRow(7, "TYPED");
      }},
     {"documentation",
-     [](PtyHarness& t, const TempDir& d) {
-       if (!Started(t, d)) return false;
-       t.Send(keys::kRight);
-       if (!t.WaitForText(22, 35, "Setup Nodes")) return false;
-       t.Send(keys::kRight);
-       if (!t.WaitForTextInRow(22, "Read documentation")) return false;
-       t.Send(keys::kEnter);
-       return t.WaitForTextInRow(10, "The ULTIMATE in On-Line BBS Lists");
-     }},
+     [](PtyHarness& t, const TempDir& d) { return Started(t, d) && OpenDocumentation(t); }},
     {"save question",
      [](PtyHarness& t, const TempDir& d) {
        return Started(t, d) && EditBbsName(t, "Changed") && AnswerSave(t, "");
@@ -78,9 +70,7 @@ const Screen kScreens[] = {
     {"fatal report",
      [](PtyHarness& t, const TempDir& d) {
        std::filesystem::create_directory(d.File("Node.cfg"));
-       if (!Started(t, d) || !(t.Send(keys::kRight), t.WaitForText(22, 35, "Setup Nodes"))) {
-         return false;
-       }
+       if (!Started(t, d) || !SelectMenu(t, MainMenu::kNodeSetup)) return false;
        t.Send(keys::kEnter);
        return t.WaitUntil(
            [&] {

@@ -43,14 +43,9 @@ TEST(Valgrind, AWholeJourneyHasNoMemoryError) {
   term.Send(keys::kEscape);
   ASSERT_TRUE(WaitForMainScreen(term, kSlow));
 
-  term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForText(22, 35, "Setup Nodes", kSlow));
-  term.Send(keys::kRight);
-  ASSERT_TRUE(term.WaitForTextInRow(22, "Read documentation", kSlow));
-  term.Send(keys::kEnter);
-  ASSERT_TRUE(term.WaitForTextInRow(10, "The ULTIMATE in On-Line BBS Lists", kSlow));
+  ASSERT_TRUE(OpenDocumentation(term, kSlow));
   // Every page, one Enter at a time, back to the main screen.
-  const auto at_main = [&] { return term.TextAt(22, 28, 24) == "Setup configuration file"; };
+  const auto at_main = [&] { return term.TextAt(22, 28, 24) == kConfigurationHint; };
   // The page's prompt is animated, so the program never goes quiet: a page
   // counts as drawn once the rows above the prompt have stayed the same for
   // 300 ms (under memcheck a page can arrive in pieces).

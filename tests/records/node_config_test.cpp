@@ -29,10 +29,10 @@ TEST(NodeConfigLayout, SevenFieldsOf42BytesInRecordOrder) {
   const struct {
     NodeField field;
     std::size_t offset;
-  } fields[] = {{NodeField::DropFile, 0},        {NodeField::XmodemSend, 42},
-                {NodeField::YmodemSend, 84},     {NodeField::ZmodemSend, 126},
-                {NodeField::XmodemReceive, 168}, {NodeField::YmodemReceive, 210},
-                {NodeField::ZmodemReceive, 252}};
+  } fields[] = {{NodeField::kDropFile, 0},        {NodeField::kXmodemSend, 42},
+                {NodeField::kYmodemSend, 84},     {NodeField::kZmodemSend, 126},
+                {NodeField::kXmodemReceive, 168}, {NodeField::kYmodemReceive, 210},
+                {NodeField::kZmodemReceive, 252}};
   EXPECT_EQ(sizeof(NodeConfig::bytes), 294u);
   NodeConfig record;
   for (const auto& f : fields) {
@@ -57,19 +57,19 @@ TEST(NodeConfigField, StoresTheEnteredText) {
     Text area;     // the 40 stored bytes
     Text offered;  // what the editor is offered next time
   } cases[] = {
-      {"drop file in capitals", NodeField::DropFile, "c:\\pcb\\door.sys", 15,
+      {"drop file in capitals", NodeField::kDropFile, "c:\\pcb\\door.sys", 15,
        Blanked("C:\\PCB\\DOOR.SYS"), "C:\\PCB\\DOOR.SYS"},
-      {"only a to z raised", NodeField::DropFile, "a\x84z{\x91", 5, Blanked("A\x84Z{\x91"),
+      {"only a to z raised", NodeField::kDropFile, "a\x84z{\x91", 5, Blanked("A\x84Z{\x91"),
        "A\x84Z{\x91"},
-      {"command line in the case typed", NodeField::XmodemSend, "Dsz port 2 sx %1", 16,
+      {"command line in the case typed", NodeField::kXmodemSend, "Dsz port 2 sx %1", 16,
        Blanked("Dsz port 2 sx %1"), "Dsz port 2 sx %1"},
-      {"trailing blanks counted", NodeField::ZmodemReceive, "dsz rz   ", 9, Blanked("dsz rz   "),
+      {"trailing blanks counted", NodeField::kZmodemReceive, "dsz rz   ", 9, Blanked("dsz rz   "),
        "dsz rz   "},
-      {"empty text", NodeField::YmodemReceive, "", 0, Text(40, ' '), ""},
-      {"exactly 40", NodeField::XmodemReceive, forty, 40, forty, forty},
-      {"41 cut to 40, length 41", NodeField::YmodemSend, forty_one, 41, forty_one.substr(0, 40),
+      {"empty text", NodeField::kYmodemReceive, "", 0, Text(40, ' '), ""},
+      {"exactly 40", NodeField::kXmodemReceive, forty, 40, forty, forty},
+      {"41 cut to 40, length 41", NodeField::kYmodemSend, forty_one, 41, forty_one.substr(0, 40),
        forty_one.substr(0, 40)},
-      {"41 drop file", NodeField::DropFile, Text(39, 'd') + Text(keytext::kDown), 41,
+      {"41 drop file", NodeField::kDropFile, Text(39, 'd') + Text(keytext::kDown), 41,
        Text(39, 'D') + Text(1, '\0'), Text(39, 'D') + Text(1, '\0')},
   };
   for (const auto& c : cases) {
@@ -95,7 +95,7 @@ TEST(NodeConfigField, StoresTheEnteredText) {
 NodeConfig WithField(std::uint16_t length, const Text& area) {
   NodeConfig record;
   const Bytes bytes = FieldBytes(length, area);
-  std::copy(bytes.begin(), bytes.end(), record.bytes.begin() + 42);  // XmodemSend
+  std::copy(bytes.begin(), bytes.end(), record.bytes.begin() + 42);  // the X-modem send field
   return record;
 }
 
@@ -114,18 +114,18 @@ TEST(NodeConfigField, OffersTheStoredLengthAndShowsAll40Bytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     const NodeConfig record = WithField(c.length, c.area);
-    EXPECT_EQ(NodeFieldEditText(record, NodeField::XmodemSend), c.offered);
-    EXPECT_EQ(NodeFieldDisplayText(record, NodeField::XmodemSend), c.area);
+    EXPECT_EQ(NodeFieldEditText(record, NodeField::kXmodemSend), c.offered);
+    EXPECT_EQ(NodeFieldDisplayText(record, NodeField::kXmodemSend), c.area);
   }
 }
 
 TEST(NodeConfigField, NegativeLengthCannotBeEditedButShows) {
   for (const std::uint16_t length : {0xFFFF, 0x8000}) {
     const NodeConfig record = WithField(length, Blanked("ABCD"));
-    EXPECT_EQ(FatalCodeOf([&] { NodeFieldEditText(record, NodeField::XmodemSend); }),
+    EXPECT_EQ(FatalCodeOf([&] { NodeFieldEditText(record, NodeField::kXmodemSend); }),
               ErrorCode::kIllegalFunctionCall)
         << length;
-    EXPECT_EQ(NodeFieldDisplayText(record, NodeField::XmodemSend), Blanked("ABCD"));
+    EXPECT_EQ(NodeFieldDisplayText(record, NodeField::kXmodemSend), Blanked("ABCD"));
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(NodeFile, OpenClosesTheFileThatIsOpen) {
   files.OpenRecordFile(1, "DA.CFG", 131);
   OpenNodeFile(files);  // no "File already open"
   NodeConfig record;
-  SetNodeField(record, NodeField::DropFile, "x");
+  SetNodeField(record, NodeField::kDropFile, "x");
   WriteNodeConfig(files, 1, record);
   EXPECT_EQ(ReadFileBytes("Node.cfg").size(), 294u);
   EXPECT_TRUE(ReadFileBytes("DA.CFG").empty());
@@ -172,7 +172,7 @@ TEST_F(NodeFile, NodeFiveInAnEmptyFile) {
       std::all_of(record.bytes.begin(), record.bytes.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_TRUE(ReadFileBytes("Node.cfg").empty()) << "reading does not grow the file";
 
-  SetNodeField(record, NodeField::DropFile, "door.sys");
+  SetNodeField(record, NodeField::kDropFile, "door.sys");
   WriteNodeConfig(files, 5, record);
 
   Bytes expected(4 * 294, 0);  // the gap reads like nodes beyond the end
@@ -190,7 +190,7 @@ TEST_F(NodeFile, WritingANodeLeavesTheOthers) {
   NodeConfig record;
   ReadNodeConfig(files, 2, record);
   EXPECT_TRUE(std::equal(record.bytes.begin(), record.bytes.end(), before.begin() + 294));
-  SetNodeField(record, NodeField::ZmodemSend, "dsz sz");
+  SetNodeField(record, NodeField::kZmodemSend, "dsz sz");
   WriteNodeConfig(files, 2, record);
 
   Bytes expected = before;

@@ -33,10 +33,10 @@ class SiteConfigTest : public ::testing::Test {
   SiteConfig s;
 
   void ExpectEmptyValues() {
-    EXPECT_EQ(s.BbsName, "");
-    EXPECT_EQ(s.SysopFirstName, "");
-    EXPECT_EQ(s.SysopLastName, "");
-    EXPECT_EQ(s.UploadToggle, "");
+    EXPECT_EQ(s.bbs_name, "");
+    EXPECT_EQ(s.sysop_first_name, "");
+    EXPECT_EQ(s.sysop_last_name, "");
+    EXPECT_EQ(s.upload_toggle, "");
   }
 };
 
@@ -68,10 +68,10 @@ TEST_F(SiteConfigTest, A66ByteFileReadsZeroBytesForTheRest) {
   WriteBytes("DA.CFG", file);
 
   LoadSiteConfig(files, s);
-  EXPECT_EQ(s.BbsName, "Abcd");
-  EXPECT_EQ(s.SysopFirstName, "Johnny Appleseed Jones" + Text(8, '\0'));
-  EXPECT_EQ(s.SysopLastName, "");
-  EXPECT_EQ(s.UploadToggle, "");
+  EXPECT_EQ(s.bbs_name, "Abcd");
+  EXPECT_EQ(s.sysop_first_name, "Johnny Appleseed Jones" + Text(8, '\0'));
+  EXPECT_EQ(s.sysop_last_name, "");
+  EXPECT_EQ(s.upload_toggle, "");
   EXPECT_EQ(ReadBytes("DA.CFG"), file);
 }
 
@@ -85,10 +85,10 @@ TEST_F(SiteConfigTest, TheLengthWordsPickTheText) {
   WriteBytes("DA.CFG", file);
 
   LoadSiteConfig(files, s);
-  EXPECT_EQ(s.BbsName, Padded("Long Name BBS", 40));
-  EXPECT_EQ(s.SysopFirstName, "Foo");
-  EXPECT_EQ(s.SysopLastName, " lo w");
-  EXPECT_EQ(s.UploadToggle, "yes");
+  EXPECT_EQ(s.bbs_name, Padded("Long Name BBS", 40));
+  EXPECT_EQ(s.sysop_first_name, "Foo");
+  EXPECT_EQ(s.sysop_last_name, " lo w");
+  EXPECT_EQ(s.upload_toggle, "yes");
   EXPECT_EQ(ReadBytes("DA.CFG"), file);
 }
 
@@ -110,10 +110,10 @@ TEST_F(SiteConfigTest, ARecordCountBeyond32767Overflows) {
 }
 
 TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
-  s.BbsName = "the Board ";
-  s.SysopFirstName = " ann";
-  s.SysopLastName = "";
-  s.UploadToggle = "NO";
+  s.bbs_name = "the Board ";
+  s.sysop_first_name = " ann";
+  s.sysop_last_name = "";
+  s.upload_toggle = "NO";
   SaveSiteConfig(files, s);
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(ReadBytes("DA.CFG"),
@@ -124,10 +124,10 @@ TEST_F(SiteConfigTest, SaveWritesTheWholeRecordExactly) {
   SiteConfig saved = s;
   s = SiteConfig{};
   LoadSiteConfig(files, s);
-  EXPECT_EQ(s.BbsName, saved.BbsName);
-  EXPECT_EQ(s.SysopFirstName, saved.SysopFirstName);
-  EXPECT_EQ(s.SysopLastName, saved.SysopLastName);
-  EXPECT_EQ(s.UploadToggle, "NO");
+  EXPECT_EQ(s.bbs_name, saved.bbs_name);
+  EXPECT_EQ(s.sysop_first_name, saved.sysop_first_name);
+  EXPECT_EQ(s.sysop_last_name, saved.sysop_last_name);
+  EXPECT_EQ(s.upload_toggle, "NO");
 }
 
 TEST_F(SiteConfigTest, SaveWithNothingLoadedWritesBlanksAndZeroLengths) {
@@ -140,7 +140,7 @@ TEST_F(SiteConfigTest, SaveWithNothingLoadedWritesBlanksAndZeroLengths) {
 TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
   Bytes file = test::Pattern(300);
   WriteBytes("DA.CFG", file);
-  s.UploadToggle = "YES";
+  s.upload_toggle = "YES";
   SaveSiteConfig(files, s);
   const Bytes record = Record(CountedBytes(0, Padded("", 40)), CountedBytes(0, Padded("", 40)),
                               CountedBytes(0, Padded("", 40)), CountedBytes(3, "YES"));
@@ -150,7 +150,7 @@ TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
 
 TEST_F(SiteConfigTest, SaveClosesTheNodeFileFirst) {
   files.OpenRecordFile(1, "Node.cfg", 294);
-  s.BbsName = "X";
+  s.bbs_name = "X";
   SaveSiteConfig(files, s);
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(ReadBytes("DA.CFG").size(), 131u);
@@ -160,7 +160,7 @@ TEST_F(SiteConfigTest, SaveClosesTheNodeFileFirst) {
 TEST_F(SiteConfigTest, AFailedSaveEndsTheProgramAndLeavesTheFile) {
   const Bytes original = test::Pattern(131);
   WriteBytes("DA.CFG", original);
-  s.BbsName = "new";
+  s.bbs_name = "new";
   fs.write_error = ENOSPC;
   EXPECT_EQ(FatalCodeOf([&] { SaveSiteConfig(files, s); }), ErrorCode::kDiskFull);
   EXPECT_EQ(ReadBytes("DA.CFG"), original);

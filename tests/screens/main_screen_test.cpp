@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fatal_report.hpp"
 #include "console/pc_colours.hpp"
 #include "console/pc_keys.hpp"
 #include "screens/exit_sequence.hpp"
@@ -246,7 +245,7 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   Headless h;
   RecordFiles files;
   Program program{h.console, files, {}};
-  program.state.ConfigChanged = 1;
+  program.state.config_changed = true;
   const KeyEvent keys[] = {
       {key::kEscape, 0}, {key::kEnter, 0}, {0, scan::kLeft}, {'x', 0}, {'n', 0}};
   for (int i = 0; i < 5; ++i) h.keyboard.Queue(keys[i], std::chrono::milliseconds(10 * (i + 1)));
@@ -316,42 +315,6 @@ f: white on blue
 )";
   EXPECT_TRUE(test::ScreenIs(q, kScreen));
   EXPECT_EQ(RowGlyphs(h.console.grid(), 1, 12, 16), "Be su");
-}
-
-TEST(FatalReportScreen, ReportAtTheCursorThenKeyWait) {
-  Headless h;
-  h.keyboard.interactive = true;
-  h.console.SetColours(colour::kYellow, colour::kBlue);
-  h.console.ClearScreen();
-  h.console.MoveCursor(10, 30);
-  h.keyboard.Type("a");  // typed ahead: thrown away
-  h.keyboard.Queue(KeyEvent{'b', 0}, 1s);
-  h.keyboard.Queue(KeyEvent{'c', 0}, 2s);
-  RecordFiles files;
-  FatalErrorException e{ErrorCode::kPathFileAccessError, std::source_location::current()};
-  EXPECT_EQ(ReportFatalError(h.console, files, e), 75);
-  const Grid& g = h.console.grid();
-  const std::string line = FatalReportLine(e);
-  EXPECT_EQ(RowGlyphs(g, 11, 1, static_cast<int>(line.size())), line);
-  EXPECT_EQ(line.rfind("Path/File access error in module MAIN_SCR at address ", 0), 0u) << line;
-  EXPECT_EQ(RowGlyphs(g, 12), std::string(80, ' '));
-  EXPECT_EQ(RowGlyphs(g, 13, 1, 31), "Hit any key to return to system");
-  EXPECT_TRUE(AllAttr(g, 13, 1, 80, AttributeOf(colour::kYellow, colour::kBlue)))
-      << "cells keep their colours";
-  EXPECT_EQ(h.console.state().row, 14);
-  EXPECT_EQ(h.keyboard.Waiting(), 1u) << "one key ends the wait";
-}
-
-TEST(FatalReportScreen, NoKeyWaitWhenNotInteractive) {
-  Headless h;
-  h.console.MoveCursor(24, 1);
-  RecordFiles files;
-  FatalErrorException e{ErrorCode::kOverflow, std::source_location::current()};
-  EXPECT_EQ(ReportFatalError(h.console, files, e), 6);
-  // The line went to row 25, and the line feed after it scrolled all 25 rows.
-  EXPECT_EQ(RowGlyphs(h.console.grid(), 24, 1, 8), "Overflow");
-  EXPECT_EQ(RowGlyphs(h.console.grid(), 25), std::string(80, ' '));
-  EXPECT_EQ(h.console.state().row, 25);
 }
 
 }  // namespace

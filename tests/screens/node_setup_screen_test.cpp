@@ -83,6 +83,19 @@ Text Glyphs(const Grid& grid, int row, int from, int to) {
 
 Text Blanked(const Text& t) { return t + Text(40 - t.size(), ' '); }
 
+// The line whose label is drawn selected (1 on 15); 0 unless exactly one is.
+int SelectedLine(const Grid& grid) {
+  int selected = 0;
+  for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
+    const Label& label = kLabels[l - 1];
+    const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
+    if (!test::AllAttr(grid, label.row, label.column, last, kSelected)) continue;
+    if (selected != 0) return 0;
+    selected = l;
+  }
+  return selected;
+}
+
 class NodeSetupScreenTest : public test::InTempDirectory {
  protected:
   void TearDown() override {
@@ -124,7 +137,7 @@ class NodeSetupScreenTest : public test::InTempDirectory {
                                 l == line ? kSelected : kWhiteOnBlue))
           << "label of line " << l;
     }
-    EXPECT_EQ(program.state.SelectedLine, line);
+    EXPECT_EQ(SelectedLine(grid()), line);
   }
 
   test::Headless h;
@@ -200,7 +213,7 @@ f: light cyan on black
   EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
   ExpectSelected(1);
 
-  EXPECT_EQ(program.state.CurrentNode, 1);
+  EXPECT_EQ(program.state.current_node, 1);
   EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
   ASSERT_TRUE(Exists("Node.cfg"));
   EXPECT_TRUE(ReadFileBytes("Node.cfg").empty()) << "nothing written until an edit";
@@ -233,7 +246,7 @@ TEST_F(NodeSetupScreenTest, TitleAtItsRoundedColumn) {
     const Grid& g = fresh.console.grid();
     const Text title = c.title;
     const int end = c.column + static_cast<int>(title.size()) - 1;
-    EXPECT_EQ(p.state.CurrentNode, c.node);
+    EXPECT_EQ(p.state.current_node, c.node);
     EXPECT_EQ(Glyphs(g, 6, c.column, end), title);
     EXPECT_EQ(Glyphs(g, 6, 9, c.column - 1), Edge(c.column - 9));
     EXPECT_EQ(Glyphs(g, 6, end + 1, 72), Edge(72 - end));
@@ -269,8 +282,8 @@ TEST_F(NodeSetupScreenTest, NothingHappensAtTheEnds) {
       for (const Text& k : Then(c.to_end, {"2", "2"})) fresh.keyboard.Type(k);
       if (press) fresh.keyboard.Type(c.key);
       EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
-      EXPECT_EQ(p.state.CurrentNode, c.node);
-      EXPECT_EQ(p.state.SelectedLine, 3);
+      EXPECT_EQ(p.state.current_node, c.node);
+      EXPECT_EQ(SelectedLine(fresh.console.grid()), 3);
       if (press) {
         EXPECT_TRUE(fresh.console.grid() == before);
         EXPECT_EQ(counting.reads, reads_before) << "nothing read";
@@ -323,8 +336,8 @@ TEST_F(NodeSetupScreenTest, KeysThatMoveTheHighlight) {
     for (const Text& k : c.keys) fresh.keyboard.Type(k);
     EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
     const Grid& g = fresh.console.grid();
-    EXPECT_EQ(p.state.SelectedLine, c.line);
-    EXPECT_EQ(p.state.CurrentNode, 1);
+    EXPECT_EQ(SelectedLine(g), c.line);
+    EXPECT_EQ(p.state.current_node, 1);
     for (int l = 1; l <= static_cast<int>(std::size(kLabels)); ++l) {
       const Label& label = kLabels[l - 1];
       const int last = label.column + static_cast<int>(Text(label.text).size()) - 1;
@@ -354,7 +367,7 @@ TEST_F(NodeSetupScreenTest, TypedCapitalsPageThroughNodes) {
     Program p{fresh.console, fresh_files, {}};
     for (const Text& k : c.keys) fresh.keyboard.Type(k);
     EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
-    EXPECT_EQ(p.state.CurrentNode, c.node) << testing::PrintToString(c.keys);
+    EXPECT_EQ(p.state.current_node, c.node) << testing::PrintToString(c.keys);
     fresh_files.CloseAllFiles();
   }
 }
@@ -367,8 +380,8 @@ TEST_F(NodeSetupScreenTest, AnotherNodeSelectsLineOneAndItsHint) {
     for (const Text& k : Then(prelude, {"6"})) fresh.keyboard.Type(k);
     EXPECT_THROW(NodeSetupScreen(p), test::ScriptExhausted);
     const Grid& g = fresh.console.grid();
-    EXPECT_EQ(p.state.CurrentNode, 2);
-    EXPECT_EQ(p.state.SelectedLine, 1);
+    EXPECT_EQ(p.state.current_node, 2);
+    EXPECT_EQ(SelectedLine(g), 1);
     EXPECT_EQ(Glyphs(g, 22, 1, 79), Text(26, ' ') + "Drop file location & name " + Text(27, ' '));
     EXPECT_TRUE(test::AllAttr(g, 10, 10, 31, kWhiteOnBlue));
     EXPECT_TRUE(test::AllAttr(g, 16, 33, 49, kWhiteOnBlue));
@@ -385,8 +398,13 @@ TEST_F(NodeSetupScreenTest, EditedValueShowsInCyanUntilAnotherNode) {
     EXPECT_TRUE(test::AllAttr(grid(), kFieldRows[line - 1], 33, 72, kWhiteOnBlue)) << line;
   }
   ExpectSelected(3);
-  EXPECT_EQ(program.state.ConfigChanged, 1);
-  EXPECT_EQ(program.state.EditResult, "dsz sx");
+  EXPECT_TRUE(program.state.config_changed);
+  // Node 1's record, written whole: line 2's field holds what was typed.
+  Bytes expected(294, 0);
+  expected[42] = 6;
+  const Text typed = Blanked("dsz sx");
+  std::copy(typed.begin(), typed.end(), expected.begin() + 44);
+  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
 
   // Node 2 and back: the value comes from the file, in 15 on 1 again.
   EXPECT_FALSE(Run({"6"}).has_value());
@@ -401,7 +419,7 @@ TEST_F(NodeSetupScreenTest, EnterAtOnceStillWritesTheRecord) {
   Bytes expected(294, 0);
   for (int i = 2; i < 42; ++i) expected[static_cast<std::size_t>(i)] = ' ';
   EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
-  EXPECT_EQ(program.state.ConfigChanged, 1);
+  EXPECT_TRUE(program.state.config_changed);
   ExpectSelected(2);
   EXPECT_EQ(Attr(9, 33), kWhiteOnBlue) << "the editor did not open on line 2";
 }
@@ -423,14 +441,14 @@ TEST_F(NodeSetupScreenTest, EditsGoToTheirNodeOnly) {
   EXPECT_FALSE(
       Run({"6", kRight, kEnter, "\\", "x", ".", "s", "y", "s", kEnter, kEnter, "Z", kEnter})
           .has_value());
-  EXPECT_EQ(program.state.CurrentNode, 3);
+  EXPECT_EQ(program.state.current_node, 3);
   EXPECT_EQ(Field(1), Blanked("N3F0\\X.SYS"));
   EXPECT_EQ(Field(2), Blanked("n3f1Z"));
 
   NodeConfig node3;
   std::copy(before.begin() + 588, before.end(), node3.bytes.begin());
-  SetNodeField(node3, NodeField::DropFile, "N3F0\\x.sys");
-  SetNodeField(node3, NodeField::XmodemSend, "n3f1Z");
+  SetNodeField(node3, NodeField::kDropFile, "N3F0\\x.sys");
+  SetNodeField(node3, NodeField::kXmodemSend, "n3f1Z");
   Bytes expected(before.begin(), before.begin() + 588);
   expected.insert(expected.end(), node3.bytes.begin(), node3.bytes.end());
   EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
@@ -472,10 +490,8 @@ TEST_F(NodeSetupScreenTest, TrailingBlanksAndTheLongTextAreOfferedAgain) {
   ASSERT_EQ(bytes.size(), 588u);
   EXPECT_EQ(bytes[294 + 42], 41);
   EXPECT_EQ(Text(bytes.begin() + 294 + 44, bytes.begin() + 294 + 84), forty);
-  EXPECT_EQ(program.state.EditResult, forty + "K");
 
   EXPECT_FALSE(Run({"6", "2", kEnter, kEnter}).has_value());
-  EXPECT_EQ(program.state.EditResult, forty);
   bytes = ReadFileBytes("Node.cfg");
   EXPECT_EQ(bytes[294 + 42], 40);
   EXPECT_EQ(Text(bytes.begin() + 294 + 44, bytes.begin() + 294 + 84), forty);
@@ -483,7 +499,7 @@ TEST_F(NodeSetupScreenTest, TrailingBlanksAndTheLongTextAreOfferedAgain) {
 
 TEST_F(NodeSetupScreenTest, StoredBytesShowWholeWhateverTheLength) {
   NodeConfig record;
-  SetNodeField(record, NodeField::YmodemSend, "dsz port 2 sy %1");
+  SetNodeField(record, NodeField::kYmodemSend, "dsz port 2 sy %1");
   record.bytes[84] = 3;  // only "dsz" counts
   WriteFileBytes("Node.cfg", Bytes(record.bytes.begin(), record.bytes.end()));
   EXPECT_FALSE(Run({"2", "2", kEnter}).has_value());
@@ -524,17 +540,17 @@ TEST_F(NodeSetupScreenTest, LeavingKeepsTheFileOpen) {
 TEST_F(NodeSetupScreenTest, EnteringAgainStartsOnNodeOneLineOne) {
   files.OpenRecordFile(1, "DA.CFG", 131);  // whatever is open is closed first
   EXPECT_EQ(Run({"6", "6", "2", kEscape}), ScreenId::kMain);
-  EXPECT_EQ(program.state.CurrentNode, 3);
+  EXPECT_EQ(program.state.current_node, 3);
   EXPECT_FALSE(Run({}).has_value());
-  EXPECT_EQ(program.state.CurrentNode, 1);
+  EXPECT_EQ(program.state.current_node, 1);
   ExpectSelected(1);
   EXPECT_EQ(Glyphs(grid(), 6, 33, 46), " Node 1 Setup ");
-  EXPECT_EQ(program.state.ConfigChanged, 0) << "paging alone changes nothing";
+  EXPECT_FALSE(program.state.config_changed) << "paging alone changes nothing";
 }
 
 TEST_F(NodeSetupScreenTest, NegativeLengthEndsTheProgramWhenEdited) {
   NodeConfig record;
-  SetNodeField(record, NodeField::XmodemSend, "dsz sx");
+  SetNodeField(record, NodeField::kXmodemSend, "dsz sx");
   record.bytes[42] = 0xFF;
   record.bytes[43] = 0xFF;
   WriteFileBytes("Node.cfg", Bytes(record.bytes.begin(), record.bytes.end()));
@@ -561,9 +577,9 @@ TEST_F(NodeSetupScreenTest, UnwritableFileFailsAtTheFirstSave) {
     EXPECT_EQ(e.code, ErrorCode::kPathFileAccessError);
   }
   // It opened and showed node 2 without complaint; the save failed.
-  EXPECT_EQ(p.state.CurrentNode, 2);
+  EXPECT_EQ(p.state.current_node, 2);
   EXPECT_EQ(Glyphs(grid(), 6, 33, 46), " Node 2 Setup ");
-  EXPECT_EQ(p.state.EditResult, "a");
+  EXPECT_EQ(Field(1), Blanked("A")) << "the edit was shown before the save";
   EXPECT_TRUE(ReadFileBytes("Node.cfg").empty());
   read_only_files.CloseAllFiles();
 }

@@ -23,13 +23,13 @@ class SaveAtExitTest : public ::testing::Test {
 
   void SetUp() override {
     WriteBytes("DA.CFG", original);
-    program.state.BbsName = "New BBS";
-    program.state.UploadToggle = "NO";
+    program.state.bbs_name = "New BBS";
+    program.state.upload_toggle = "NO";
   }
 };
 
 TEST_F(SaveAtExitTest, YesWritesRecord1) {
-  program.state.ConfigChanged = 1;
+  program.state.config_changed = true;
   h.keyboard.TypeText("xy");
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
   Bytes expected = original;
@@ -48,17 +48,17 @@ TEST_F(SaveAtExitTest, YesWritesRecord1) {
 }
 
 TEST_F(SaveAtExitTest, NoOrNothingChangedLeavesTheFile) {
-  program.state.ConfigChanged = 1;
+  program.state.config_changed = true;
   h.keyboard.TypeText("n");
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
-  program.state.ConfigChanged = 0;
+  program.state.config_changed = false;
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
   EXPECT_EQ(ReadBytes("DA.CFG"), original);
   EXPECT_EQ(fs.open_flags.size(), 0u);
 }
 
 TEST_F(SaveAtExitTest, AFailedSaveEndsTheProgram) {
-  program.state.ConfigChanged = 1;
+  program.state.config_changed = true;
   h.keyboard.TypeText("Y");
   fs.short_write = 100;
   EXPECT_EQ(test::FatalCodeOf([&] { ExitSequence(program); }), ErrorCode::kDiskFull);

@@ -70,7 +70,6 @@ class SiteInfoScreenTest : public ::testing::Test {
   // The selected line's label is highlighted, every other one plain, and
   // row 22 holds the selected line's hint.
   void ExpectSelected(int line) {
-    EXPECT_EQ(s.SelectedLine, line);
     for (int i = 1; i <= static_cast<int>(std::size(kLabels)); ++i) {
       const LineLabel& l = kLabels[i - 1];
       const int last = l.column + static_cast<int>(l.text.size()) - 1;
@@ -89,9 +88,9 @@ class SiteInfoScreenTest : public ::testing::Test {
 TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
   h.console.MoveCursor(3, 1);
   h.console.PrintText("outside the box");
-  s.SysopFirstName = "Ann";
-  s.SysopLastName = "Lee";
-  s.BbsName = "The Board";
+  s.sysop_first_name = "Ann";
+  s.sysop_last_name = "Lee";
+  s.bbs_name = "The Board";
   EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
 
   // Drawn over what was there, the values in light cyan, line 1 selected.
@@ -156,8 +155,8 @@ f: blue on black
   EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
   ExpectSelected(1);
   // Shown as switched on, which is no edit.
-  EXPECT_EQ(s.UploadToggle, "YES");
-  EXPECT_EQ(s.ConfigChanged, 0);
+  EXPECT_EQ(s.upload_toggle, "YES");
+  EXPECT_FALSE(s.config_changed);
 }
 
 TEST_F(SiteInfoScreenTest, DigitAndArrowKeysMoveWithWrapAround) {
@@ -179,30 +178,29 @@ TEST_F(SiteInfoScreenTest, DigitAndArrowKeysMoveWithWrapAround) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     RunDry(c.keys);
     ExpectSelected(c.line);
-    EXPECT_EQ(s.ConfigChanged, 0);
+    EXPECT_FALSE(s.config_changed);
   }
 }
 
 TEST_F(SiteInfoScreenTest, EnterAndEnterKeepsTheValueAndMovesOn) {
-  s.SysopFirstName = "Ann";
+  s.sysop_first_name = "Ann";
   // Had line 2's editor opened, Escape would be typed into it.
   EXPECT_EQ(Run({kEnter, kEnter, kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.SysopFirstName, "Ann");
-  EXPECT_EQ(s.ConfigChanged, 1);
+  EXPECT_EQ(s.sysop_first_name, "Ann");
+  EXPECT_TRUE(s.config_changed);
   ExpectSelected(2);
 }
 
 TEST_F(SiteInfoScreenTest, AnEditStoresTheTextAsTypedAndRedrawsTheValue) {
-  s.BbsName = "Old long board name";
+  s.bbs_name = "Old long board name";
   h.keyboard.Type(kDown);
   h.keyboard.Type(kDown);
   h.keyboard.Type(kEnter);
   for (int i = 0; i < 19; ++i) h.keyboard.Type(kBackspace);
   h.keyboard.TypeText(" my bbs ");
   EXPECT_EQ(Run({kEnter, "8", kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.BbsName, " my bbs ");
-  EXPECT_EQ(s.EditResult, " my bbs ");
-  EXPECT_EQ(s.ConfigChanged, 1);
+  EXPECT_EQ(s.bbs_name, " my bbs ");
+  EXPECT_TRUE(s.config_changed);
   EXPECT_EQ(RowGlyphs(grid(), 11, 25, 64), " my bbs " + std::string(32, ' '));
   EXPECT_TRUE(test::AllAttr(grid(), 11, 25, 64, kValue));
   ExpectSelected(3);
@@ -210,10 +208,10 @@ TEST_F(SiteInfoScreenTest, AnEditStoresTheTextAsTypedAndRedrawsTheValue) {
 
 TEST_F(SiteInfoScreenTest, EachNameLineEditsItsOwnValue) {
   Run({kEnter, "a", kEnter, kEnter, "b", kEnter, kEnter, "c", kEnter, kEscape});
-  EXPECT_EQ(s.SysopFirstName, "a");
-  EXPECT_EQ(s.SysopLastName, "b");
-  EXPECT_EQ(s.BbsName, "c");
-  EXPECT_EQ(s.UploadToggle, "YES");  // Enter on line 3 did not flip line 4
+  EXPECT_EQ(s.sysop_first_name, "a");
+  EXPECT_EQ(s.sysop_last_name, "b");
+  EXPECT_EQ(s.bbs_name, "c");
+  EXPECT_EQ(s.upload_toggle, "YES");  // Enter on line 3 did not flip line 4
   EXPECT_EQ(
       RowGlyphs(grid(), 7, 25, 25) + RowGlyphs(grid(), 9, 25, 25) + RowGlyphs(grid(), 11, 25, 25),
       "abc");
@@ -223,15 +221,16 @@ TEST_F(SiteInfoScreenTest, AValueIsCutTo40Characters) {
   h.keyboard.Type(kEnter);
   h.keyboard.TypeText(Text(39, 'n'));
   EXPECT_EQ(Run({kRight, kEnter, kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.EditResult.size(), 41u);
-  EXPECT_EQ(s.SysopFirstName, Text(39, 'n') + Text(1, '\0'));
+  // The editor gave 41 characters, the 39 letters and Right's two bytes; the
+  // screen keeps the first 40.
+  EXPECT_EQ(s.sysop_first_name, Text(39, 'n') + Text(1, '\0'));
   EXPECT_EQ(RowGlyphs(grid(), 7, 25, 64), std::string(39, 'n') + " ");
   EXPECT_TRUE(test::AllAttr(grid(), 7, 25, 64, kValue));
 }
 
 TEST_F(SiteInfoScreenTest, EscapeInTheEditorIsTyped) {
   EXPECT_EQ(Run({kEnter, kEscape, kEnter, kEscape}), ScreenId::kMain);
-  EXPECT_EQ(s.SysopFirstName, kEscape);
+  EXPECT_EQ(s.sysop_first_name, kEscape);
   ExpectSelected(2);
 }
 
@@ -244,11 +243,11 @@ TEST_F(SiteInfoScreenTest, TheUploadToggleFlipsOnlyYesAndNo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
-    s.UploadToggle = c.before;
-    s.ConfigChanged = 0;
+    s.upload_toggle = c.before;
+    s.config_changed = false;
     RunDry({kUp, kUp, kEnter});
-    EXPECT_EQ(s.UploadToggle, c.after);
-    EXPECT_EQ(s.ConfigChanged, 1);
+    EXPECT_EQ(s.upload_toggle, c.after);
+    EXPECT_TRUE(s.config_changed);
     EXPECT_EQ(RowGlyphs(grid(), 13, 38, 40), c.after + std::string(3 - c.after.size(), ' '));
     ExpectSelected(5);
   }
@@ -256,9 +255,9 @@ TEST_F(SiteInfoScreenTest, TheUploadToggleFlipsOnlyYesAndNo) {
 
 TEST_F(SiteInfoScreenTest, Line5LeavesToTheMainScreen) {
   EXPECT_EQ(Run({kUp, kEnter}), ScreenId::kMain);
-  EXPECT_EQ(s.ConfigChanged, 0);
+  EXPECT_FALSE(s.config_changed);
   // Entering again starts on line 1 and shows the values kept.
-  s.BbsName = "kept";
+  s.bbs_name = "kept";
   RunDry({});
   ExpectSelected(1);
   EXPECT_EQ(RowGlyphs(grid(), 11, 25, 28), "kept");

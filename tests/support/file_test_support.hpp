@@ -9,30 +9,29 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fatal_error.hpp"
 #include "files/file_system.hpp"
 #include "support/fatal_code.hpp"
-#include "support/temp_directory.hpp"
+#include "support/scratch_files.hpp"
 
 namespace dacfg::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// ReadFile and WriteFile with the bytes as numbers; a missing file reads as
+// no bytes.
 inline Bytes ReadBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadFile(p).value_or(std::string());
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 inline void WriteBytes(const std::filesystem::path& p, const Bytes& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  WriteFile(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 inline Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }

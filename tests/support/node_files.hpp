@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/file_test_support.hpp"
-#include "support/temp_directory.hpp"
+#include "support/scratch_files.hpp"
 
 namespace dacfg::test {
 

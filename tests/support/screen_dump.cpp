@@ -59,8 +59,7 @@ std::vector<std::string> Lines(std::string_view text) {
 std::vector<std::string> CodePoints(const std::string& line) {
   std::vector<std::string> points;
   for (std::size_t i = 0; i < line.size();) {
-    const auto lead = static_cast<unsigned char>(line[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = DecodeUtf8(std::string_view(line).substr(i)).length;
     points.push_back(line.substr(i, length));
     i += length;
   }

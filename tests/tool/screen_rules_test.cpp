@@ -2,7 +2,7 @@
 // dacfg-tool's commands give the same bytes.
 #include <gtest/gtest.h>
 
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
 #include "records/site_config.hpp"
 #include "screens/node_setup_screen.hpp"
 #include "screens/site_info_screen.hpp"
@@ -13,8 +13,8 @@
 namespace dacfg::tool {
 namespace {
 
-using test::FileText;
 using test::InDirectory;
+using test::ReadFile;
 
 struct Edit {
   int node;
@@ -51,11 +51,11 @@ class ScreenAndToolTest : public ::testing::Test {
   }
   void Install(const std::string& name, const std::optional<std::string>& bytes) {
     if (!bytes) return;
-    test::WriteText(screen / name, *bytes);
-    test::WriteText(tool / name, *bytes);
+    test::WriteFile(screen / name, *bytes);
+    test::WriteFile(tool / name, *bytes);
   }
   ::testing::AssertionResult Same(const char* name) {
-    return test::SameBytes(FileText(tool / name), FileText(screen / name));
+    return test::SameBytes(ReadFile(tool / name), ReadFile(screen / name));
   }
 
   test::ScratchDirectory dir;
@@ -66,13 +66,13 @@ class ScreenAndToolTest : public ::testing::Test {
 
 TEST_F(ScreenAndToolTest, SetNodeStoresWhatTheNodeSetupScreenStores) {
   const Edit edits[] = {
-      {1, NodeField::DropFile, "c:\\bbs\\door.sys"},     // the screen stores capitals
-      {1, NodeField::XmodemSend, "dsz port 1 sx %1  "},  // trailing blanks counted
-      {3, NodeField::YmodemSend, ""},                    // a damaged node's field emptied
-      {3, NodeField::DropFile, "\xC3\xA4x\xC3\xA9"},     // only a to z are raised
-      {5, NodeField::ZmodemReceive, "rz \xE2\x95\x94"},  // past the end of the file
-      {2, NodeField::DropFile, std::string(39, 'q') + "\xC3\xA9"},  // 40 characters
-      {255, NodeField::XmodemReceive, "x"},
+      {1, NodeField::kDropFile, "c:\\bbs\\door.sys"},     // the screen stores capitals
+      {1, NodeField::kXmodemSend, "dsz port 1 sx %1  "},  // trailing blanks counted
+      {3, NodeField::kYmodemSend, ""},                    // a damaged node's field emptied
+      {3, NodeField::kDropFile, "\xC3\xA4x\xC3\xA9"},     // only a to z are raised
+      {5, NodeField::kZmodemReceive, "rz \xE2\x95\x94"},  // past the end of the file
+      {2, NodeField::kDropFile, std::string(39, 'q') + "\xC3\xA9"},  // 40 characters
+      {255, NodeField::kXmodemReceive, "x"},
   };
   for (const std::optional<std::string>& start :
        {std::optional<std::string>(), std::optional(test::OddNodeFile())}) {
@@ -112,7 +112,9 @@ TEST_F(ScreenAndToolTest, CopyNodeStoresWhatTypingEachCopyStores) {
   }
   InDirectory(tool, [&] {
     RecordFiles files;
-    EXPECT_EQ(CopyNode(files, 1, {2, 4}, "c:\\bbs\\node{n}\\door.sys", output), kStatusOk)
+    EXPECT_EQ(
+        CopyNode(files, 1, {2, 4}, {{NodeField::kDropFile, "c:\\bbs\\node{n}\\door.sys"}}, output),
+        kStatusOk)
         << output.err;
   });
   EXPECT_TRUE(Same("Node.cfg"));
@@ -150,10 +152,10 @@ TEST_F(ScreenAndToolTest, SetSiteStoresWhatTheSiteInfoScreenAndTheSaveStore) {
   first.push_back(test::kEnter);
   first.push_back(test::kEscape);
   const Case cases[] = {
-      {SiteField::BbsName, "The \xC3\x85 Street ", bbs},
-      {SiteField::SysopFirstName, std::string(40, 'm'), first},
-      {SiteField::UploadToggle, "yes", {"2", "2", "2", test::kEnter, test::kEscape}},
-      {SiteField::UploadToggle, "NO", {"2", "2", "2", test::kEnter, test::kEscape}},
+      {SiteField::kBbsName, "The \xC3\x85 Street ", bbs},
+      {SiteField::kSysopFirstName, std::string(40, 'm'), first},
+      {SiteField::kUploadToggle, "yes", {"2", "2", "2", test::kEnter, test::kEscape}},
+      {SiteField::kUploadToggle, "NO", {"2", "2", "2", test::kEnter, test::kEscape}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

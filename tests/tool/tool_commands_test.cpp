@@ -7,14 +7,15 @@
 #include <cerrno>
 
 #include "support/file_test_support.hpp"
+#include "tool/config_document.hpp"
 #include "tool/tool_test_support.hpp"
 
 namespace dacfg::tool {
 namespace {
 
-using test::FileText;
 using test::InDirectory;
-using test::WriteText;
+using test::ReadFile;
+using test::WriteFile;
 
 class ToolCommandsTest : public ::testing::Test {
  protected:
@@ -49,8 +50,8 @@ std::vector<Fixture> Fixtures() {
 }
 
 void Install(const Fixture& f) {
-  if (f.site) WriteText("DA.CFG", *f.site);
-  if (f.node) WriteText("Node.cfg", *f.node);
+  if (f.site) WriteFile("DA.CFG", *f.site);
+  if (f.node) WriteFile("Node.cfg", *f.node);
 }
 
 TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
@@ -63,8 +64,8 @@ TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
     Output o;
     EXPECT_EQ(Import(files, json, o), kStatusOk) << o.err;
     EXPECT_EQ(fs.writes, writes) << "nothing written";
-    EXPECT_TRUE(test::SameBytes(FileText("DA.CFG"), f.site));
-    EXPECT_TRUE(test::SameBytes(FileText("Node.cfg"), f.node));
+    EXPECT_TRUE(test::SameBytes(ReadFile("DA.CFG"), f.site));
+    EXPECT_TRUE(test::SameBytes(ReadFile("Node.cfg"), f.node));
   }
 }
 
@@ -88,7 +89,7 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
       EXPECT_TRUE(test::SameBytes(ExportHere(), json));
       // Record by record: the site record as the program reads it (zero
       // bytes past a short file), each node that is not wholly zero.
-      const auto site = FileText("DA.CFG");
+      const auto site = ReadFile("DA.CFG");
       if (f.site && f.site->size() * 2 > 131) {
         std::string expected = *f.site;
         expected.resize(131, '\0');
@@ -97,7 +98,7 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
       } else {
         EXPECT_EQ(site, std::nullopt) << "no record, no file";
       }
-      const std::string node = FileText("Node.cfg").value_or("");
+      const std::string node = ReadFile("Node.cfg").value_or("");
       std::string original = f.node.value_or("");
       for (std::size_t n = 0; n < 255 && n * 294 < original.size(); ++n) {
         std::string record = original.substr(n * 294, 294);
@@ -111,8 +112,8 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
 }
 
 TEST_F(ToolCommandsTest, ExportWritesValuesAsStringsAndEverythingElseExactly) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   const std::string json = ExportHere();
   // Strings where storing the value by the screen's rules gives the bytes.
   EXPECT_NE(json.find("\"drop_file\": \"C:\\\\BBS\\\\DOOR.SYS\""), std::string::npos) << json;
@@ -137,64 +138,103 @@ TEST_F(ToolCommandsTest, ExportOfNoRecordsIsNullAndAnEmptyList) {
 
 TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
   struct Case {
-    const char* json;
-    const char* message;
+    std::string json;
+    std::string message;
   };
   const std::string long_text(41, 'a');
+  // Each message names the line and column, then the node (or the site)
+  // and the field, and says what is allowed.
   const Case cases[] = {
-      {"{\"site\": {\"bbs_name\": \"x\"},\n  ", "line 2, column 3"},
-      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "line 1, column"},
-      {"[]", "not an object"},
-      {"{\"sites\": null}", "sites: unknown key"},
-      {"{\"nodes\": [{\"node\": 1, \"dropfile\": \"x\"}]}", "nodes[0].dropfile: unknown key"},
-      {"{\"nodes\": [{\"node\": 0}]}", "nodes[0].node: outside 1 to 255"},
-      {"{\"nodes\": [{\"node\": 256}]}", "nodes[0].node: outside 1 to 255"},
-      {"{\"nodes\": [{\"drop_file\": \"x\"}]}", "nodes[0].node: a node number is needed"},
-      {"{\"nodes\": [{\"node\": 2}, {\"node\": 2}]}", "node 2 is listed twice"},
-      {"{\"site\": {\"bbs_name\": \"a\", \"bbs_name\": \"b\"}}", "bbs_name: key given twice"},
-      {"{\"site\": {\"bbs_name\": \"\xE2\x98\x83\"}}", "site.bbs_name: U+2603 is not in code page"},
+      {"{\"site\": {\"bbs_name\": \"x\"},\n  ", "line 2, column 3: syntax error"},
+      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "line 1, column 25: syntax error"},
+      {"[]", "line 1, column 1: a document, an object of \"site\" and \"nodes\", is needed"},
+      {"{\"sites\": null}",
+       "line 1, column 2: sites: unknown key (the document holds \"site\" and \"nodes\")"},
+      {"{\"site\": 3}",
+       "line 1, column 10: site: a site object (or null when DA.CFG holds no "
+       "record) is needed"},
+      {"{\"nodes\": {}}", "line 1, column 11: nodes: a list of node objects is needed"},
+      {"{\"nodes\": [7]}", "line 1, column 12: a node object is needed"},
+      {"{\"nodes\": [{\"node\": 1, \"dropfile\": \"x\"}]}",
+       "line 1, column 24: node 1: dropfile: unknown key"},
+      {"{\"nodes\": [{\"node\": 0}]}", "line 1, column 21: node 0: a node is 1 to 255"},
+      {"{\"nodes\": [\n  {\"node\": 256}]}", "line 2, column 12: node 256: a node is 1 to 255"},
+      {"{\"nodes\": [{\"node\": 99999999999999999999}]}",
+       "line 1, column 21: nodes entry 1: node: a node number 1 to 255 is needed"},
+      {"{\"nodes\": [{\"node\": 2.0}]}",
+       "line 1, column 21: nodes entry 1: node: a node number 1 to 255 is needed"},
+      {"{\"nodes\": [{\"node\": 1e999}]}",
+       "line 1, column 21: a number out of range: nodes entry 1: node: a node number 1 to 255 "
+       "is needed"},
+      {"{\"nodes\": [{\"node\": 1}, {\"drop_file\": \"x\"}]}",
+       "line 1, column 25: nodes entry 2: \"node\" is missing: a node number 1 to 255 is needed"},
+      {"{\"nodes\": [{\"node\": 2},\n {\"node\": 2}]}",
+       "line 2, column 11: node 2: listed twice (first at line 1, column 21)"},
+      {"{\"site\": {\"bbs_name\": \"a\", \"bbs_name\": \"b\"}}",
+       "line 1, column 28: site: bbs_name: key given twice"},
+      {"{\"nodes\": [{\"node\": 7, \"zmodem_send\": \"a\", \"zmodem_send\": \"b\"}]}",
+       "line 1, column 44: node 7: zmodem_send: key given twice"},
+      {"{\"site\": {\"bbs_name\": \"\xE2\x98\x83\"}}",
+       "line 1, column 23: site: bbs_name: U+2603 is not in code page 437"},
       {"{\"site\": {\"upload_toggle\": \"maybe\"}}",
-       "site.upload_toggle: the upload toggle is YES"},
+       "line 1, column 28: site: upload_toggle: the upload toggle is YES or NO"},
+      {"{\"nodes\": [{\"node\": 9, \"drop_file\": \"" + long_text + "\"}]}",
+       "line 1, column 37: node 9: drop_file: longer than the field's 40 characters"},
+      {"{\"site\": {\"bbs_name\": {\"text\": \"" + long_text + "\", \"length\": 1}}}",
+       "line 1, column 32: site: bbs_name: text: longer than the field's 40 bytes"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\", \"length\": 32768}}]}",
-       "nodes[0].xmodem_send.length: outside"},
+       "line 1, column 62: node 1: xmodem_send: length: a whole number -32768 to 32767 is "
+       "needed"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\"}}]}",
-       "nodes[0].xmodem_send.length: a whole number"},
+       "line 1, column 39: node 1: xmodem_send: \"length\" is missing"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\", \"length\": 1, \"x\": 1}}]}",
-       "nodes[0].xmodem_send.x: unknown key"},
-      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": 5}]}", "nodes[0].xmodem_send: a string"},
+       "line 1, column 65: node 1: xmodem_send: x: unknown key (the object holds \"text\" and "
+       "\"length\")"},
+      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": 5}]}",
+       "line 1, column 39: node 1: xmodem_send: a string, null (never set) or an object of "
+       "\"text\" and \"length\" is needed"},
+      {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": null, \"length\": 0}}]}",
+       "line 1, column 48: node 1: xmodem_send: text: a string is needed"},
+      // Nothing may follow the document: a NUL byte, which the JSON parser
+      // would take for the end, or anything else.
+      {std::string("{\"site\": null}\n\0{\"site\": {}}", 28),
+       "line 2, column 1: a NUL byte after "
+       "the document"},
+      {"{\"site\": null} x", "line 1, column 16: syntax error"},
+      {"", "line 1, column 1: syntax error"},
+      {std::string(kMaxDocumentBytes + 1, ' '),
+       "the document is larger than 1048576 bytes, which no export reaches"},
   };
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   for (const Case& c : cases) {
-    Output o;
-    EXPECT_EQ(Import(files, c.json, o), kStatusRefused) << c.json;
-    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
+    for (const ImportMode mode : {ImportMode::kMerge, ImportMode::kReplace}) {
+      Output o;
+      EXPECT_EQ(Import(files, c.json, o, mode), kStatusRefused) << c.json.substr(0, 80);
+      EXPECT_EQ(o.err.find("dacfg-tool: import: " + c.message), 0u) << o.err.substr(0, 200);
+      EXPECT_NE(o.err.find("; nothing written\n"), std::string::npos) << o.err.substr(0, 200);
+    }
   }
-  // Good parts before a bad one are not written either, and text too long
-  // for its field is refused in both forms.
-  for (const std::string& json :
-       {std::string(
-            "{\"site\": {\"bbs_name\": \"New\"}, \"nodes\": [{\"node\": 1, \"drop_file\": \"A\"}, "
-            "{\"node\": 300}]}"),
-        "{\"nodes\": [{\"node\": 1, \"drop_file\": \"" + long_text + "\"}]}",
-        "{\"site\": {\"bbs_name\": {\"text\": \"" + long_text + "\", \"length\": 1}}}"}) {
-    Output o;
-    EXPECT_EQ(Import(files, json, o), kStatusRefused) << json;
-  }
+  // Good parts before a bad one are not written either.
+  Output o;
+  EXPECT_EQ(Import(files,
+                   "{\"site\": {\"bbs_name\": \"New\"}, \"nodes\": [{\"node\": 1, \"drop_file\": "
+                   "\"A\"}, {\"node\": 300}]}",
+                   o),
+            kStatusRefused);
   EXPECT_EQ(fs.writes, 0);
-  EXPECT_EQ(FileText("DA.CFG"), test::OddSiteFile());
-  EXPECT_EQ(FileText("Node.cfg"), test::OddNodeFile());
+  EXPECT_EQ(ReadFile("DA.CFG"), test::OddSiteFile());
+  EXPECT_EQ(ReadFile("Node.cfg"), test::OddNodeFile());
 }
 
 TEST_F(ToolCommandsTest, ImportStoresStringsByTheRulesAndObjectsExactly) {
-  WriteText("DA.CFG", test::OddSiteFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
   const std::string json =
       "{\"site\": {\"upload_toggle\": \"no\", \"bbs_name\": \"\xE2\x95\x94 \xC3\xA9\"},"
       " \"nodes\": [{\"node\": 3, \"drop_file\": \"c:\\\\door.sys\","
       " \"zmodem_receive\": {\"text\": \"rz\\u0000\", \"length\": -2}}]}";
   EXPECT_EQ(Import(files, json, output), kStatusOk) << output.err;
-  const std::string site = *FileText("DA.CFG");
+  const std::string site = *ReadFile("DA.CFG");
   std::string expected = test::OddSiteFile();
   expected.replace(0, 42, test::CountedBytes(3, "\xC9 \x82", 40));
   expected.replace(126, 5, test::CountedBytes(2, "NO", 3));
@@ -203,20 +243,28 @@ TEST_F(ToolCommandsTest, ImportStoresStringsByTheRulesAndObjectsExactly) {
   node += test::Field40(11, "C:\\DOOR.SYS");
   for (int i = 0; i < 5; ++i) node += test::NeverWrittenField();
   node += test::Field40(0xFFFE, std::string("rz\0", 3));
-  EXPECT_EQ(FileText("Node.cfg"), node) << "node 3 of a missing file, the others never written";
+  EXPECT_EQ(ReadFile("Node.cfg"), node) << "node 3 of a missing file, the others never written";
 }
 
 TEST_F(ToolCommandsTest, CheckNamesEachFaultAndWarnsOfOddities) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   EXPECT_EQ(Check(files, output), kStatusRefused);
   const std::string expected =
       "DA.CFG: offset 0: warning: file length 151 is not a multiple of the 131-byte record\n"
       "DA.CFG: bbs_name: offset 0: warning: length word 45 is beyond the field's width (the whole "
       "field is used)\n"
+      "DA.CFG: sysop_first_name: offset 45: warning: control byte 27 (ESC) in the text: the "
+      "screen shows its glyph, the door gets the byte\n"
+      "DA.CFG: sysop_first_name: offset 49: warning: control byte 127 (DEL) in the text: the "
+      "screen shows its glyph, the door gets the byte\n"
+      "DA.CFG: sysop_last_name: offset 89: warning: bytes past the length are not blanks (the "
+      "screen shows them, the length leaves them out)\n"
       "DA.CFG: upload_toggle: offset 126: warning: upload toggle is YES or NO not in capitals "
       "(Enter on it stores capitals)\n"
       "Node.cfg: offset 0: warning: file length 982 is not a multiple of the 294-byte record\n"
+      "Node.cfg: node 3: drop_file: offset 590: warning: lower-case letters in the drop file (the "
+      "screen stores capitals)\n"
       "Node.cfg: node 3: xmodem_send: offset 630: error: length word -1 is negative: dacfg ends "
       "with \"Illegal function call\" when the field is opened for editing\n"
       "Node.cfg: node 3: ymodem_send: offset 672: warning: length word 41 is beyond the field's "
@@ -228,7 +276,7 @@ TEST_F(ToolCommandsTest, CheckNamesEachFaultAndWarnsOfOddities) {
 }
 
 TEST_F(ToolCommandsTest, CheckPassesGoodFilesAndFailsOnAFileTooLargeToCount) {
-  WriteText("DA.CFG", test::CountedBytes(3, "BBS", 40) + test::CountedBytes(0, "", 40) +
+  WriteFile("DA.CFG", test::CountedBytes(3, "BBS", 40) + test::CountedBytes(0, "", 40) +
                           test::CountedBytes(0, "", 40) + test::CountedBytes(3, "YES", 3));
   EXPECT_EQ(Check(files, output), kStatusOk);
   EXPECT_EQ(output.out, "");
@@ -241,8 +289,8 @@ TEST_F(ToolCommandsTest, CheckPassesGoodFilesAndFailsOnAFileTooLargeToCount) {
 }
 
 TEST_F(ToolCommandsTest, ShowListsEveryFieldAndFlagsOddValues) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   EXPECT_EQ(Show(files, output), kStatusOk);
   const std::string& out = output.out;
   EXPECT_NE(out.find("DA.CFG (151 bytes): site record\n"), std::string::npos) << out;
@@ -266,20 +314,23 @@ TEST_F(ToolCommandsTest, SetRefusesWhatTheScreenWouldNotStoreAndCreatesNothing) 
     const char* message;
   };
   const Case cases[] = {
-      {[&](Output& o) { return SetSite(files, SiteField::BbsName, std::string(41, 'b'), o); },
+      {[&](Output& o) { return SetSite(files, SiteField::kBbsName, std::string(41, 'b'), o); },
        "site bbs_name: longer than the field's 40 characters"},
-      {[&](Output& o) { return SetSite(files, SiteField::UploadToggle, "Y", o); },
+      {[&](Output& o) { return SetSite(files, SiteField::kUploadToggle, "Y", o); },
        "upload toggle is YES or NO"},
-      {[&](Output& o) { return SetSite(files, SiteField::UploadToggle, "", o); },
+      {[&](Output& o) { return SetSite(files, SiteField::kUploadToggle, "", o); },
        "upload toggle is YES or NO"},
-      {[&](Output& o) { return SetNode(files, 7, NodeField::DropFile, "\xE2\x82\xAC", o); },
+      {[&](Output& o) { return SetNode(files, 7, NodeField::kDropFile, "\xE2\x82\xAC", o); },
        "node 7 drop_file: U+20AC is not in code page 437"},
-      {[&](Output& o) { return SetNode(files, 7, NodeField::XmodemSend, "\xC3", o); },
+      {[&](Output& o) { return SetNode(files, 7, NodeField::kXmodemSend, "\xC3", o); },
        "bytes that are not UTF-8"},
-      {[&](Output& o) { return SetNode(files, 7, NodeField::XmodemSend, std::string(41, 'x'), o); },
+      {[&](Output& o) {
+         return SetNode(files, 7, NodeField::kXmodemSend, std::string(41, 'x'), o);
+       },
        "longer than the field's 40"},
       {[&](Output& o) {
-         return CopyNode(files, 1, {1, 40}, std::string(39, 'D') + "{n}", o);
+         return CopyNode(files, 1, {1, 40}, {{NodeField::kDropFile, std::string(39, 'D') + "{n}"}},
+                         o);
        },
        "node 10 drop_file: longer"},
   };
@@ -292,17 +343,17 @@ TEST_F(ToolCommandsTest, SetRefusesWhatTheScreenWouldNotStoreAndCreatesNothing) 
 }
 
 TEST_F(ToolCommandsTest, SetSiteChangesOneFieldAndLeavesTheRest) {
-  WriteText("DA.CFG", test::OddSiteFile());
-  EXPECT_EQ(SetSite(files, SiteField::UploadToggle, "yEs", output), kStatusOk);
+  WriteFile("DA.CFG", test::OddSiteFile());
+  EXPECT_EQ(SetSite(files, SiteField::kUploadToggle, "yEs", output), kStatusOk);
   std::string expected = test::OddSiteFile();
   expected.replace(126, 5, test::CountedBytes(3, "YES", 3));
-  EXPECT_EQ(FileText("DA.CFG"), expected);
+  EXPECT_EQ(ReadFile("DA.CFG"), expected);
 
   // A file that holds no record gets what the save writes with nothing
   // loaded, and the one value.
-  WriteText("DA.CFG", "short");
-  EXPECT_EQ(SetSite(files, SiteField::SysopLastName, "Osgun", output), kStatusOk);
-  EXPECT_EQ(FileText("DA.CFG"), test::CountedBytes(0, "", 40) + test::CountedBytes(0, "", 40) +
+  WriteFile("DA.CFG", "short");
+  EXPECT_EQ(SetSite(files, SiteField::kSysopLastName, "Osgun", output), kStatusOk);
+  EXPECT_EQ(ReadFile("DA.CFG"), test::CountedBytes(0, "", 40) + test::CountedBytes(0, "", 40) +
                                     test::CountedBytes(5, "Osgun", 40) +
                                     test::CountedBytes(0, "", 3));
   EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
@@ -319,18 +370,20 @@ TEST_F(ToolCommandsTest, ParseNodeRange) {
 }
 
 TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
-  WriteText("Node.cfg", test::OddNodeFile());
-  EXPECT_EQ(CopyNode(files, 3, {5, 6}, std::nullopt, output), kStatusOk);
+  WriteFile("Node.cfg", test::OddNodeFile());
+  EXPECT_EQ(CopyNode(files, 3, {5, 6}, {}, output), kStatusOk);
   const std::string node3 = test::OddNodeFile().substr(588, 294);
-  std::string node = *FileText("Node.cfg");
+  std::string node = *ReadFile("Node.cfg");
   ASSERT_EQ(node.size(), 294u * 6);
   EXPECT_EQ(node.substr(4 * 294, 294), node3) << "damaged fields copied exactly";
   EXPECT_EQ(node.substr(5 * 294, 294), node3);
   EXPECT_EQ(node.substr(3 * 294, 100), test::OddNodeFile().substr(882)) << "node 4 as it was";
   EXPECT_EQ(node.substr(3 * 294 + 100, 194), std::string(194, '\0'));
 
-  EXPECT_EQ(CopyNode(files, 1, {2, 3}, "c:\\bbs\\node{n}\\door{n}.sys", output), kStatusOk);
-  node = *FileText("Node.cfg");
+  EXPECT_EQ(
+      CopyNode(files, 1, {2, 3}, {{NodeField::kDropFile, "c:\\bbs\\node{n}\\door{n}.sys"}}, output),
+      kStatusOk);
+  node = *ReadFile("Node.cfg");
   const int writes_before = fs.writes;
   const std::string rest = test::OddNodeFile().substr(42, 252);
   EXPECT_EQ(node.substr(294, 294), test::Field40(22, "C:\\BBS\\NODE2\\DOOR2.SYS") + rest);
@@ -338,19 +391,19 @@ TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
 
   // A never-written node copied past the end, or listed bare in a document,
   // reads as zero bytes already: the file does not grow.
-  EXPECT_EQ(CopyNode(files, 200, {7, 9}, std::nullopt, output), kStatusOk);
+  EXPECT_EQ(CopyNode(files, 200, {7, 9}, {}, output), kStatusOk);
   EXPECT_EQ(Import(files, R"({"nodes": [{"node": 30}, {"node": 2}]})", output), kStatusOk);
-  EXPECT_EQ(FileText("Node.cfg"), node);
+  EXPECT_EQ(ReadFile("Node.cfg"), node);
   EXPECT_EQ(fs.writes, writes_before);
 }
 
 TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
-  WriteText("DA.CFG", test::OddSiteFile());
+  WriteFile("DA.CFG", test::OddSiteFile());
   RecordFiles running;  // as dacfg holds them, after start-up
   running.HoldSharedLocks();
   running.OpenRecordFile(1, "DA.CFG", 131);
   running.CloseAllFiles();
-  EXPECT_EQ(SetNode(files, 1, NodeField::DropFile, "X", output), kStatusRefused);
+  EXPECT_EQ(SetNode(files, 1, NodeField::kDropFile, "X", output), kStatusRefused);
   EXPECT_NE(output.err.find("DA.CFG is in use: dacfg is running in this directory"),
             std::string::npos)
       << output.err;
@@ -359,14 +412,14 @@ TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
   EXPECT_EQ(Import(files, ExportHere(), o), kStatusRefused) << "even with nothing to change";
   Output reading;
   EXPECT_EQ(Show(files, reading), kStatusOk) << "reading is allowed";
-  EXPECT_EQ(FileText("DA.CFG"), test::OddSiteFile());
+  EXPECT_EQ(ReadFile("DA.CFG"), test::OddSiteFile());
 }
 
 TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
-  WriteText("Node.cfg", test::OddNodeFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
   fs.short_write = 10;
   try {
-    SetNode(files, 2, NodeField::DropFile, "X", output);
+    SetNode(files, 2, NodeField::kDropFile, "X", output);
     ADD_FAILURE() << "no failure";
   } catch (const FileFailure& f) {
     EXPECT_EQ(f.file, "Node.cfg");
@@ -381,6 +434,198 @@ TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
     EXPECT_EQ(f.file, "da.cfg") << "named as it is in the directory";
     EXPECT_EQ(f.code, ErrorCode::kPathFileAccessError);
   }
+}
+
+}  // namespace
+}  // namespace dacfg::tool
+
+namespace dacfg::tool {
+namespace {
+
+// A field never set (a length of 0 and NUL bytes, as every field of a node
+// record past the end of the file reads) is null in the export, is written
+// so by an import, and shows as not set.
+TEST_F(ToolCommandsTest, NeverSetFieldsAreNull) {
+  std::string node1 = test::Field40(2, "DZ") + test::NeverWrittenField();
+  for (int i = 0; i < 5; ++i) node1 += test::NeverWrittenField();
+  WriteFile("Node.cfg", node1);
+  WriteFile("DA.CFG", test::CountedBytes(3, "BBS", 40) + std::string(89, '\0'));
+  const std::string json = ExportHere();
+  EXPECT_NE(json.find("\"drop_file\": \"DZ\",\n      \"xmodem_send\": null,"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"sysop_first_name\": null"), std::string::npos) << json;
+  EXPECT_EQ(json.find("\\u0000"), std::string::npos) << json;
+  Output shown;
+  EXPECT_EQ(Show(files, shown), kStatusOk);
+  EXPECT_NE(shown.out.find("  xmodem_send       not set\n  ymodem_send"), std::string::npos)
+      << shown.out;
+  EXPECT_EQ(shown.out.find('!'), std::string::npos) << "no flag: " << shown.out;
+
+  // null sets a field back to never set; a string or an object is as before.
+  EXPECT_EQ(Import(files,
+                   R"({"site": {"bbs_name": null}, "nodes": [{"node": 1, "drop_file": null,
+                       "xmodem_send": ""}]})",
+                   output),
+            kStatusOk)
+      << output.err;
+  std::string expected_node = test::NeverWrittenField() + test::Field40(0, "");
+  for (int i = 0; i < 5; ++i) expected_node += test::NeverWrittenField();
+  EXPECT_EQ(ReadFile("Node.cfg"), expected_node);
+  EXPECT_EQ(ReadFile("DA.CFG"), std::string(131, '\0'));
+}
+
+struct ReplaceCase {
+  const char* name;
+  std::optional<std::string> site;
+  std::optional<std::string> node;
+};
+
+// After import --replace the files export exactly as the document: nodes
+// it does not list become never written, Node.cfg ends after the last node
+// listed, DA.CFG holds the document's record (or none).
+TEST_F(ToolCommandsTest, ImportReplaceMakesTheFilesExportAsTheDocument) {
+  const std::filesystem::path from = std::filesystem::path(dir.path()) / "from";
+  const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
+  std::vector<Fixture> targets = Fixtures();
+  for (const Fixture& source : Fixtures()) {
+    std::filesystem::remove_all(from);
+    std::filesystem::create_directories(from);
+    std::string json;
+    InDirectory(from, [&] {
+      Install(source);
+      json = ExportHere();
+    });
+    for (const Fixture& target : targets) {
+      SCOPED_TRACE(std::string(source.name) + " over " + target.name);
+      std::filesystem::remove_all(to);
+      std::filesystem::create_directories(to);
+      InDirectory(to, [&] {
+        Install(target);
+        Output o;
+        EXPECT_EQ(Import(files, json, o, ImportMode::kReplace), kStatusOk) << o.err;
+        EXPECT_TRUE(test::SameBytes(ExportHere(), json));
+        // Node.cfg ends after the last node the document lists.
+        const std::size_t last = json.rfind("\"node\": ");
+        const std::size_t nodes = last == std::string::npos ? 0 : std::stoul(json.substr(last + 8));
+        if (const auto node = ReadFile("Node.cfg")) {
+          EXPECT_EQ(node->size(), nodes * 294);
+        }
+        if (json.find("\"site\": null") != std::string::npos) {
+          EXPECT_LT(ReadFile("DA.CFG").value_or("").size(), 66u) << "holds no record";
+        }
+      });
+    }
+  }
+  // A merge leaves what the document does not give; a replace needs both
+  // keys, so that a document cut short does not empty the files.
+  test::EmptyCurrentDirectory();
+  WriteFile("Node.cfg", test::OddNodeFile());
+  for (const char* partial : {R"({"site": null})", R"({"nodes": []})", "{}"}) {
+    Output o;
+    EXPECT_EQ(Import(files, partial, o, ImportMode::kReplace), kStatusRefused) << partial;
+    EXPECT_NE(o.err.find("the document must give \"site\""), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(Import(files, R"({"site": null, "nodes": []})", output), kStatusOk);
+  EXPECT_EQ(ReadFile("Node.cfg"), test::OddNodeFile());
+  EXPECT_EQ(Import(files, R"({"site": null, "nodes": [{"node": 2, "xmodem_send": "sx"}]})", output,
+                   ImportMode::kReplace),
+            kStatusOk);
+  std::string expected(294, '\0');
+  expected += test::NeverWrittenField() + test::Field40(2, "sx");
+  expected.resize(588, '\0');
+  EXPECT_EQ(ReadFile("Node.cfg"), expected) << "node 1 never written, node 2 only as given";
+}
+
+TEST(ExpandPattern, NodeNumbersAndBraces) {
+  struct Case {
+    const char* pattern;
+    std::optional<std::string> expanded;  // for node 7
+  };
+  const Case cases[] = {
+      {"C:\\BBS\\NODE{n}\\DOOR.SYS", "C:\\BBS\\NODE7\\DOOR.SYS"},
+      {"{n}{n}", "77"},
+      {"sz -p {{{n}}}", "sz -p {7}"},
+      {"{{n}}", "{n}"},
+      {"", ""},
+      {"{", std::nullopt},
+      {"a}b", std::nullopt},
+      {"{x}", std::nullopt},
+      {"{N}", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_EQ(ExpandPattern(c.pattern, 7, &problem), c.expanded) << c.pattern;
+    EXPECT_EQ(problem.empty(), c.expanded.has_value()) << problem;
+  }
+}
+
+TEST_F(ToolCommandsTest, CopyNodeSetsAnyFieldFromAPattern) {
+  WriteFile("Node.cfg", test::OddNodeFile());
+  EXPECT_EQ(CopyNode(files, 1, {2, 3},
+                     {{NodeField::kZmodemSend, "dsz port {n} sz %1"},
+                      {NodeField::kDropFile, "c:\\node{n}\\door.sys"},
+                      {NodeField::kXmodemReceive, "rx {{{n}}}"}},
+                     output),
+            kStatusOk)
+      << output.err;
+  const std::string node = *ReadFile("Node.cfg");
+  const std::string source = test::OddNodeFile().substr(0, 294);
+  for (int n = 2; n <= 3; ++n) {
+    std::string expected = source;
+    const std::string number = std::to_string(n);
+    expected.replace(0, 42, test::Field40(17, "C:\\NODE" + number + "\\DOOR.SYS"));
+    expected.replace(126, 42, test::Field40(16, "dsz port " + number + " sz %1"));
+    expected.replace(168, 42, test::Field40(6, "rx {" + number + "}"));
+    EXPECT_EQ(node.substr(static_cast<std::size_t>(n - 1) * 294, 294), expected) << n;
+  }
+
+  // Nodes would share one drop file; a brace that is no placeholder; each
+  // refused with nothing written.
+  const int writes = fs.writes;
+  struct Refusal {
+    NodeRange to;
+    std::vector<FieldPattern> patterns;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {{2, 3}, {{NodeField::kDropFile, "C:\\DOOR.SYS"}}, "nodes 2-3 would share one drop file"},
+      {{2, 3}, {{NodeField::kDropFile, "{{n}}"}}, "would share one drop file"},
+      {{2, 3}, {{NodeField::kYmodemSend, "sb {x}"}}, "ymodem_send: a brace at character 4"},
+      {{9, 10},
+       {{NodeField::kYmodemSend, std::string(39, 'y') + "{n}"}},
+       "node 10 ymodem_send: longer than the field's 40 characters"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    Output o;
+    EXPECT_EQ(CopyNode(files, 1, r.to, r.patterns, o), kStatusRefused);
+    EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(fs.writes, writes);
+  // One node may have a drop file of its own without {n}, and several may
+  // have none.
+  EXPECT_EQ(CopyNode(files, 1, {9, 9}, {{NodeField::kDropFile, "C:\\DOOR.SYS"}}, output),
+            kStatusOk);
+  EXPECT_EQ(CopyNode(files, 1, {10, 12}, {{NodeField::kDropFile, ""}}, output), kStatusOk);
+}
+
+// The bound on a document lies above the largest export: 255 nodes whose
+// every field is the longest object form.
+TEST_F(ToolCommandsTest, NoExportReachesTheDocumentBound) {
+  std::string worst;
+  for (int i = 0; i < 7; ++i) worst += test::Field40(0x8000, std::string(40, '\x01'));
+  std::string site;
+  for (int i = 0; i < 3; ++i) site += test::Field40(0x8000, std::string(40, '\x01'));
+  site += test::CountedBytes(0x8000, std::string(3, '\x01'), 3);
+  WriteFile("DA.CFG", site);
+  std::string nodes;
+  for (int n = 0; n < 255; ++n) nodes += worst;
+  WriteFile("Node.cfg", nodes);
+  const std::string json = ExportHere();
+  EXPECT_GT(json.size(), 500000u);
+  EXPECT_LT(json.size(), kMaxDocumentBytes * 3 / 4) << "well below the bound";
+  EXPECT_EQ(Import(files, json, output), kStatusOk) << output.err;
 }
 
 }  // namespace

@@ -40,15 +40,10 @@ inline void InDirectory(const std::filesystem::path& dir, const std::function<vo
   std::filesystem::current_path(previous);
 }
 
-inline std::optional<std::string> FileText(const std::filesystem::path& p) {
-  if (!std::filesystem::exists(p)) return std::nullopt;
-  const Bytes b = ReadBytes(p);
-  return std::string(b.begin(), b.end());
-}
-
-inline void WriteText(const std::filesystem::path& p, const std::string& s) {
-  WriteBytes(p, Bytes(s.begin(), s.end()));
-}
+// The old names of ReadFile and WriteFile, kept while other branches move
+// over.
+inline std::optional<std::string> FileText(const std::filesystem::path& p) { return ReadFile(p); }
+inline void WriteText(const std::filesystem::path& p, const std::string& s) { WriteFile(p, s); }
 
 // Equal bytes, or where the first difference is (without printing files of
 // many kilobytes).

@@ -1,14 +1,14 @@
 // Code page 437 as JSON text and back: every byte survives.
-#include "base/cp437_unicode.hpp"
+#include "base/cp437.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-namespace dacfg::tool {
+namespace dacfg {
 namespace {
 
-TEST(Cp437Unicode, EveryByteRoundTripsThroughJson) {
+TEST(Cp437, EveryByteRoundTripsThroughJson) {
   Text all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   std::string json = "\"";
@@ -25,7 +25,7 @@ TEST(Cp437Unicode, EveryByteRoundTripsThroughJson) {
   EXPECT_EQ(Cp437FromUtf8(decoded), all);
 }
 
-TEST(Cp437Unicode, CharactersAndTheirBytes) {
+TEST(Cp437, CharactersAndTheirBytes) {
   struct Case {
     const char* utf8;
     std::optional<Text> bytes;
@@ -51,11 +51,31 @@ TEST(Cp437Unicode, CharactersAndTheirBytes) {
   EXPECT_EQ(bad, "U+009B") << "named by number, never written raw";
 }
 
-TEST(Cp437Unicode, GlyphsShowEveryByteAsThePcDoes) {
+TEST(Cp437, GlyphsShowEveryByteAsThePcDoes) {
   std::string out;
   AppendGlyphs(out, Text("\x1b[2J\0\x7f", 6));
   EXPECT_EQ(out, "\xE2\x86\x90[2J \xE2\x8C\x82");
 }
 
+// The one reverse map serves the source's texts, the keyboard and the tool:
+// every byte's glyph leads back to that byte (byte 0's blank to 32).
+TEST(Cp437, EveryGlyphLeadsBackToItsByte) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string_view glyph = kCp437Utf8[static_cast<std::size_t>(b)];
+    EXPECT_EQ(Cp437ByteOf(glyph), b) << glyph;
+    EXPECT_EQ(FromUtf8(glyph), std::string(1, static_cast<char>(b))) << glyph;
+    const Text one(1, static_cast<char>(b));
+    if (b >= 32 && b != 127) {
+      EXPECT_EQ(Cp437FromUtf8(glyph), one) << glyph;
+    }
+  }
+  EXPECT_EQ(Cp437ByteOf(" "), 32);
+  EXPECT_EQ(Cp437ByteOf("ab"), std::nullopt) << "one character only";
+  EXPECT_EQ(Cp437ByteOf(""), std::nullopt);
+  EXPECT_EQ(FromUtf8("a\xE2\x82\xAC\x80"
+                     "b"),
+            "a??b");
+}
+
 }  // namespace
-}  // namespace dacfg::tool
+}  // namespace dacfg

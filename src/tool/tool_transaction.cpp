@@ -1,0 +1,165 @@
+#include "tool/tool_transaction.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/fatal_error.hpp"
+#include "records/config_check.hpp"
+
+namespace dacfg::tool {
+
+namespace {
+
+// Runs f on the file `name`, turning the program's fatal error into a
+// FileFailure that names the file.
+template <typename F>
+auto OnFile(const std::string& name, F&& f) {
+  try {
+    return f();
+  } catch (const FatalErrorException& e) {
+    throw FileFailure{name, e.code};
+  }
+}
+
+std::int64_t LengthOf(RecordFiles& files, int file_number) {
+  try {
+    return files.FileLength(file_number);
+  } catch (const FatalErrorException& e) {
+    if (e.code != ErrorCode::kOverflow) throw;
+    return kBeyondLong;
+  }
+}
+
+// Reads the files that are open as kSiteFile and kNodeFile.
+void ReadOpenFiles(RecordFiles& files, Snapshot& s) {
+  if (files.IsOpen(kSiteFile)) {
+    OnFile(s.site_name, [&] {
+      s.site_length = LengthOf(files, kSiteFile);
+      if (s.SiteHoldsRecord()) files.ReadRecord(kSiteFile, 1, s.site.bytes);
+    });
+  }
+  if (files.IsOpen(kNodeFile)) {
+    OnFile(s.node_name, [&] {
+      s.node_length = LengthOf(files, kNodeFile);
+      s.nodes.resize(static_cast<std::size_t>(NodeRecordsPresent(s.node_length)));
+      for (std::size_t i = 0; i < s.nodes.size(); ++i) {
+        ReadNodeConfig(files, static_cast<std::int16_t>(i + 1), s.nodes[i], kNodeFile);
+      }
+    });
+  }
+}
+
+// Opens the files that exist, creating nothing. Each is named as it is in
+// the directory, so that a failure to open it names the file that failed.
+void OpenExisting(RecordFiles& files, Snapshot& s) {
+  const auto open = [&](int number, const char* name, int length, std::string& actual) {
+    actual = OnFile(name, [&] { return files.FindFile(name); });
+    if (actual.empty()) actual = name;
+    return OnFile(actual, [&] { return files.OpenExistingRecordFile(number, name, length); });
+  };
+  s.site_exists = open(kSiteFile, kSiteFileName, kSiteRecordLength, s.site_name);
+  s.node_exists = open(kNodeFile, kNodeFileName, kNodeRecordLength, s.node_name);
+}
+
+}  // namespace
+
+NodeConfig Snapshot::Node(int node) const {
+  if (node <= static_cast<int>(nodes.size())) return nodes[static_cast<std::size_t>(node - 1)];
+  return NodeConfig{};
+}
+
+Snapshot ReadFiles(RecordFiles& files) {
+  Snapshot s;
+  OpenExisting(files, s);
+  ReadOpenFiles(files, s);
+  OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
+  OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
+  return s;
+}
+
+SiteRecord SiteBase(const Snapshot& s) {
+  return s.SiteHoldsRecord() ? s.site : EncodeSiteRecord(SiteConfig{});
+}
+
+bool AllZero(const NodeConfig& record) {
+  return std::all_of(record.bytes.begin(), record.bytes.end(),
+                     [](std::uint8_t b) { return b == 0; });
+}
+
+void Refuse(Output& output, const std::string& message) {
+  output.err += "dacfg-tool: " + message + "\n";
+}
+
+int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&)>& plan,
+                 Output& output) {
+  Snapshot s;
+  OpenExisting(files, s);
+  const auto locked = [&](int number, const std::string& name) {
+    if (!files.IsOpen(number)) return true;
+    if (OnFile(name, [&] { return files.LockExclusive(number); })) return true;
+    Refuse(output, name +
+                       " is in use: dacfg is running in this directory (or another program "
+                       "holds a lock on the file); nothing written");
+    return false;
+  };
+  if (!locked(kSiteFile, s.site_name) || !locked(kNodeFile, s.node_name)) {
+    files.CloseAllFiles();
+    return kStatusRefused;
+  }
+  ReadOpenFiles(files, s);
+  const Changes changes = plan(s);
+
+  const bool write_site =
+      changes.site && (!s.SiteHoldsRecord() || changes.site->bytes != s.site.bytes);
+  std::vector<std::pair<std::int16_t, const NodeConfig*>> node_writes;
+  // A node past the end of the file reads as zero bytes: one that stays all
+  // zero is not written, so the file does not grow for nothing.
+  for (const auto& [node, record] : changes.nodes) {
+    const bool present = node <= static_cast<int>(s.nodes.size());
+    if (present ? s.Node(node).bytes != record.bytes : !AllZero(record)) {
+      node_writes.emplace_back(node, &record);
+    }
+  }
+  // A replace makes Node.cfg end after its last node, a partial last record
+  // made whole.
+  if (changes.last_node && *changes.last_node > 0 &&
+      s.node_length != std::int64_t{*changes.last_node} * kNodeRecordLength &&
+      std::none_of(node_writes.begin(), node_writes.end(),
+                   [&](const auto& w) { return w.first == *changes.last_node; })) {
+    if (const auto last = changes.nodes.find(*changes.last_node); last != changes.nodes.end()) {
+      node_writes.emplace_back(last->first, &last->second);
+    }
+  }
+  // A file that did not exist is created only when it gets a record.
+  const auto create = [&](int number, const char* name, int length, std::string& actual) {
+    if (files.IsOpen(number)) return true;
+    OnFile(name, [&] { files.OpenRecordFile(number, name, length); });
+    actual = name;
+    return locked(number, actual);
+  };
+  if ((write_site && !create(kSiteFile, kSiteFileName, kSiteRecordLength, s.site_name)) ||
+      (!node_writes.empty() && !create(kNodeFile, kNodeFileName, kNodeRecordLength, s.node_name))) {
+    files.CloseAllFiles();
+    return kStatusRefused;
+  }
+  if (write_site)
+    OnFile(s.site_name, [&] { files.WriteRecord(kSiteFile, 1, changes.site->bytes); });
+  OnFile(s.node_name, [&] {
+    for (const auto& [node, record] : node_writes) {
+      WriteNodeConfig(files, node, *record, kNodeFile);
+    }
+  });
+  // Cut last, so that a run cut short leaves each record old or new.
+  if (changes.no_site_record && s.site_exists && s.site_length > 0) {
+    OnFile(s.site_name, [&] { files.CutFile(kSiteFile, 0); });
+  }
+  if (changes.last_node && files.IsOpen(kNodeFile)) {
+    const std::int64_t end = std::int64_t{*changes.last_node} * kNodeRecordLength;
+    if (s.node_length > end) OnFile(s.node_name, [&] { files.CutFile(kNodeFile, end); });
+  }
+  OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
+  OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
+  return kStatusOk;
+}
+
+}  // namespace dacfg::tool
