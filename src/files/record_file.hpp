@@ -84,7 +84,7 @@ class RecordFiles {
   OpenFile& Entry(int file_number);
   bool Open(int file_number, const std::string& name, int record_length, bool create);
   void HoldLock(int fd, const std::string& name);
-  std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size) const;
+  static std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size);
   // first: the result of the open for reading and writing.
   int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
   std::string ExistingName(const std::string& name);

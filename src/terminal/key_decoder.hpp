@@ -69,7 +69,7 @@ class KeyDecoder {
   };
   std::string_view Pending() const { return std::string_view(buffer_).substr(start_); }
   Parsed ParseEscape(std::string_view in) const;
-  Parsed ParseUtf8(std::string_view in) const;
+  static Parsed ParseUtf8(std::string_view in);
 
   bool utf8_;
   Duration escape_delay_;

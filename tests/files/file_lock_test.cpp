@@ -24,9 +24,9 @@ class OtherProgram {
   ~OtherProgram() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool Flock(int operation) { return ::flock(fd_, operation | LOCK_NB) == 0; }
+  bool Flock(int operation) const { return ::flock(fd_, operation | LOCK_NB) == 0; }
   // A POSIX read lock over the whole file, as a door might take.
-  bool ReadLock() {
+  bool ReadLock() const {
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
