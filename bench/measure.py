@@ -20,6 +20,7 @@ import pty
 import select
 import shutil
 import signal
+import socket
 import statistics
 import struct
 import subprocess
@@ -69,8 +70,9 @@ DEC_GRAPHICS = {
 
 
 class Screen:
-    def __init__(self, rows=ROWS, cols=COLS):
+    def __init__(self, rows=ROWS, cols=COLS, cp437=False):
         self.rows, self.cols = rows, cols
+        self.cp437 = cp437  # bytes above 127 are code page 437 glyphs, not UTF-8
         self.pen = (None, None, 0)  # foreground, background, flags
         self.cells = [[(" ", self.pen)] * cols for _ in range(rows)]
         self.r = self.c = 0
@@ -85,6 +87,8 @@ class Screen:
         self.last_char = " "
         self.written = set()  # cells written since reset_written()
         self.highlight_written = False
+        # A BBS terminal (the door): bold makes a foreground bright.
+        self.bbs = False
 
     def text(self, row):
         return "".join(ch for ch, _ in self.cells[row])
@@ -105,6 +109,8 @@ class Screen:
             if st == "ground":
                 if b == 0x1B:
                     self.state = "esc"
+                elif b >= 0x80 and self.cp437:
+                    self.put(bytes([b]).decode("cp437"))
                 elif b >= 0x80:
                     self.utf.append(b)
                     try:
@@ -225,7 +231,10 @@ class Screen:
             self.line_feed()
         self.cells[self.r][self.c] = (ch, self.pen)
         self.written.add((self.r, self.c))
-        if self.pen[0] == HIGHLIGHT_FG:
+        fg = self.pen[0]
+        if self.bbs and fg is not None and fg < 8 and self.pen[2] & (1 << 1):
+            fg += 8
+        if fg == HIGHLIGHT_FG:
             self.highlight_written = True
         self.last_char = ch
         if self.c == self.cols - 1:
@@ -394,7 +403,7 @@ class Screen:
 # Programs in pseudo-terminals.
 
 class Session:
-    def __init__(self, name, argv, env, cwd):
+    def __init__(self, name, argv, env, cwd, cp437=False):
         self.name = name
         self.t_fork = time.monotonic()
         pid, fd = pty.fork()
@@ -409,7 +418,7 @@ class Session:
         os.set_blocking(fd, False)
         self.chunks = []  # (time, bytes) of every read
         self.lit = []  # per chunk: did it write a cell in the highlight colour
-        self.screen = Screen()
+        self.screen = Screen(cp437=cp437)
         self.parsed = 0  # chunks fed to the screen model
         self.eof = False
         self.watch = None
@@ -500,6 +509,50 @@ class Session:
             os.close(self.fd)
         except OSError:
             pass
+
+
+class DoorSession(Session):
+    """dacfg --door as a BBS runs it: its standard input and output one end
+    of a socketpair, the caller's screen (80 x 25, answering the size
+    question) on the other."""
+
+    def __init__(self, name, argv, env, cwd):
+        self.name = name
+        caller, door = socket.socketpair()
+        self.t_fork = time.monotonic()
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.setsid()
+                os.dup2(door.fileno(), 0)
+                os.dup2(door.fileno(), 1)
+                devnull = os.open(os.devnull, os.O_WRONLY)
+                os.dup2(devnull, 2)
+                os.chdir(cwd)
+                os.execvpe(argv[0], argv + ["--door"], env)
+            finally:
+                os._exit(127)
+        door.close()
+        self.sock = caller
+        self.pid, self.fd = pid, caller.fileno()
+        os.set_blocking(self.fd, False)
+        self.chunks, self.lit = [], []
+        self.screen = Screen()
+        self.screen.cp437 = self.screen.bbs = True
+        self.parsed = 0
+        self.eof = False
+        self.watch = self.watch_hit = self.hit_screen = None
+        self.status = self.rusage = None
+
+    def read(self):
+        got = Session.read(self)
+        if got and b"\x1b[6n" in self.chunks[-1][1]:
+            os.write(self.fd, f"\x1b[{ROWS};{COLS}R".encode())
+        return got
+
+    def stop(self):
+        Session.stop(self)
+        self.sock.detach()  # Session.stop closed its descriptor
 
 
 def pump(sessions, timeout):
@@ -614,26 +667,34 @@ class Bench:
         self.dirs = 0
         self.peer = shutil.which("dialog")
 
-    def start(self, name, argv):
+    def start(self, name, argv, cp437=False):
         self.dirs += 1
         cwd = os.path.join(self.tmp, f"{name}-{self.dirs}")
         os.mkdir(cwd)
         env = dict(self.env)
         if argv[0] == "dialog":
             env["HOME"] = cwd  # no ~/.dialogrc
-        return Session(name, argv, env, cwd)
+        return Session(name, argv, env, cwd, cp437)
 
-    def ours(self, name):
-        return self.start(name, [self.args.binary])
+    def ours(self, name, charset=None):
+        """Our program; charset: its --charset (none: chosen from TERM and LANG, utf-8 here).
+        A name starting with door- runs it as a door (cp437 unless charset says)."""
+        argv = [self.args.binary] + ([f"--charset={charset}"] if charset else [])
+        if name.startswith("door-"):
+            self.dirs += 1
+            cwd = os.path.join(self.tmp, f"{name}-{self.dirs}")
+            os.mkdir(cwd)
+            return DoorSession(name, argv, dict(self.env), cwd)
+        return self.start(name, argv, cp437=charset == "cp437")
 
     def main_screen_up(self, s):
         s.set_watch(row_has(21, MAIN_HINT))
         return pump_until(s, lambda: s.watch_hit is not None, 5)
 
     # ---- start-up, first frame, keys on the main menu
-    def run_start(self):
+    def run_start(self, charset=None):
         """Start-up only: start to the first complete main screen."""
-        s = self.ours("start")
+        s = self.ours("start", charset)
         r = self.first_frame(s)
         s.stop()
         return r
@@ -765,8 +826,15 @@ class Bench:
         for run in range(self.args.runs):
             plans.append(("main", "", row_has(21, MAIN_HINT)))
             plans.append(("docs", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
+            # The same two prompts with every glyph one code page 437 byte.
+            plans.append(("main-cp437", "", row_has(21, MAIN_HINT)))
+            plans.append(("docs-cp437", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
             plans.append(("site", "\r", screen_has(SITE_MARK)))
             plans.append(("node", "\x1b[C\r", screen_has(NODE_MARK)))
+            plans.append(("door-main", "", row_has(21, MAIN_HINT)))
+            plans.append(("door-docs", "\x1b[C\x1b[C\r", screen_has(DOCS_MARK)))
+            plans.append(("door-site", "\r", screen_has(SITE_MARK)))
+            plans.append(("door-node", "\x1b[C\r", screen_has(NODE_MARK)))
             if self.peer:
                 plans.append(("peer", None, screen_has(PEER_MARK)))
             if self.args.microbench:
@@ -777,6 +845,8 @@ class Bench:
                 s = self.start(name, PEER_ARGV)
             elif name == "floor":
                 s = self.start(name, [self.args.microbench, "--idle-floor"])
+            elif name.endswith("-cp437"):
+                s = self.ours(name, "cp437")
             else:
                 s = self.ours(name)
             s.plan_keys, s.plan_mark, s.phase = keys, mark, "start"
@@ -958,9 +1028,10 @@ def main():
         t0 = time.monotonic()
         # Ours and the peer's runs take turns, so that a drift in the
         # machine's speed touches both alike.
-        mains, sites, nodes, peers = [], [], [], []
+        mains, sites, nodes, peers, frames437 = [], [], [], [], []
         for _ in range(args.runs):
             mains.append(bench.run_main())
+            frames437.append(bench.run_start("cp437"))
             if bench.peer:
                 peers.append(bench.run_peer())
             sites.append(bench.run_screen("site", "\r", SITE_MARK))
@@ -971,6 +1042,7 @@ def main():
             if bench.peer:
                 peer_starts.append(bench.run_peer(keys=False))
         mains = [r for r in mains if r]
+        frames437 = [r for r in frames437 if r]
         peers = [r for r in peers if r]
         starts = [r for r in starts if r] + mains
         peer_starts = [r for r in peer_starts if r] + peers
@@ -1002,9 +1074,13 @@ def main():
         idle_med = {}
         labels = {"main": "main menu, notice animating", "docs": "documentation, prompt animating",
                   "site": "Site Info key loop", "node": "Node Setup key loop",
+                  "door-main": "door: main menu, notice animating",
+                  "door-docs": "door: documentation, prompt animating",
+                  "door-site": "door: Site Info key loop", "door-node": "door: Node Setup key loop",
                   "peer": "peer (dialog menu)",
                   "floor": "floor: the animation's syscalls only"}
-        for name in ("main", "docs", "site", "node", "peer", "floor"):
+        for name in ("main", "docs", "site", "node", "door-main", "door-docs", "door-site",
+                     "door-node", "peer", "floor"):
             rs = [r for r in idle.get(name, []) if r]
             if not rs:
                 p(f"  {labels[name]:38} not available")
@@ -1026,7 +1102,13 @@ def main():
             p(f"    ratio first frame / lower bound: {median(ff) / lb:.3f}   (target <= 1.1)")
         else:
             p("    lower bound: not available (no microbenchmark)")
-        for name, label in (("main", "main menu notice"), ("docs", "documentation prompt")):
+        if frames437:
+            p(f"  first frame, --charset=cp437 (one byte a glyph): "
+              f"{fmt([r['first_frame_bytes'] for r in frames437], ' B', 0)}")
+        for name, label in (("main", "main menu notice"), ("docs", "documentation prompt"),
+                            ("main-cp437", "main menu notice, cp437"),
+                            ("docs-cp437", "documentation prompt, cp437"),
+                            ("door-main", "door, main menu notice (cp437, ANSI-BBS)")):
             rs = [r for r in idle.get(name, []) if r and r["steps"]]
             if not rs:
                 p(f"  per animation step, {label}: not available")

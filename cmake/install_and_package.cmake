@@ -6,6 +6,7 @@
 #   share/doc/dacfg/        README.md, copyright, changelog.gz (packaging/)
 #   share/lintian/overrides/dacfg   (packaging/lintian-overrides)
 #   share/bash-completion/completions/  dacfg and dacfg-tool (completion/)
+#   share/dacfg/            dacfg.schema.json (src/tool/)
 #
 # `cmake --install BUILD` strips by default (DACFG_INSTALL_STRIP); configure
 # with -DDACFG_INSTALL_STRIP=OFF to install the binaries with their symbols.
@@ -61,6 +62,9 @@ endforeach()
 add_custom_target(dacfg_manuals ALL DEPENDS ${DACFG_MANUAL_FILES})
 install(FILES ${DACFG_MANUAL_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The JSON Schema of dacfg-tool's export and import document, for editors
+# and CI jobs (the tool prints the same with `dacfg-tool schema`).
+install(FILES ${DACFG_SCHEMA_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/dacfg)
 # Found by bash-completion when a command is first completed.
 install(FILES ${PROJECT_SOURCE_DIR}/completion/dacfg ${PROJECT_SOURCE_DIR}/completion/dacfg-tool
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -30,7 +30,8 @@ for p in "${programs[@]}"; do
 done
 expected+=(usr/share/doc/dacfg/README.md usr/share/doc/dacfg/copyright
   usr/share/doc/dacfg/changelog.gz usr/share/lintian/overrides/dacfg
-  usr/share/bash-completion/completions/dacfg usr/share/bash-completion/completions/dacfg-tool)
+  usr/share/bash-completion/completions/dacfg usr/share/bash-completion/completions/dacfg-tool
+  usr/share/dacfg/dacfg.schema.json)
 expected_list="$(printf '%s\n' "${expected[@]}" | sort)"
 
 # Checks the files of an installed tree under $1 (which holds usr/).
@@ -62,6 +63,10 @@ check_tree() {
     fail "$what: changelog.gz does not hold packaging/changelog"
   cmp -s "$root/usr/share/lintian/overrides/dacfg" "$repo/packaging/lintian-overrides" ||
     fail "$what: the lintian overrides differ from packaging/lintian-overrides"
+  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$repo/src/tool/dacfg.schema.json" ||
+    fail "$what: the installed schema differs from src/tool/dacfg.schema.json"
+  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" <("$root/usr/bin/dacfg-tool" schema) ||
+    fail "$what: the installed schema is not what dacfg-tool schema prints"
   for p in "${programs[@]}"; do
     cmp -s "$root/usr/share/bash-completion/completions/$p" "$repo/completion/$p" ||
       fail "$what: the bash completion of $p differs from completion/$p"

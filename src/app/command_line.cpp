@@ -16,13 +16,15 @@ namespace dacfg {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: dacfg [--charset=utf-8|cp437|ascii]\n"
+    "Usage: dacfg [--door] [--charset=utf-8|cp437|ascii]\n"
     "       dacfg --help | --version\n"
     "\n"
     "Full-screen set-up of the Dial-Atlas BBS door. Run it in the directory that\n"
     "holds the door's configuration: it edits the site record in DA.CFG and the\n"
     "node records in Node.cfg there.\n"
     "\n"
+    "  --door          run as a BBS door: ANSI-BBS on standard input and output,\n"
+    "                  which need not be a terminal; cp437 unless --charset says\n"
     "  --charset=NAME  the screen's character set: utf-8, cp437 (a BBS terminal)\n"
     "                  or ascii; chosen from TERM and the locale when not given\n"
     "  --help          show this help and exit\n"
@@ -55,11 +57,12 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
   *options = RunOptions{};
   if (argc <= 1) return std::nullopt;
 
-  enum : int { kHelp = 1, kVersion, kCharset };
+  enum : int { kHelp = 1, kVersion, kCharset, kDoor };
   static const option kOptions[] = {
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {"charset", required_argument, nullptr, kCharset},
+      {"door", no_argument, nullptr, kDoor},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;  // the messages below name the argument themselves
@@ -96,6 +99,9 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
         options->charset = charset;
         break;
       }
+      case kDoor:
+        options->door = true;
+        break;
       default:
         // An unknown or ambiguous option, or --charset without its name.
         return UsageError("unknown argument '" + Printable(argv[before]) + "'");

@@ -1,5 +1,6 @@
 // The command line of dacfg. --help and --version answer on standard output
-// before the terminal is opened; --charset chooses the character set of the
+// before the terminal is opened; --door runs the screens as a BBS door on
+// standard input and output; --charset chooses the character set of the
 // screen; any other argument is a usage error. None of them touches a file.
 #pragma once
 
@@ -13,6 +14,8 @@ namespace dacfg {
 struct RunOptions {
   // --charset=utf-8|cp437|ascii; nothing: chosen from TERM and the locale.
   std::optional<Charset> charset;
+  // --door: a BBS door on standard input and output.
+  bool door = false;
 };
 
 // Handles the arguments. Returns the exit status when the program should

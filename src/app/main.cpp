@@ -4,6 +4,7 @@
 
 #include "app/command_line.hpp"
 #include "app/fatal_report.hpp"
+#include "app/lock_notice.hpp"
 #include "app/state_loop.hpp"
 #include "records/node_config.hpp"
 #include "terminal/terminal.hpp"
@@ -16,18 +17,27 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
 
   std::string error;
-  std::unique_ptr<Terminal> terminal = Terminal::Open(options.charset, &error);
+  std::unique_ptr<Terminal> terminal;
+  try {
+    terminal = Terminal::Open(options.charset, &error, {.door = options.door});
+  } catch (const TerminationRequested& t) {
+    return t.status;  // a signal, or a door's caller gone, before the first screen
+  }
   if (!terminal) {
     std::fprintf(stderr, "dacfg: %s\n", error.c_str());
     return 1;
   }
   RecordFiles files;
-  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
-  // opening at start-up, "Node.cfg" from now if it exists, else from its
-  // creation on the Node Setup screen.
-  files.HoldSharedLocks();
-  files.HoldExistingFile(kNodeFileName);
   Console console(*terminal, *terminal, *terminal);
+  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
+  // opening at start-up, "Node.cfg" from the start if it exists, else from
+  // its creation on the Node Setup screen. While another program holds a
+  // lock, the notice says so and the program waits.
+  LockNotice notice(console);
+  files.SetLockWait(notice);
+  files.HoldSharedLocks();
+  // The first change of each file in a run keeps its old bytes in NAME.bak.
+  files.KeepBackups();
   Program program{console, files, {}};
   const auto restore = [&] {
     const ConsoleState& s = console.state();
@@ -36,6 +46,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     try {
+      files.HoldExistingFile(kNodeFileName);
       RunProgram(program);
     } catch (const FatalErrorException& e) {
       status = ReportFatalError(console, files, e);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <fstream>
 
 namespace dacfg {
 
@@ -68,6 +70,7 @@ int PosixFileSystem::Status(int fd, FileStatus& status) {
   if (::fstat(fd, &st) != 0) return -errno;
   status.size = static_cast<std::int64_t>(st.st_size);
   status.regular = S_ISREG(st.st_mode);
+  status.mode = static_cast<unsigned>(st.st_mode) & 07777U;
   return 0;
 }
 
@@ -84,6 +87,20 @@ int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t size) {
   }
 }
 
+int PosixFileSystem::ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) {
+#ifdef __linux__
+  for (;;) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(size)) == 0) {
+      return 0;
+    }
+    if (errno != EINTR) return -errno;
+  }
+#else
+  return Reserve(fd, offset, size);
+#endif
+}
+
 int PosixFileSystem::Truncate(int fd, std::int64_t size) {
   for (;;) {
     if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return 0;
@@ -96,6 +113,43 @@ int PosixFileSystem::Sync(int fd) {
     if (::fsync(fd) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
+}
+
+int PosixFileSystem::SyncData(int fd) {
+  for (;;) {
+    if (::fdatasync(fd) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int PosixFileSystem::SyncDirectoryOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  int result = 0;
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) {
+      result = -errno;
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+std::int64_t PosixFileSystem::Seek(int fd, std::int64_t offset, int whence) {
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+  return at >= 0 ? static_cast<std::int64_t>(at) : -errno;
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+}
+
+int PosixFileSystem::Remove(const std::string& name) {
+  return ::unlink(name.c_str()) == 0 ? 0 : -errno;
 }
 
 int PosixFileSystem::Close(int fd) {
@@ -130,13 +184,69 @@ int PosixFileSystem::Lock(int fd, LockKind kind) {
   }
 }
 
-int PosixFileSystem::LockWaiting(int fd, LockKind kind, int limit_ms) {
-  constexpr int kStepMs = 10;
-  for (int waited = 0;; waited += kStepMs) {
-    const int result = Lock(fd, kind);
-    if (result != -EWOULDBLOCK || waited >= limit_ms) return result;
-    const timespec step{0, kStepMs * 1000000L};
-    ::nanosleep(&step, nullptr);
+int PosixFileSystem::Unlock(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_UN) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+namespace {
+
+int RangeLockCall(int fd, int command, short type, struct flock& lock) {
+  lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  for (;;) {
+    if (::fcntl(fd, command, &lock) == 0) return 0;
+    if (errno == EACCES || errno == EAGAIN) return -EWOULDBLOCK;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+short RangeLockType(LockKind kind) { return kind == LockKind::kShared ? F_RDLCK : F_WRLCK; }
+
+}  // namespace
+
+int PosixFileSystem::LockRange(int fd, LockKind kind) {
+  struct flock lock {};
+  return RangeLockCall(fd, F_OFD_SETLK, RangeLockType(kind), lock);
+}
+
+int PosixFileSystem::UnlockRange(int fd) {
+  struct flock lock {};
+  return RangeLockCall(fd, F_OFD_SETLK, F_UNLCK, lock);
+}
+
+int PosixFileSystem::RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) {
+  struct flock lock {};
+  const int result = RangeLockCall(fd, F_OFD_GETLK, RangeLockType(kind), lock);
+  if (result < 0) return result;
+  holder.held = lock.l_type != F_UNLCK;
+  holder.kind = lock.l_type == F_WRLCK ? LockKind::kExclusive : LockKind::kShared;
+  holder.pid = lock.l_pid > 0 ? static_cast<int>(lock.l_pid) : 0;
+  return 0;
+}
+
+std::string PosixFileSystem::ProcessName(int pid) {
+  if (pid <= 0) return {};
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+std::int64_t PosixFileSystem::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void PosixFileSystem::SleepMs(int ms) {
+  timespec left{ms / 1000, (ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
 

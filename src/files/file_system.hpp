@@ -12,13 +12,24 @@
 
 namespace dacfg {
 
-// An advisory whole-file lock (flock(2)): many shared holders, or one
-// exclusive one. It belongs to the open file, not to a name or a process.
+// An advisory whole-file lock: many shared holders, or one exclusive one.
+// The program takes each lock two ways, as a flock(2) lock and as a POSIX
+// open-file-description lock (fcntl F_OFD_SETLK) over the whole file, so that
+// another program sees it whichever way it locks. Both belong to the open
+// file, not to a name or a process.
 enum class LockKind { kShared, kExclusive };
 
 struct FileStatus {
   std::int64_t size = 0;
   bool regular = false;
+  unsigned mode = 0;  // the permission bits
+};
+
+// A POSIX lock that is in the way (F_OFD_GETLK).
+struct RangeLockHolder {
+  bool held = false;
+  LockKind kind = LockKind::kShared;
+  int pid = 0;  // the holding process for a fcntl or lockf lock; 0 when unknown
 };
 
 // Every call returns a non-negative result on success and minus the errno
@@ -41,10 +52,25 @@ class FileSystem {
   // zero bytes when the range ends beyond it. -EOPNOTSUPP where the file
   // system cannot do it.
   virtual int Reserve(int fd, std::int64_t offset, std::int64_t size) = 0;
+  // The same without changing the file's length (FALLOC_FL_KEEP_SIZE): the
+  // disk space is there for a later write past the end. Where the system
+  // cannot keep the size, as Reserve.
+  virtual int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) = 0;
   // ftruncate(2).
   virtual int Truncate(int fd, std::int64_t size) = 0;
   // fsync(2).
   virtual int Sync(int fd) = 0;
+  // fdatasync(2).
+  virtual int SyncData(int fd) = 0;
+  // fsync(2) of the directory that holds `name` (its directory part, or the
+  // current directory).
+  virtual int SyncDirectoryOf(const std::string& name) = 0;
+  // lseek(2); gives the new offset. For SEEK_DATA and SEEK_HOLE.
+  virtual std::int64_t Seek(int fd, std::int64_t offset, int whence) = 0;
+  // rename(2), replacing `to`.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // unlink(2).
+  virtual int Remove(const std::string& name) = 0;
   // close(2); the fd is released even when an error is reported.
   virtual int Close(int fd) = 0;
   // The names in the current directory ("." and ".." left out); empty when
@@ -55,9 +81,20 @@ class FileSystem {
   // flock(2) without waiting; -EWOULDBLOCK when another open file holds a
   // lock that conflicts.
   virtual int Lock(int fd, LockKind kind) = 0;
-  // Waits (sleeping, not spinning) up to about `limit_ms` for a lock that
-  // conflicts to go away.
-  virtual int LockWaiting(int fd, LockKind kind, int limit_ms) = 0;
+  // flock(2) LOCK_UN.
+  virtual int Unlock(int fd) = 0;
+  // fcntl(F_OFD_SETLK) over the whole file, without waiting; -EWOULDBLOCK
+  // when another open file holds a lock that conflicts.
+  virtual int LockRange(int fd, LockKind kind) = 0;
+  // fcntl(F_OFD_SETLK, F_UNLCK) over the whole file.
+  virtual int UnlockRange(int fd) = 0;
+  // fcntl(F_OFD_GETLK) over the whole file: the lock that would stop `kind`.
+  virtual int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) = 0;
+  // The short name of process pid (/proc/PID/comm); empty when unknown.
+  virtual std::string ProcessName(int pid) = 0;
+  // A monotonic clock in milliseconds, and a sleep (not a spin).
+  virtual std::int64_t NowMs() = 0;
+  virtual void SleepMs(int ms) = 0;
 };
 
 // The real calls of a POSIX system.
@@ -69,13 +106,25 @@ class PosixFileSystem : public FileSystem {
                        std::int64_t offset) override;
   int Status(int fd, FileStatus& status) override;
   int Reserve(int fd, std::int64_t offset, std::int64_t size) override;
+  int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) override;
   int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
+  int SyncData(int fd) override;
+  int SyncDirectoryOf(const std::string& name) override;
+  std::int64_t Seek(int fd, std::int64_t offset, int whence) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& name) override;
   int Close(int fd) override;
   std::vector<std::string> ListCurrentDirectory() override;
   int Duplicate(int fd) override;
   int Lock(int fd, LockKind kind) override;
-  int LockWaiting(int fd, LockKind kind, int limit_ms) override;
+  int Unlock(int fd) override;
+  int LockRange(int fd, LockKind kind) override;
+  int UnlockRange(int fd) override;
+  int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) override;
+  std::string ProcessName(int pid) override;
+  std::int64_t NowMs() override;
+  void SleepMs(int ms) override;
 };
 
 // What the program was doing when the operating system reported an error.

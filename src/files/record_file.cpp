@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "files/backup_file.hpp"
 #include "files/counted_field.hpp"
 #include "files/file_system.hpp"
 
@@ -45,8 +46,16 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-RecordFiles::RecordFiles() : owned_fs_(std::make_unique<PosixFileSystem>()), fs_(*owned_fs_) {}
-RecordFiles::RecordFiles(FileSystem& fs) : fs_(fs) {}
+constexpr int kWriterPatienceMs = 10000;
+constexpr int kReaderPatienceMs = 1000;
+
+RecordFiles::RecordFiles()
+    : owned_fs_(std::make_unique<PosixFileSystem>()),
+      fs_(*owned_fs_),
+      timed_wait_(fs_, kWriterPatienceMs, kReaderPatienceMs),
+      wait_(&timed_wait_) {}
+RecordFiles::RecordFiles(FileSystem& fs)
+    : fs_(fs), timed_wait_(fs_, kWriterPatienceMs, kReaderPatienceMs), wait_(&timed_wait_) {}
 
 RecordFiles::~RecordFiles() {
   FileOperation ignored{};
@@ -127,9 +136,19 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
     } else if (!create) {
       return false;
     } else {
-      fd = fs_.Open(name, O_RDWR | O_CREAT, 0666);
-      created = fd >= 0;
-      if (fd < 0) FatalError(FileErrorCode(FileOperation::kCreate, -fd));
+      fd = fs_.Open(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (fd == -EEXIST) {
+        // Another program created it meanwhile: it is opened as it is.
+        fd = OpenWithFallBack(name, fs_.Open(name, O_RDWR, 0), refusal, writable);
+      } else {
+        created = fd >= 0;
+        if (fd < 0) FatalError(FileErrorCode(FileOperation::kCreate, -fd));
+        // The new name reaches the disk with its directory.
+        if (const int synced = fs_.SyncDirectoryOf(name); synced < 0 && synced != -EACCES) {
+          fs_.Close(fd);
+          FatalError(FileErrorCode(FileOperation::kSync, -synced));
+        }
+      }
     }
   } else if (fd < 0) {
     fd = OpenWithFallBack(name, fd, refusal, writable);
@@ -145,9 +164,24 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
     FatalError(stat_result < 0 ? FileErrorCode(FileOperation::kOpen, -stat_result)
                                : ErrorCode::kPathFileAccessError);
   }
-  table_[file_number] = OpenFile{fd, record_length, 0, refusal, writable, created};
-  if (hold_locks_) HoldLock(fd, actual);
+  // A file this object created has no earlier bytes to keep.
+  if (created) backed_up_.insert(actual);
+  table_[file_number] = OpenFile{fd, record_length, 0, refusal, writable, created, actual};
+  if (hold_locks_) {
+    try {
+      HoldLock(fd, actual);
+    } catch (...) {
+      CloseFile(file_number);
+      throw;
+    }
+  }
   return true;
+}
+
+void RecordFiles::SetLockWait(LockWait& wait) { wait_ = &wait; }
+
+void RecordFiles::SetLockPatience(int exclusive_ms, int shared_ms) {
+  timed_wait_.SetPatience(exclusive_ms, shared_ms);
 }
 
 void RecordFiles::HoldSharedLocks() { hold_locks_ = true; }
@@ -158,7 +192,12 @@ void RecordFiles::HoldExistingFile(const std::string& name) {
   if (actual.empty()) return;
   const int fd = fs_.Open(actual, O_RDONLY, 0);
   if (fd < 0) return;
-  HoldLock(fd, actual);
+  try {
+    HoldLock(fd, actual);
+  } catch (...) {
+    fs_.Close(fd);
+    throw;
+  }
   fs_.Close(fd);
 }
 
@@ -166,22 +205,81 @@ void RecordFiles::HoldExistingFile(const std::string& name) {
 // file's own descriptor does not end it.
 void RecordFiles::HoldLock(int fd, const std::string& name) {
   if (held_locks_.contains(name)) return;
-  constexpr int kPatienceMs = 2000;
   const int holder = fs_.Duplicate(fd);
-  if (holder < 0) return;
-  if (fs_.LockWaiting(holder, LockKind::kShared, kPatienceMs) != 0) {
+  if (holder < 0) FatalError(FileErrorCode(FileOperation::kOpen, -holder));
+  std::optional<LockConflict> conflict;
+  try {
+    conflict = LockBothWays(fs_, holder, LockKind::kShared, name, *wait_);
+  } catch (...) {
+    fs_.Close(holder);  // a signal or a lost terminal during the wait
+    throw;
+  }
+  if (conflict) {
     fs_.Close(holder);
-    return;
+    FatalError(ErrorCode::kPermissionDenied);  // locked by another program
   }
   held_locks_[name] = holder;
 }
 
-bool RecordFiles::LockExclusive(int file_number) {
+std::optional<LockConflict> RecordFiles::LockFile(int file_number, LockKind kind) {
   const OpenFile& file = Entry(file_number);
-  const int result = fs_.Lock(file.fd, LockKind::kExclusive);
-  if (result == -EWOULDBLOCK) return false;
-  if (result < 0) FatalError(FileErrorCode(FileOperation::kOpen, -result));
-  return true;
+  return LockBothWays(fs_, file.fd, kind, file.name, *wait_);
+}
+
+void RecordFiles::KeepBackups() { keep_backups_ = true; }
+
+void RecordFiles::Backup(const OpenFile& file) {
+  if (!keep_backups_ || backed_up_.contains(file.name)) return;
+  const BackupFailure failure = WriteBackup(fs_, file.fd, file.name);
+  if (failure.error != 0) {
+    failed_file_ = failure.file;
+    const FileOperation operation =
+        failure.operation == FileOperation::kSync || failure.operation == FileOperation::kClose
+            ? FileOperation::kWrite
+            : failure.operation;
+    FatalError(FileErrorCode(operation, -failure.error));
+  }
+  backed_up_.insert(file.name);
+}
+
+[[noreturn]] void RecordFiles::TransferFailed(const OpenFile& file, FileOperation operation,
+                                              int error) {
+  if (error == EBADF && file.refusal != 0) error = file.refusal;
+  FatalError(FileErrorCode(operation, error));
+}
+
+void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
+                                std::int64_t length, bool keep_size) {
+  // Kept size: nothing the reader sees changes until the records are written.
+  const int reserved = keep_size ? fs_.ReserveKeepingSize(file.fd, offset, size)
+                                 : fs_.Reserve(file.fd, offset, size);
+  if (reserved == -ENOSPC || reserved == -EDQUOT || (keep_size && reserved == -EFBIG)) {
+    RestoreLength(file, length);
+    FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
+  }
+  // Any other refusal to reserve (a file system that cannot) is left to the
+  // write itself to report.
+}
+
+void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t last) {
+  OpenFile& file = Entry(file_number);
+  failed_file_.clear();
+  if (first < 1 || last < first) FatalError(ErrorCode::kBadRecordNumber);
+  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
+  Backup(file);
+  FileStatus before;
+  const int result = fs_.Status(file.fd, before);
+  if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
+  const std::int64_t offset = (std::int64_t{first} - 1) * file.record_length;
+  const std::int64_t end = std::int64_t{last} * file.record_length;
+  ReserveOrFail(file, offset, end - offset, before.size, true);
+}
+
+void RecordFiles::PrepareChange(int file_number) {
+  OpenFile& file = Entry(file_number);
+  failed_file_.clear();
+  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
+  Backup(file);
 }
 
 std::int32_t RecordFiles::FileLength(int file_number) {
@@ -227,6 +325,8 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   const std::int64_t offset = RecordOffset(file, record, area.size());
   file.current_record = record;
   const auto size = static_cast<std::int64_t>(area.size());
+  failed_file_.clear();
+  if (file.writable && size > 0) Backup(file);
   // A failed write leaves the file as it was. The record's range gets its
   // disk space first, so that a full disk is found before any byte is
   // written; where the write still comes up short, the bytes it replaced are
@@ -236,13 +336,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   std::vector<std::uint8_t> replaced;
   bool have_replaced = false;
   if (guarded) {
-    const int reserved = fs_.Reserve(file.fd, offset, size);
-    if (reserved == -ENOSPC || reserved == -EDQUOT) {
-      RestoreLength(file, before.size);
-      FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
-    }
-    // Any other refusal to reserve (a file system that cannot, a size
-    // limit) is left to the write itself to report.
+    ReserveOrFail(file, offset, size, before.size, false);
     const std::int64_t kept = std::min(offset + size, before.size) - offset;
     replaced.resize(static_cast<std::size_t>(std::max<std::int64_t>(kept, 0)));
     have_replaced = ReadFully(file, offset, replaced);
@@ -252,8 +346,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   const std::int64_t n = fs_.WriteAt(file.fd, area.data(), area.size(), offset);
   if (n < 0) {
     if (guarded) RestoreLength(file, before.size);
-    const int error = (-n == EBADF && file.refusal != 0) ? file.refusal : static_cast<int>(-n);
-    FatalError(FileErrorCode(FileOperation::kWrite, error));
+    TransferFailed(file, FileOperation::kWrite, static_cast<int>(-n));
   }
   file.needs_sync = true;
   if (n < size) {
@@ -266,6 +359,12 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
     }
     FatalError(ErrorCode::kDiskFull);
   }
+  // The record is on the disk before the program goes on.
+  if (sync_each_write_) {
+    const int synced = fs_.SyncData(file.fd);
+    if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
+    file.needs_sync = false;
+  }
 }
 
 void RecordFiles::CutFile(int file_number, std::int64_t length) {
@@ -275,11 +374,18 @@ void RecordFiles::CutFile(int file_number, std::int64_t length) {
     FatalError(FileErrorCode(FileOperation::kLength, -status));
   }
   if (now.size <= length) return;
+  failed_file_.clear();
+  if (file.writable) Backup(file);
   if (const int cut = fs_.Truncate(file.fd, length); cut != 0) {
     const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;
     FatalError(FileErrorCode(FileOperation::kWrite, error));
   }
   file.needs_sync = true;
+  if (sync_each_write_) {
+    const int synced = fs_.SyncData(file.fd);
+    if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
+    file.needs_sync = false;
+  }
 }
 
 bool RecordFiles::ReadFully(const OpenFile& file, std::int64_t offset,

@@ -10,15 +10,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 
 #include "base/text.hpp"
+#include "files/file_lock.hpp"
 
 namespace dacfg {
-
-class FileSystem;  // console/file_system.hpp: the operating system's calls
-enum class FileOperation;
 
 class RecordFiles {
  public:
@@ -40,29 +40,57 @@ class RecordFiles {
   // directory: name itself, else the first file whose name differs only in
   // letter case; empty when there is none.
   std::string FindFile(const std::string& name);
-  // From now on, every file opened here is held with a shared lock until
-  // this object ends, however often it is closed and opened again, so that
-  // a program that wants to change the files can see that they are in use.
-  // Reading the files, and shared locks of other programs, are never
-  // stopped. A conflicting lock is waited for briefly (a writer holds one
-  // only while it writes); after that the file is used without the lock.
+  // How this object waits for a lock another program holds (LockFile and
+  // the held locks below); by default a TimedLockWait of 10 s for a writer
+  // and 1 s for a shared lock. The wait must outlive this object.
+  void SetLockWait(LockWait& wait);
+  // The default wait's patience.
+  void SetLockPatience(int exclusive_ms, int shared_ms);
+  // From now on, every file opened here is held with a shared lock, both
+  // ways, until this object ends, however often it is closed and opened
+  // again, so that a program that wants to change the files can see that
+  // they are in use. Reading the files, and shared locks of other programs,
+  // are never stopped. A conflicting lock is waited for as the lock wait
+  // says; when it gives up, the open ends with "Permission denied" (a file
+  // locked by another program): the file is never used without its lock.
   void HoldSharedLocks();
   // Holds a shared lock on `name`, found as OpenRecordFile finds it, from
   // now on, if it exists, without opening it as a record file; creates
-  // nothing and reports nothing (a file that cannot be opened is left to
-  // the operation that needs it). Needs HoldSharedLocks first.
+  // nothing (a file that cannot be opened is left to the operation that
+  // needs it). Needs HoldSharedLocks first.
   void HoldExistingFile(const std::string& name);
-  // Takes an exclusive lock on the open file without waiting; false when
-  // another open file of it holds a lock. The lock ends when it is closed.
-  bool LockExclusive(int file_number);
+  // Takes `kind` on the open file both ways, waiting as the lock wait says;
+  // what is in the way when it gave up. The lock ends when the file is
+  // closed.
+  std::optional<LockConflict> LockFile(int file_number, LockKind kind);
+  // From now on, the first change of each file that existed before it was
+  // opened here first keeps the file's bytes as they were in NAME.bak
+  // (written whole to NAME.bak.tmp, flushed, renamed over NAME.bak): once
+  // per file for the life of this object. A backup that cannot be written
+  // ends the change with that error's message, nothing changed.
+  void KeepBackups();
+  // Each WriteRecord is flushed to the disk (fdatasync) before it returns
+  // (the default). Off, the data is flushed when the file is closed.
+  void SyncEachWrite(bool on) { sync_each_write_ = on; }
+  // Everything a write of records first to last can find before a byte is
+  // written: the file must be writable, its backup is kept, and the range
+  // gets its disk space (a full disk ends with "Disk full", the file as it
+  // was). The name of the backup on a failure of the backup.
+  void PrepareWrite(int file_number, std::int32_t first, std::int32_t last);
+  // The same for a change that needs no disk space (CutFile): the file
+  // writable, its backup kept.
+  void PrepareChange(int file_number);
+  // The name of the file that the last failure was about, when it was not
+  // the record file itself (its backup); empty otherwise.
+  const std::string& failed_file() const { return failed_file_; }
   std::int32_t FileLength(int file_number);
   // Bytes at or beyond the end of the file read as zero bytes.
   void ReadRecord(int file_number, std::int32_t record, std::span<std::uint8_t> area);
   // Writes past the end grow the file; a gap before the record is zero bytes.
   // A write that fails leaves the file as it was.
   void WriteRecord(int file_number, std::int32_t record, std::span<const std::uint8_t> area);
-  // Cuts the file to `length` bytes when it is longer; a shorter file is
-  // left as it is.
+  // Cuts the file to `length` bytes when it is longer, after its backup,
+  // flushed as a write is; a shorter file is left as it is.
   void CutFile(int file_number, std::int64_t length);
   // Closing a number that is not open does nothing.
   void CloseFile(int file_number);
@@ -79,11 +107,20 @@ class RecordFiles {
     // a transfer the handle does not allow fails for that reason.
     int refusal;
     bool writable;
-    bool needs_sync;  // written to or created through this handle
+    bool needs_sync;   // written to or created through this handle
+    std::string name;  // as it is in the directory
   };
   OpenFile& Entry(int file_number);
   bool Open(int file_number, const std::string& name, int record_length, bool create);
   void HoldLock(int fd, const std::string& name);
+  // Keeps the backup of `file` unless kept already; fatal on a failure.
+  void Backup(const OpenFile& file);
+  // The disk space of [offset, offset + size); fatal "Disk full" (the file
+  // cut back to `length`) when there is none.
+  // keep_size: the length stays (PrepareWrite), and a size limit fails too.
+  void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
+                     std::int64_t length, bool keep_size);
+  [[noreturn]] static void TransferFailed(const OpenFile& file, FileOperation operation, int error);
   static std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size);
   // first: the result of the open for reading and writing.
   int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
@@ -101,6 +138,12 @@ class RecordFiles {
   std::map<int, OpenFile> table_;
   bool hold_locks_ = false;
   std::map<std::string, int> held_locks_;  // file name -> descriptor holding the lock
+  TimedLockWait timed_wait_;
+  LockWait* wait_;
+  bool keep_backups_ = false;
+  bool sync_each_write_ = true;
+  std::set<std::string> backed_up_;  // kept already, or created here: no backup
+  std::string failed_file_;
 };
 
 // All W bytes of the area, blanks and NULs included.

@@ -1,10 +1,12 @@
 #include "terminal/key_decoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "base/cp437.hpp"
 #include "console/pc_keys.hpp"
+#include "terminal/ansi_bbs.hpp"
 
 namespace dacfg {
 
@@ -287,36 +289,61 @@ void KeyDecoder::AddSequence(std::string sequence, KeyEvent key) {
 void KeyDecoder::Clear() {
   buffer_.clear();
   start_ = 0;
+  arrivals_.clear();
+  arrival_index_ = 0;
   skipping_ = false;
   cr_continues_ = false;
+}
+
+void KeyDecoder::Advance(std::size_t n) {
+  start_ += n;
+  while (arrival_index_ + 1 < arrivals_.size() && arrivals_[arrival_index_ + 1].offset <= start_) {
+    ++arrival_index_;
+  }
+}
+
+std::size_t KeyDecoder::ArrivedBefore(Duration deadline, std::size_t limit) const {
+  const std::size_t end = std::min(buffer_.size(), start_ + limit);
+  for (std::size_t i = arrival_index_ + 1; i < arrivals_.size(); ++i) {
+    if (arrivals_[i].offset >= end) break;
+    if (arrivals_[i].time >= deadline) return arrivals_[i].offset;
+  }
+  return end;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, Duration now, bool continued) {
   if (bytes.empty()) return;
   const bool lf_after_cr = cr_continues_ && bytes[0] == '\n';
-  cr_continues_ = continued && bytes.back() == '\r';
+  cr_continues_ = (continued || telnet_line_ends_) && bytes.back() == '\r';
   if (lf_after_cr) bytes.remove_prefix(1);
   if (bytes.empty()) return;
   if (start_ == buffer_.size()) {
     buffer_.clear();
     start_ = 0;
+    arrivals_.clear();
+    arrival_index_ = 0;
   } else if (start_ >= kCompactFrom && 2 * start_ >= buffer_.size()) {
     buffer_.erase(0, start_);  // each byte is moved at most once per doubling
+    arrivals_.erase(arrivals_.begin(),
+                    arrivals_.begin() + static_cast<std::ptrdiff_t>(arrival_index_));
+    arrivals_.front().offset = start_;
+    for (Arrival& a : arrivals_) a.offset -= start_;
     start_ = 0;
+    arrival_index_ = 0;
   }
-  // An Escape's delay runs from the arrival of the bytes that start it.
-  if (!HasPendingBytes() || static_cast<std::uint8_t>(buffer_[start_]) != kEsc) escape_time_ = now;
+  const std::size_t first = buffer_.size();
   // CR LF within one read is Enter from a terminal in newline mode: the LF
   // goes. An LF on its own is Ctrl+J.
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r') continue;
     buffer_.push_back(bytes[i]);
   }
+  if (arrivals_.empty() || arrivals_.back().time != now) arrivals_.push_back({first, now});
 }
 
 std::optional<Duration> KeyDecoder::TimeUntilComplete(Duration now) const {
   if (!HasPendingBytes()) return std::nullopt;
-  const Duration due = escape_time_ + escape_delay_;
+  const Duration due = FirstArrival() + escape_delay_;
   return due > now ? due - now : Duration::zero();
 }
 
@@ -384,33 +411,51 @@ std::optional<KeyEvent> KeyDecoder::Next(Duration now) {
       if (first < 0x20 || first > 0x7E) {
         skipping_ = false;
       } else {
-        ++start_;
+        Advance(1);
         skipping_ = first < 0x40;
         continue;
       }
     }
+    const Duration due = FirstArrival() + escape_delay_;
+    // An Escape makes a key only with the bytes that arrived within the
+    // Escape wait after it (no key is longer than kMaxSequence bytes).
+    const std::size_t seen =
+        first == kEsc ? ArrivedBefore(due, kMaxSequence + 1) - start_ : in.size();
     Parsed parsed;
     if (first == kEsc) {
-      parsed = ParseEscape(in);
+      parsed = ParseEscape(in.substr(0, seen));
     } else if (first >= 0x80 && utf8_) {
       parsed = ParseUtf8(in);
     } else {
       parsed = {Match::kComplete, 1, PlainByte(first)};
     }
     if (parsed.match == Match::kPartial) {
-      if (now < escape_time_ + escape_delay_) return std::nullopt;
+      // Bytes that came after the Escape wait cannot complete it.
+      const bool later_bytes = seen < in.size() && seen <= kMaxSequence;
+      if (now < due && !later_bytes) return std::nullopt;
       // Timed out: a lone Escape is the Escape key, a lone ESC O is Alt+Shift+O;
-      // the rest of an unfinished sequence is dropped.
-      const bool lone_escape = first == kEsc && in.size() == 1;
-      const bool alt_o = first == kEsc && in.size() == 2 && in[1] == 'O';
-      Clear();
+      // the rest of an unfinished sequence is dropped, and the bytes that
+      // came later are keys of their own.
+      const bool lone_escape = first == kEsc && seen == 1;
+      const bool alt_o = first == kEsc && seen == 2 && in[1] == 'O';
+      if (later_bytes) {
+        Advance(seen);
+      } else {
+        Clear();
+      }
       if (lone_escape) return Character(key::kEscape);
       if (alt_o) return Extended(LetterScan('O'));
-      return std::nullopt;
+      continue;
     }
-    start_ += parsed.length;
+    if (reports_ && first == kEsc && parsed.length > 3 && in[1] == '[' &&
+        in[parsed.length - 1] == 'R') {
+      if (auto report = ParseCursorReport(in.substr(2, parsed.length - 3))) {
+        report_ = report;
+        parsed.key.reset();
+      }
+    }
+    Advance(parsed.length);
     skipping_ = parsed.too_long;
-    escape_time_ = now;
     if (parsed.key) return parsed.key;
   }
   return std::nullopt;

@@ -60,6 +60,7 @@ ScreenWriter::Pen ScreenWriter::PenOf(std::uint8_t attr) const {
 }
 
 void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
+  const std::size_t start = out.size();
   if (!pen_known_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink)) {
     out += caps_.sgr0;
     pen_ = Pen{};
@@ -74,13 +75,47 @@ void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
   if (pen.background != pen_.background) {
     out += caps_.background[static_cast<std::size_t>(pen.background)];
   }
+  if (caps_.join_attributes) JoinAttributes(out, start);
   const bool alternate = pen_.alternate;
   pen_ = pen;
   pen_.alternate = alternate;
 }
 
+void ScreenWriter::JoinAttributes(std::string& out, std::size_t start) {
+  // ESC [ a m ESC [ b m ... becomes ESC [ a ; b ; ... m; anything else stays.
+  std::string joined = "\x1b[";
+  std::size_t at = start;
+  int parts = 0;
+  while (at < out.size()) {
+    if (out.compare(at, 2, "\x1b[") != 0) return;
+    const std::size_t end = out.find('m', at + 2);
+    if (end == std::string::npos) return;
+    for (std::size_t i = at + 2; i < end; ++i) {
+      if ((out[i] < '0' || out[i] > '9') && out[i] != ';') return;
+    }
+    if (parts++ > 0) joined += ';';
+    joined.append(out, at + 2, end - at - 2);
+    at = end + 1;
+  }
+  if (parts < 2) return;
+  joined += 'm';
+  out.erase(start);
+  out += joined;
+}
+
 void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string& out) {
   SetPen(PenOf(cell.attr), out);
+  if (!caps_.pending_wrap && row == kRows - 1 && column == kColumns - 1) {
+    // A glyph here would scroll the screen: the cell is erased in its
+    // colours, and a blank is what it shows.
+    if (pen_.alternate) {
+      out += caps_.leave_alternate;
+      pen_.alternate = false;
+    }
+    out += caps_.erase_line;
+    cursor_ = std::make_pair(row, column);
+    return;
+  }
   const bool alternate = caps_.alternate[cell.glyph];
   if (alternate != pen_.alternate) {
     out += alternate ? caps_.enter_alternate : caps_.leave_alternate;

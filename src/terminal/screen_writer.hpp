@@ -36,8 +36,15 @@ struct TerminalCaps {
   std::function<std::string(int)> forward;
   std::function<std::string(int)> backward;
   // After a glyph in the last column the terminal waits to wrap (xenl), so a
-  // carriage return leaves the cursor on that row.
+  // carriage return leaves the cursor on that row. A terminal that wraps at
+  // once scrolls when a glyph goes into the bottom-right cell: that cell is
+  // then erased in its colours (erase_line) instead, never printed.
   bool pending_wrap = true;
+  // Erases from the cursor to the end of its line in the current colours.
+  std::string erase_line;
+  // The attribute changes of one cell go out as one sequence
+  // (ESC [ 0 ; 1 ; 36 ; 44 m) where each of them is ESC [ ... m.
+  bool join_attributes = false;
   // The bytes shown for each code-page-437 byte.
   std::array<std::string, 256> glyphs;
   // Sent around glyphs drawn from the alternate character set (when the
@@ -87,6 +94,8 @@ class ScreenWriter {
   };
   Pen PenOf(std::uint8_t attr) const;
   void SetPen(const Pen& pen, std::string& out);
+  // Joins the attribute sequences written into out from start on.
+  static void JoinAttributes(std::string& out, std::size_t start);
   void WriteCell(int row, int column, const Cell& cell, std::string& out);
   // The ways to move the cursor to a cell.
   enum class Move {

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "terminal/ansi_bbs.hpp"
+#include "terminal/key_input.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_database.hpp"
 
@@ -22,12 +24,7 @@ namespace dacfg {
 
 namespace {
 
-// At most this many bytes read from the terminal wait to be decoded.
-constexpr std::size_t kInputBound = 4096;
-
-Duration Now() {
-  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-}
+Duration Now() { return MonotonicNow(); }
 
 // What TERM names; empty when it is not set.
 std::string TermName() {
@@ -58,7 +55,47 @@ bool LocaleIsUtf8() {
 
 Terminal::Terminal() : decoder_(true) {}
 
-std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::string* error) {
+std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::string* error,
+                                         const TerminalOptions& options) {
+  if (options.door) {
+    std::unique_ptr<Terminal> t(new Terminal());
+    t->door_ = true;
+    t->tty_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &t->saved_) == 0;
+    if (t->tty_) KeepModesForFault(t->saved_);
+    // A BBS terminal: code page 437 unless the command line says otherwise.
+    const Charset chosen = charset.value_or(Charset::kCp437);
+    t->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
+    for (const auto& [bytes, key] : AnsiBbsKeySequences()) t->decoder_.AddSequence(bytes, key);
+    t->decoder_.ReadCursorReports();
+    t->decoder_.JoinTelnetLineEnds();
+    TerminalCaps caps = AnsiBbsCaps();
+    ApplyCharset(caps, chosen);
+    t->writer_ = std::make_unique<ScreenWriter>(std::move(caps));
+    t->output_ = std::make_unique<DoorOutput>(STDOUT_FILENO);
+    if (!OpenSignalPipe(error)) return nullptr;
+    t->InstallHandlers();
+    t->EnterProgramMode();
+    // The caller's answer, or 80 x 25 after kDoorSizeWait. Keys typed
+    // meanwhile are kept.
+    t->AskSize();
+    const Duration until = Now() + kDoorSizeWait;
+    while (t->question_open_) {
+      const Duration now = Now();
+      if (now >= until) break;
+      t->Service(until - now);
+      while (t->held_keys_.size() < kInputBound && t->decoder_.HasPendingBytes()) {
+        const std::optional<KeyEvent> key = t->decoder_.Next(Now());
+        t->TakeSizeAnswer();
+        if (!key) break;
+        t->held_keys_.push_back(*key);
+      }
+    }
+    if (t->rows_ == 0) {
+      t->rows_ = kRows;
+      t->columns_ = kColumns;
+    }
+    return t;
+  }
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     *error = "standard input and output must be a terminal";
     return nullptr;
@@ -87,10 +124,46 @@ std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::st
   }
   t->writer_ = std::make_unique<ScreenWriter>(std::move(*caps));
   if (!OpenSignalPipe(error)) return nullptr;
-  InstallSignalHandlers();
+  t->InstallHandlers();
   t->EnterProgramMode();
   t->QuerySize();
   return t;
+}
+
+void Terminal::InstallHandlers() const {
+  InstallSignalHandlers();
+  // A door's caller who hangs up is seen as a write error (EPIPE), not a
+  // signal that ends the program.
+  if (door_) signal(SIGPIPE, SIG_IGN);
+}
+
+void Terminal::AskSize() {
+  question_open_ = true;
+  asked_at_ = Now();
+  Write(std::string(kSizeQuestion));
+  writer_->Invalidate();  // the question moved the cursor
+}
+
+void Terminal::TakeSizeAnswer() {
+  const std::optional<std::pair<int, int>> size = decoder_.TakeCursorReport();
+  if (!size) return;
+  question_open_ = false;
+  const bool was_ok = SizeOk();
+  rows_ = size->first;
+  columns_ = size->second;
+  if (was_ok != SizeOk() || notice_shown_) Redraw();
+}
+
+void Terminal::DropKeysWhileTooSmall() {
+  bool typed = !held_keys_.empty();
+  held_keys_.clear();
+  while (decoder_.HasPendingBytes()) {
+    const std::optional<KeyEvent> key = decoder_.Next(Now());
+    TakeSizeAnswer();
+    if (!key) break;
+    typed = true;
+  }
+  if (typed && !SizeOk() && (!question_open_ || Now() - asked_at_ >= kDoorSizeWait)) AskSize();
 }
 
 Terminal::~Terminal() { Restore(cursor_row_, cursor_column_); }
@@ -104,7 +177,7 @@ void Terminal::EnterProgramMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  if (tty_) tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   active_ = true;
   const TerminalCaps& caps = writer_->caps();
   const std::string restore = caps.sgr0 + caps.leave_alternate + caps.show_cursor;
@@ -122,11 +195,15 @@ void Terminal::LeaveProgramMode() {
   }
   out += writer_->caps().show_cursor;
   // A terminal that takes no output is not waited for.
-  pollfd p{STDOUT_FILENO, POLLOUT, 0};
-  if (poll(&p, 1, 200) > 0 && (p.revents & POLLOUT) != 0) {
-    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, out.data(), out.size());
+  if (door_) {
+    if (!output_lost_) output_->Write(out, std::chrono::milliseconds(200), -1, [] {});
+  } else {
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&p, 1, 200) > 0 && (p.revents & POLLOUT) != 0) {
+      [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, out.data(), out.size());
+    }
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  if (tty_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
 }
 
 void Terminal::Restore(int cursor_row, int cursor_column) {
@@ -138,6 +215,14 @@ void Terminal::Restore(int cursor_row, int cursor_column) {
 }
 
 void Terminal::Write(const std::string& bytes) {
+  if (door_) {
+    if (output_lost_) throw TerminationRequested{129};
+    if (!output_->Write(bytes, kDoorWriteDeadline, SignalPipe(), [this] { TakeSignals(); })) {
+      output_lost_ = true;  // the caller hung up, or stopped reading
+      throw TerminationRequested{129};
+    }
+    return;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -171,6 +256,7 @@ void Terminal::TakeSignals() {
 }
 
 void Terminal::QuerySize() {
+  if (door_) return;  // the size the caller gave stands
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows_ = ws.ws_row;
@@ -194,9 +280,11 @@ void Terminal::Present(const Grid& grid, int cursor_row, int cursor_column) {
   if (!active_ || teletype_) return;
   if (!SizeOk()) {
     if (!notice_shown_) {
-      const std::string notice = "dacfg needs a terminal of at least 80 x 25; this one is " +
-                                 std::to_string(columns_) + " x " + std::to_string(rows_) +
-                                 ". Please enlarge it.";
+      std::string notice = "dacfg needs a terminal of at least 80 x 25; this one is " +
+                           std::to_string(columns_) + " x " + std::to_string(rows_) +
+                           ". Please enlarge it.";
+      // No resize signal comes through a door: a key asks again.
+      if (door_) notice += " Then press a key.";
       Write(writer_->ResetColours() + writer_->caps().clear + notice);
       notice_shown_ = true;
       writer_->Invalidate();
@@ -243,7 +331,7 @@ void Terminal::HandleSignals() {
     LeaveProgramMode();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
-    InstallSignalHandlers();
+    InstallHandlers();
     EnterProgramMode();
     QuerySize();
     Redraw();
@@ -264,21 +352,8 @@ void Terminal::HandleSignals() {
 }
 
 void Terminal::ReadInput() {
-  char buf[1024];
-  // No more is taken from the terminal while a small backlog waits to be
-  // decoded: the kernel's buffer holds the rest of a flood, and the
-  // program's memory stays the same whatever is typed or pasted.
-  while (decoder_.PendingBytes() < kInputBound) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    if ((p.revents & POLLIN) == 0) throw TerminationRequested{129};  // hung up
-    const std::size_t room = std::min(sizeof buf, kInputBound - decoder_.PendingBytes());
-    const ssize_t n = read(STDIN_FILENO, buf, room);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) throw TerminationRequested{129};  // end of input or the terminal gone
-    const auto got = static_cast<std::size_t>(n);
-    decoder_.Feed(std::string_view(buf, got), Now(), got == room);
-    if (got < room) return;
+  if (ReadArrivedInput(STDIN_FILENO, decoder_) == InputState::kEnded) {
+    throw TerminationRequested{129};  // end of input or the terminal gone
   }
 }
 
@@ -331,14 +406,25 @@ std::optional<KeyEvent> Terminal::TakeKey() {
   } else {
     Service(Duration::zero());
   }
-  if (!SizeOk()) return std::nullopt;  // keys wait until the screen can be seen
+  if (!SizeOk()) {  // keys wait until the screen can be seen
+    if (door_) DropKeysWhileTooSmall();
+    return std::nullopt;
+  }
+  if (!held_keys_.empty()) {
+    const KeyEvent key = held_keys_.front();
+    held_keys_.pop_front();
+    return key;
+  }
   if (!decoder_.HasPendingBytes()) return std::nullopt;
-  return decoder_.Next(Now());
+  const std::optional<KeyEvent> key = decoder_.Next(Now());
+  if (door_) TakeSizeAnswer();
+  return key;
 }
 
 void Terminal::WaitForInput(std::optional<Duration> limit) {
   quiet_ = false;
   std::optional<Duration> timeout = limit;
+  if (!held_keys_.empty() && SizeOk()) timeout = Duration::zero();
   if (const auto pending = decoder_.TimeUntilComplete(Now()); pending && SizeOk()) {
     timeout = timeout ? std::min(*timeout, *pending) : *pending;
   }

@@ -1,19 +1,32 @@
 // The real terminal: raw keyboard, the grid presented on the screen, timed
 // pauses, window resizes and signals. Implements the console's three seams.
 //
+// Two ways out: a terminal that the terminal database describes, or a door:
+// standard input and output as a BBS hands them to its door (a socket, a
+// pipe, a pseudo-terminal), spoken to in ANSI-BBS. A door asks the caller for
+// the screen's size at start, changes terminal modes only where standard
+// input is a terminal, and ends as on a hang-up (status 129) at the end of
+// its input, on a read or write error, or when the caller takes no output for
+// kDoorWriteDeadline.
+//
 // While the program waits it sleeps in select(2) on the terminal and a
 // signal pipe: no processor time is spent between keys or animation steps.
-// Input is read only while less than 4 KiB of it waits to be decoded.
+// Input is read as it arrives, each read stamped with its arrival for the
+// key decoder (key_input.hpp), and only while less than 4 KiB of it waits
+// to be decoded.
 #pragma once
 
 #include <termios.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "console/console_io.hpp"
 #include "terminal/charset.hpp"
+#include "terminal/door_output.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/screen_writer.hpp"
 
@@ -26,12 +39,24 @@ struct TerminationRequested {
   int status;
 };
 
+struct TerminalOptions {
+  // A door on standard input and output instead of a terminal.
+  bool door = false;
+};
+
+// How long a door waits for the caller's answer to the size question before
+// it takes 80 x 25, and for the caller to take an update before it ends.
+inline constexpr Duration kDoorSizeWait = std::chrono::seconds(1);
+inline constexpr Duration kDoorWriteDeadline = std::chrono::seconds(10);
+
 class Terminal : public Display, public Keyboard, public Clock {
  public:
   // Takes over the terminal on standard input and output, its glyphs in
-  // charset (nothing: the choice of DefaultCharset for TERM and the locale).
-  // Gives nothing and sets *error when they are not a terminal.
-  static std::unique_ptr<Terminal> Open(std::optional<Charset> charset, std::string* error);
+  // charset (nothing: the choice of DefaultCharset for TERM and the locale;
+  // for a door, cp437). Gives nothing and sets *error when they are not a
+  // terminal (a door needs none) or the signals cannot be set up.
+  static std::unique_ptr<Terminal> Open(std::optional<Charset> charset, std::string* error,
+                                        const TerminalOptions& options = {});
   ~Terminal() override;
 
   void RowsChanged(std::uint32_t rows) override { changed_rows_ |= rows; }
@@ -62,6 +87,13 @@ class Terminal : public Display, public Keyboard, public Clock {
   void TakeSignals();
   void ReadInput();
   void QuerySize();
+  void InstallHandlers() const;
+  // A door: sends the size question; takes the caller's answer.
+  void AskSize();
+  void TakeSizeAnswer();
+  // A door on a screen too small: the keys typed are dropped and the size
+  // asked again, since no resize signal comes through a door.
+  void DropKeysWhileTooSmall();
   void Write(const std::string& bytes);
   void Redraw();
   bool SizeOk() const { return rows_ >= kRows && columns_ >= kColumns; }
@@ -90,6 +122,16 @@ class Terminal : public Display, public Keyboard, public Clock {
   std::unique_ptr<ScreenWriter> writer_;
   std::string update_;  // the bytes of one update, its room kept from one to the next
   KeyDecoder decoder_;
+  // A door (door_), its output and the keys decoded while it waited for the
+  // answer to its size question. tty_: standard input is a terminal, whose
+  // modes are changed and restored.
+  bool door_ = false;
+  bool tty_ = true;
+  bool output_lost_ = false;
+  std::unique_ptr<DoorOutput> output_;
+  std::deque<KeyEvent> held_keys_;
+  bool question_open_ = false;
+  Duration asked_at_{};
 };
 
 }  // namespace dacfg

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -101,12 +102,22 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("dacfg-tool ") + DACFG_VERSION);
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done; 1 refused (a bad value or document, a fault found by check, the "
-      "files in use by a running dacfg); 2 usage error; a file failure exits with its error's "
+      "Exit status: 0 done; 1 refused (a bad value or document, a fault found by check, a "
+      "file held by a running dacfg or locked longer than --wait); 2 usage error; a file failure "
+      "exits with its error's "
       "code, as dacfg does (e.g. 75 \"Path/File access error\", 61 \"Disk full\").");
   std::string directory;
   app.add_option("-C", directory, "Work on the files in DIR (default: the current directory)")
       ->type_name("DIR");
+  int wait_seconds = 10;
+  app.add_option("--wait", wait_seconds,
+                 "Wait up to SECONDS for another program that writes the files (default 10); a "
+                 "file held shared, as a running dacfg holds it, is refused within a second")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0, 86400));
+  bool no_backup = false;
+  app.add_flag("--no-backup", no_backup,
+               "Keep no DA.CFG.bak or Node.cfg.bak of the files as they were before a write");
 
   CLI::App* show = app.add_subcommand(
       "show",
@@ -196,6 +207,10 @@ int Run(int argc, char** argv) {
           },
           "FIELD=PATTERN");
 
+  CLI::App* schema = app.add_subcommand(
+      "schema",
+      "Write the JSON Schema (draft 2020-12) of the document export writes and import reads");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -226,6 +241,11 @@ int Run(int argc, char** argv) {
   Output output;
   int status = kStatusOk;
   RecordFiles files;
+  files.SetLockPatience(wait_seconds * 1000, 1000);
+  // The tool flushes each file once, when it is closed after its writes,
+  // before it reports success.
+  files.SyncEachWrite(false);
+  if (!no_backup) files.KeepBackups();
   try {
     if (*show) {
       status = Show(files, output);
@@ -233,6 +253,8 @@ int Run(int argc, char** argv) {
       status = Check(files, output);
     } else if (*export_cmd) {
       status = Export(files, output);
+    } else if (*schema) {
+      status = Schema(output);
     } else if (*import_cmd) {
       std::string text;
       std::string problem;
@@ -265,6 +287,10 @@ int Run(int argc, char** argv) {
       status = CopyNode(files, static_cast<std::int16_t>(copy_from), *ParseNodeRange(copy_to),
                         patterns, output);
     }
+  } catch (const Refusal& refusal) {
+    WriteAll(stdout, output.out);
+    Report(output.err + "dacfg-tool: " + refusal.message + "\n");
+    return kStatusRefused;
   } catch (const FileFailure& failure) {
     WriteAll(stdout, output.out);
     Report(output.err + "dacfg-tool: " + failure.file + ": " +
@@ -283,6 +309,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit is reported as "Disk full", not a kill.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 #include "base/cp437.hpp"
 #include "tool/config_document.hpp"
+#include "tool/document_schema.hpp"
 #include "tool/tool_transaction.hpp"
 
 namespace dacfg::tool {
@@ -65,6 +66,11 @@ int Export(RecordFiles& files, Output& output) {
   }
   output.out.reserve(output.out.size() + 700 * nodes.size() + 400);
   AppendDocument(output.out, s.SiteHoldsRecord() ? &s.site : nullptr, nodes);
+  return kStatusOk;
+}
+
+int Schema(Output& output) {
+  output.out += kDocumentSchema;
   return kStatusOk;
 }
 

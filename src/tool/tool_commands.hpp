@@ -28,6 +28,12 @@ struct FileFailure {
   ErrorCode code;
 };
 
+// A command refused before it did anything (a file locked too long); the
+// message without "dacfg-tool: ". Exit status kStatusRefused.
+struct Refusal {
+  std::string message;
+};
+
 // What a command has to say on standard output and standard error.
 struct Output {
   std::string out;
@@ -61,6 +67,8 @@ enum class ImportMode {
 int Show(RecordFiles& files, Output& output);
 int Check(RecordFiles& files, Output& output);
 int Export(RecordFiles& files, Output& output);
+// The JSON Schema of the document export writes and import reads.
+int Schema(Output& output);
 int Import(RecordFiles& files, std::string_view json, Output& output,
            ImportMode mode = ImportMode::kMerge);
 int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Output& output);

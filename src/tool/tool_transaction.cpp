@@ -68,15 +68,6 @@ NodeConfig Snapshot::Node(int node) const {
   return NodeConfig{};
 }
 
-Snapshot ReadFiles(RecordFiles& files) {
-  Snapshot s;
-  OpenExisting(files, s);
-  ReadOpenFiles(files, s);
-  OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
-  OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
-  return s;
-}
-
 SiteRecord SiteBase(const Snapshot& s) {
   return s.SiteHoldsRecord() ? s.site : EncodeSiteRecord(SiteConfig{});
 }
@@ -90,20 +81,55 @@ void Refuse(Output& output, const std::string& message) {
   output.err += "dacfg-tool: " + message + "\n";
 }
 
+namespace {
+
+// Locks the open files kSiteFile and kNodeFile, in that order, waiting as
+// the files' lock wait says. A refusal that says what is known of the lock
+// in the way when one cannot be had; nothing stays locked then.
+std::optional<std::string> LockOpenFiles(RecordFiles& files, const Snapshot& s, LockKind kind) {
+  for (const auto& [number, name] :
+       {std::pair{kSiteFile, &s.site_name}, std::pair{kNodeFile, &s.node_name}}) {
+    if (!files.IsOpen(number)) continue;
+    if (const auto conflict = OnFile(*name, [&] { return files.LockFile(number, kind); })) {
+      files.CloseAllFiles();
+      return DescribeConflict(*name, *conflict);
+    }
+  }
+  return std::nullopt;
+}
+
+// f on the file `name`, naming the backup instead when it is the backup that
+// failed.
+template <typename F>
+void OnFileOrBackup(RecordFiles& files, const std::string& name, F&& f) {
+  try {
+    f();
+  } catch (const FatalErrorException& e) {
+    throw FileFailure{files.failed_file().empty() ? name : files.failed_file(), e.code};
+  }
+}
+
+}  // namespace
+
+Snapshot ReadFiles(RecordFiles& files) {
+  Snapshot s;
+  OpenExisting(files, s);
+  // Shared locks: a writer's records are all read old or all new.
+  if (const auto refusal = LockOpenFiles(files, s, LockKind::kShared)) {
+    throw Refusal{*refusal + "; nothing read"};
+  }
+  ReadOpenFiles(files, s);
+  OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
+  OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
+  return s;
+}
+
 int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&)>& plan,
                  Output& output) {
   Snapshot s;
   OpenExisting(files, s);
-  const auto locked = [&](int number, const std::string& name) {
-    if (!files.IsOpen(number)) return true;
-    if (OnFile(name, [&] { return files.LockExclusive(number); })) return true;
-    Refuse(output, name +
-                       " is in use: dacfg is running in this directory (or another program "
-                       "holds a lock on the file); nothing written");
-    return false;
-  };
-  if (!locked(kSiteFile, s.site_name) || !locked(kNodeFile, s.node_name)) {
-    files.CloseAllFiles();
+  if (const auto refusal = LockOpenFiles(files, s, LockKind::kExclusive)) {
+    Refuse(output, *refusal + "; nothing written");
     return kStatusRefused;
   }
   ReadOpenFiles(files, s);
@@ -135,28 +161,47 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
     if (files.IsOpen(number)) return true;
     OnFile(name, [&] { files.OpenRecordFile(number, name, length); });
     actual = name;
-    return locked(number, actual);
+    const auto conflict =
+        OnFile(actual, [&] { return files.LockFile(number, LockKind::kExclusive); });
+    if (!conflict) return true;
+    Refuse(output, DescribeConflict(actual, *conflict) + "; nothing written");
+    files.CloseAllFiles();
+    return false;
   };
   if ((write_site && !create(kSiteFile, kSiteFileName, kSiteRecordLength, s.site_name)) ||
       (!node_writes.empty() && !create(kNodeFile, kNodeFileName, kNodeRecordLength, s.node_name))) {
-    files.CloseAllFiles();
     return kStatusRefused;
   }
-  if (write_site)
-    OnFile(s.site_name, [&] { files.WriteRecord(kSiteFile, 1, changes.site->bytes); });
-  OnFile(s.node_name, [&] {
+  // Everything that can be found before the first byte is written: both
+  // files writable, their backups kept, the disk space of every record.
+  if (write_site) {
+    OnFileOrBackup(files, s.site_name, [&] { files.PrepareWrite(kSiteFile, 1, 1); });
+  }
+  const bool cut_site = changes.no_site_record && s.site_exists && s.site_length > 0;
+  const std::int64_t node_end =
+      changes.last_node ? std::int64_t{*changes.last_node} * kNodeRecordLength : 0;
+  const bool cut_nodes = changes.last_node && s.node_exists && s.node_length > node_end;
+  if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.PrepareChange(kSiteFile); });
+  if (!node_writes.empty()) {
+    OnFileOrBackup(files, s.node_name, [&] {
+      files.PrepareWrite(kNodeFile, node_writes.front().first, node_writes.back().first);
+    });
+  } else if (cut_nodes) {
+    OnFileOrBackup(files, s.node_name, [&] { files.PrepareChange(kNodeFile); });
+  }
+  // Each record goes in one write: a kill leaves every record old or new.
+  if (write_site) {
+    OnFileOrBackup(files, s.site_name,
+                   [&] { files.WriteRecord(kSiteFile, 1, changes.site->bytes); });
+  }
+  OnFileOrBackup(files, s.node_name, [&] {
     for (const auto& [node, record] : node_writes) {
       WriteNodeConfig(files, node, *record, kNodeFile);
     }
   });
   // Cut last, so that a run cut short leaves each record old or new.
-  if (changes.no_site_record && s.site_exists && s.site_length > 0) {
-    OnFile(s.site_name, [&] { files.CutFile(kSiteFile, 0); });
-  }
-  if (changes.last_node && files.IsOpen(kNodeFile)) {
-    const std::int64_t end = std::int64_t{*changes.last_node} * kNodeRecordLength;
-    if (s.node_length > end) OnFile(s.node_name, [&] { files.CutFile(kNodeFile, end); });
-  }
+  if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.CutFile(kSiteFile, 0); });
+  if (cut_nodes) OnFileOrBackup(files, s.node_name, [&] { files.CutFile(kNodeFile, node_end); });
   OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
   OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
   return kStatusOk;

@@ -40,7 +40,8 @@ struct Snapshot {
   NodeConfig Node(int node) const;
 };
 
-// Reads both files without creating or locking either.
+// Reads both files under shared locks, creating neither; throws Refusal
+// when another program's exclusive lock outlasts the files' lock wait.
 Snapshot ReadFiles(RecordFiles& files);
 
 // Which records to write, from the files as they were read under the lock.
@@ -63,9 +64,13 @@ bool AllZero(const NodeConfig& record);
 // Appends "dacfg-tool: MESSAGE" as a line to the command's standard error.
 void Refuse(Output& output, const std::string& message);
 
-// Locks the files, reads them, asks `plan` for the new records and writes
-// those whose bytes change. Refused, with nothing written, when a file is
-// locked by another program: dacfg holds its files for as long as it runs.
+// Locks the files exclusively, reads them, asks `plan` for the new records
+// and writes those whose bytes change. Another writer is waited for, as the
+// files' lock wait says; refused, with nothing written, when a file stays
+// locked (dacfg holds its files shared for as long as it runs). Every file
+// fault that can be found before a byte is written is found first (both
+// files writable, the backups, the disk space), so such a fault leaves both
+// files as they were.
 int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&)>& plan,
                  Output& output);
 

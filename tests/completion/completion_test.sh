@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sources the bash completion of dacfg-tool and dacfg (completion/) and
 # completes command lines as bash does when Tab is pressed at their end,
-# checking what is offered. Also checks that every command and option the
-# built programs' --help lists is offered, and that the field names offered
-# are the ones the tool accepts.
+# checking what is offered. Also checks that the commands and options offered
+# are exactly those the built programs' --help lists, and that the field
+# names offered are the ones the tool accepts.
 #
 #   completion_test.sh COMPLETION_DIR DACFG_TOOL DACFG
 # shellcheck source-path=SCRIPTDIR/../..
@@ -82,7 +82,10 @@ cd "$scratch" || exit 1
 expect "dacfg-tool " show check export import set copy-node schema
 expect "dacfg-tool s" show set schema
 expect "dacfg-tool co" copy-node
-includes "dacfg-tool -" -C --help --version
+expect "dacfg-tool -" -C --wait --no-backup -h --help --version
+expect "dacfg-tool --wait 5 --no-backup s" show set schema
+expect "dacfg-tool --wait=5 s" show set schema
+expect "dacfg-tool --wait " ""
 expect "dacfg-tool --v" --version
 # After -C only directories (readline adds their slash).
 expect "dacfg-tool -C " door dump
@@ -116,7 +119,16 @@ expect "dacfg-tool copy-node 1" 1 10 11 12 13 14 15 16 17 18 19 100 101 102 103 
   180 181 182 183 184 185 186 187 188 189 190 191 192 193 194 195 196 197 198 199
 expect "dacfg-tool copy-node 1 25" 25 250 251 252 253 254 255
 expect "dacfg-tool copy-node 1 2-32 " ""
-includes "dacfg-tool copy-node 1 2-32 --" --drop-file
+expect "dacfg-tool copy-node 1 2-32 --" --drop-file --set --help
+expect "dacfg-tool import -" --replace -h --help
+expect "dacfg-tool import --replace " - door door.json door.txt dump notes
+# copy-node --set FIELD=PATTERN: the field with its =, nothing in the pattern.
+expect "dacfg-tool copy-node 1 2-32 --set " drop_file= xmodem_send= ymodem_send= zmodem_send= \
+  xmodem_receive= ymodem_receive= zmodem_receive=
+expect "dacfg-tool copy-node 1 2-32 --set z" zmodem_send= zmodem_receive=
+expect "dacfg-tool copy-node 1 2-32 --set zmodem_send=" ""
+expect "dacfg-tool copy-node 1 2-32 --set zmodem_send=sz" ""
+expect "dacfg-tool copy-node --set zmodem_send=sz{n} 1 25" 25 250 251 252 253 254 255
 # An option's value is not a node: the pattern is skipped, in both spellings.
 expect "dacfg-tool copy-node --drop-file X{n} 25" 25 250 251 252 253 254 255
 expect "dacfg-tool copy-node --drop-file=X{n} 25" 25 250 251 252 253 254 255
@@ -125,7 +137,8 @@ expect "dacfg-tool copy-node 1 2-32 --drop-file " ""
 expect "dacfg-tool show " ""
 includes "dacfg-tool show -" --help
 # dacfg's own options, and the character sets after --charset.
-includes "dacfg -" --help --version --door --charset
+expect "dacfg -" --help --version --door --charset
+expect "dacfg --door --charset=a" ascii
 expect "dacfg --charset " utf-8 cp437 ascii
 expect "dacfg --charset c" cp437
 expect "dacfg --charset=" utf-8 cp437 ascii
@@ -142,13 +155,13 @@ help="$("$tool" --help)" || fail "dacfg-tool --help failed"
 commands="$(sed -n '/^Subcommands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][-a-z]*\) .*/\1/p')"
 [[ -n $commands ]] || fail "dacfg-tool --help lists no commands"
 mapfile -t listed < <(printf '%s\n' "$commands")
-includes "dacfg-tool " "${listed[@]}"
+expect "dacfg-tool " "${listed[@]}"
 mapfile -t listed < <(options_in_help "$help")
-includes "dacfg-tool -" "${listed[@]}"
+expect "dacfg-tool -" "${listed[@]}"
 for command in $commands; do
   command_help="$("$tool" "$command" --help)" || fail "dacfg-tool $command --help failed"
   mapfile -t listed < <(options_in_help "$command_help")
-  includes "dacfg-tool $command -" "${listed[@]}"
+  expect "dacfg-tool $command -" "${listed[@]}"
 done
 # The field names: those the tool's set commands accept, as listed in their
 # help ({a,b,...}), in that order.
@@ -162,7 +175,7 @@ fields_in_help() {
 dacfg_help="$("$dacfg" --help)" || fail "dacfg --help failed"
 mapfile -t listed < <(grep -oE '^  --[-a-z]+' <<<"$dacfg_help" | tr -d ' ')
 ((${#listed[@]} >= 2)) || fail "dacfg --help lists ${#listed[@]} options"
-includes "dacfg -" "${listed[@]}"
+expect "dacfg -" "${listed[@]}"
 
 if ((failures > 0)); then
   echo "completion_test.sh: $failures failures" >&2

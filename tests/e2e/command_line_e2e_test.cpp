@@ -19,7 +19,7 @@
 namespace dacfg::e2e {
 namespace {
 
-constexpr std::string_view kUsageStart = "Usage: dacfg [--charset=utf-8|cp437|ascii]\n";
+constexpr std::string_view kUsageStart = "Usage: dacfg [--door] [--charset=utf-8|cp437|ascii]\n";
 
 // Runs dacfg with these arguments, without a terminal.
 Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -60,6 +60,9 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
       {"--version=2"},
       {"-"},
       {"--version", "--"},
+      {"--door", "extra"},
+      {"--door", "--help"},
+      {"--door=1"},
       {"--charset"},
       {"--charset="},
       {"--charset=latin1"},

@@ -3,6 +3,7 @@
 // its menu, opening its boxes and the documentation, leaving through Exit,
 // and looking at the terminal the program leaves behind.
 //
+// The steps take a PtyHarness or a DoorHarness (the program as a door).
 // Every wait names the caller's line when it times out. The steps of the way
 // out give a ::testing::AssertionResult that names the step that failed:
 //
@@ -58,7 +59,7 @@ inline std::string ScreenText(const PtyHarness& term) {
 }
 
 // The main screen drawn, Configuration's hint on row 22.
-inline bool WaitForMainScreen(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool WaitForMainScreen(auto& term, milliseconds timeout = kDefaultTimeout,
                               std::source_location where = std::source_location::current()) {
   return term.WaitForText(22, 28, kConfigurationHint, timeout, where) &&
          term.WaitForText(15, 24, kBanner, timeout, where);
@@ -66,7 +67,7 @@ inline bool WaitForMainScreen(PtyHarness& term, milliseconds timeout = kDefaultT
 
 // The menu bar shown and the hint of `menu` alone on row 22. (The text
 // alone: the highlight's colours differ between terminal types.)
-inline bool WaitForMenu(PtyHarness& term, MainMenu menu, milliseconds timeout = kDefaultTimeout,
+inline bool WaitForMenu(auto& term, MainMenu menu, milliseconds timeout = kDefaultTimeout,
                         std::source_location where = std::source_location::current()) {
   const MenuPlace& place = PlaceOf(menu);
   std::string hint_row(static_cast<std::size_t>(place.hint_column - 1), ' ');
@@ -79,7 +80,7 @@ inline bool WaitForMenu(PtyHarness& term, MainMenu menu, milliseconds timeout = 
 
 // From the main screen with Configuration selected: Right until `menu` is
 // selected, each step seen before the next.
-inline bool SelectMenu(PtyHarness& term, MainMenu menu, milliseconds timeout = kDefaultTimeout,
+inline bool SelectMenu(auto& term, MainMenu menu, milliseconds timeout = kDefaultTimeout,
                        std::source_location where = std::source_location::current()) {
   for (int m = 1; m <= static_cast<int>(menu); ++m) {
     term.Send(keys::kRight);
@@ -89,7 +90,7 @@ inline bool SelectMenu(PtyHarness& term, MainMenu menu, milliseconds timeout = k
 }
 
 // From the main screen: the Site Info box with line 1 selected.
-inline bool OpenSiteInfo(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool OpenSiteInfo(auto& term, milliseconds timeout = kDefaultTimeout,
                          std::source_location where = std::source_location::current()) {
   term.Send(keys::kEnter);
   return term.WaitForText(6, 34, " Site Info ", timeout, where) &&
@@ -97,7 +98,7 @@ inline bool OpenSiteInfo(PtyHarness& term, milliseconds timeout = kDefaultTimeou
 }
 
 // From the main screen: the Node Setup box of node 1, line 1 selected.
-inline bool OpenNodeSetup(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool OpenNodeSetup(auto& term, milliseconds timeout = kDefaultTimeout,
                           std::source_location where = std::source_location::current()) {
   if (!SelectMenu(term, MainMenu::kNodeSetup, timeout, where)) return false;
   term.Send(keys::kEnter);
@@ -106,7 +107,7 @@ inline bool OpenNodeSetup(PtyHarness& term, milliseconds timeout = kDefaultTimeo
 }
 
 // From the main screen: the documentation's title page with its prompt.
-inline bool OpenDocumentation(PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+inline bool OpenDocumentation(auto& term, milliseconds timeout = kDefaultTimeout,
                               std::source_location where = std::source_location::current()) {
   if (!SelectMenu(term, MainMenu::kDocumentation, timeout, where)) return false;
   term.Send(keys::kEnter);
@@ -117,7 +118,7 @@ inline bool OpenDocumentation(PtyHarness& term, milliseconds timeout = kDefaultT
 // From the main screen: Left to Exit, and Enter on it. With nothing edited
 // the program ends; otherwise it asks whether to save.
 inline ::testing::AssertionResult ChooseExit(
-    PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+    auto& term, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   term.Send(keys::kLeft);
   if (!WaitForMenu(term, MainMenu::kExit, timeout, where)) {
@@ -129,7 +130,7 @@ inline ::testing::AssertionResult ChooseExit(
 
 // From the main screen: Exit, and the save question answered.
 inline ::testing::AssertionResult AnswerSave(
-    PtyHarness& term, std::string_view answer, milliseconds timeout = kDefaultTimeout,
+    auto& term, std::string_view answer, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   if (::testing::AssertionResult chosen = ChooseExit(term, timeout, where); !chosen) return chosen;
   if (!term.WaitForText(6, 28, kSaveQuestion, timeout, where)) {
@@ -143,7 +144,7 @@ inline ::testing::AssertionResult AnswerSave(
 // From a box of the main screen: Escape back to the main screen, Exit, and
 // N to the save question. The program ends then; the caller waits for it.
 inline ::testing::AssertionResult LeaveWithoutSaving(
-    PtyHarness& term, milliseconds timeout = kDefaultTimeout,
+    auto& term, milliseconds timeout = kDefaultTimeout,
     std::source_location where = std::source_location::current()) {
   term.Send(keys::kEscape);
   if (!WaitForMainScreen(term, timeout, where)) {

@@ -293,8 +293,8 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   TempDir dir;
   const Outcome top = Tool({"--help"}, dir.path());
   const std::vector<std::string> commands = SectionWords(top.out, "Subcommands");
-  EXPECT_EQ(commands,
-            (std::vector<std::string>{"show", "check", "export", "import", "set", "copy-node"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"show", "check", "export", "import", "set",
+                                                "copy-node", "schema"}));
   for (const std::string& c : commands) {
     EXPECT_NE(page->find("\n.Cm " + c), std::string::npos) << c;
   }
@@ -314,7 +314,7 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   }
   // Options: the help's spelling and the page's mdoc for it.
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> options = {
-      {{}, {"-h,--help", "--version", "-C"}},
+      {{}, {"-h,--help", "--version", "-C", "--wait", "--no-backup"}},
       {{"copy-node"}, {"-h,--help", "--drop-file", "--set"}},
       {{"import"}, {"-h,--help", "--replace"}},
   };
@@ -326,7 +326,7 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   for (const char* mdoc :
        {"\n.Fl h | \\-help\n", "\n.Fl \\-version\n", "\n.It Fl C Ar dir\n",
         "\n.Op Fl \\-drop-file Ar pattern\n", "\n.Op Fl \\-set Ar field Ns = Ns Ar pattern\n",
-        "\n.Op Fl \\-replace\n"}) {
+        "\n.Op Fl \\-replace\n", "\n.It Fl \\-wait Ar seconds\n", "\n.It Fl \\-no-backup\n"}) {
     EXPECT_NE(page->find(mdoc), std::string::npos) << mdoc;
   }
   // The exit statuses of the help's footer are the page's.

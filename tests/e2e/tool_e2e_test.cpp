@@ -37,7 +37,8 @@ void ExpectEveryWriteRefused(const std::string& dir, const std::vector<std::stri
         Tool(args, dir, args[0] == "import" ? std::optional(kDocument) : std::nullopt);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("dacfg is running in this directory"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("holds a shared lock on it, as a running dacfg does"), std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
     EXPECT_EQ(FilesIn(dir), files) << "no file created";
     for (std::size_t i = 0; i < files.size(); ++i) {

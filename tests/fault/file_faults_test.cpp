@@ -184,8 +184,17 @@ void FillUp(const std::string& dir) {
   ASSERT_EQ(st.f_bavail, 0u) << "the disk is full";
 }
 
+// Gives one page of the filler back: room for the backup of a small file.
+void FreeOnePage(const std::string& dir) {
+  const std::string filler = dir + "/filler";
+  struct stat st {};
+  ASSERT_EQ(::stat(filler.c_str(), &st), 0);
+  ASSERT_EQ(::truncate(filler.c_str(), st.st_size - 4096), 0);
+}
+
 // Node 14 lies at bytes 3822 to 4115: across the end of the file's first
-// page. The file's page holds nodes 1 to 13 and part of 14.
+// page. The file's page holds nodes 1 to 13 and part of 14; the one page
+// left free takes the backup of the first edit.
 TEST(FullDisk, ANodeRecordAcrossAPageBoundaryIsDiskFullAndTheFileStaysAsItWas) {
   TempDir dir;
   Mount disk(dir.File("disk"), "size=64k");
@@ -196,6 +205,7 @@ TEST(FullDisk, ANodeRecordAcrossAPageBoundaryIsDiskFullAndTheFileStaysAsItWas) {
   node_file.resize(4000);
   WriteFile(disk.File("Node.cfg"), node_file);
   FillUp(disk.path());
+  FreeOnePage(disk.path());
 
   PtyHarness term;
   ASSERT_TRUE(term.Start({.cwd = disk.path()}));
@@ -210,12 +220,33 @@ TEST(FullDisk, ANodeRecordAcrossAPageBoundaryIsDiskFullAndTheFileStaysAsItWas) {
   std::string expected = node_file;
   expected.replace(294, 294, NodeRecord("C:\\TWO", "old"));
   EXPECT_EQ(ReadFile(disk.File("Node.cfg")), expected);
+  EXPECT_EQ(ReadFile(disk.File("Node.cfg.bak")), node_file) << "kept before the first edit";
 
   term.Send(std::string(12, '6'));
   ASSERT_TRUE(term.WaitForTextInRow(6, " Node 14 Setup "));
   term.Send("\rc:\\fourteen\r");
   EXPECT_EQ(FatalEnd(term, "Disk full"), 61);
   EXPECT_EQ(ReadFile(disk.File("Node.cfg")), expected) << "no half-written record";
+}
+
+// With no page free, the backup of the first edit cannot be written: the
+// edit is refused with the backup's error and the file stays as it was.
+TEST(FullDisk, ABackupThatDoesNotFitRefusesTheFirstEdit) {
+  TempDir dir;
+  Mount disk(dir.File("disk"), "size=64k");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  const std::string node_file = NodeRecord("C:\\NODE1", "old");
+  WriteFile(disk.File("Node.cfg"), node_file);
+  FillUp(disk.path());
+  PtyHarness term;
+  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
+  ASSERT_TRUE(WaitForMainScreen(term));
+  ASSERT_TRUE(OpenNodeSetup(term));
+  term.Send(ReplaceField("c:\\one"));
+  EXPECT_EQ(FatalEnd(term, "Disk full"), 61);
+  EXPECT_EQ(ReadFile(disk.File("Node.cfg")), node_file);
+  EXPECT_FALSE(ReadFile(disk.File("Node.cfg.bak")).has_value());
+  EXPECT_FALSE(ReadFile(disk.File("Node.cfg.bak.tmp")).has_value()) << "no copy left behind";
 }
 
 TEST(FullDisk, TheSiteSaveIsDiskFullAndTheFileStaysEmpty) {

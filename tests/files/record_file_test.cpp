@@ -441,8 +441,9 @@ TEST_F(RecordFileTest, ClosingFlushesWrittenFilesToDisk) {
   files.OpenRecordFile(1, "DA.CFG", 131);
   files.WriteRecord(2, 1, area);
   files.WriteRecord(1, 1, Bytes(131, 1));
+  EXPECT_EQ(fs.data_syncs, 2);  // each record as it is written
   files.CloseAllFiles();
-  EXPECT_EQ(fs.syncs, 3);
+  EXPECT_EQ(fs.syncs, 1);  // and nothing is left for the close
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_FALSE(files.IsOpen(2));
 }
@@ -462,6 +463,7 @@ TEST_F(RecordFileTest, AFailingCloseStillClosesEveryFile) {
     SCOPED_TRACE(c.error);
     test::FailingFileSystem failing;
     RecordFiles table(failing);
+    table.SyncEachWrite(false);  // flushed at the close
     table.OpenRecordFile(1, "DA.CFG", 1);
     table.OpenRecordFile(2, "Node.cfg", 1);
     table.WriteRecord(1, 1, BytesOf("a"));

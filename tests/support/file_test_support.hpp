@@ -57,11 +57,14 @@ class FailingFileSystem : public PosixFileSystem {
   int status_error = 0;
   int sync_error = 0;
   int close_error = 0;
+  int rename_error = 0;
 
   std::vector<int> open_flags;  // the flags of every Open, in order
   int reads = 0;
   int writes = 0;
   int syncs = 0;
+  int data_syncs = 0;
+  int directory_syncs = 0;
   int reserves = 0;
   int truncates = 0;
   int closes = 0;
@@ -97,6 +100,11 @@ class FailingFileSystem : public PosixFileSystem {
     if (reserve_error != 0) return -reserve_error;
     return PosixFileSystem::Reserve(fd, offset, size);
   }
+  int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) override {
+    ++reserves;
+    if (reserve_error != 0) return -reserve_error;
+    return PosixFileSystem::ReserveKeepingSize(fd, offset, size);
+  }
   int Truncate(int fd, std::int64_t size) override {
     ++truncates;
     return PosixFileSystem::Truncate(fd, size);
@@ -105,6 +113,19 @@ class FailingFileSystem : public PosixFileSystem {
     ++syncs;
     if (sync_error != 0) return -sync_error;
     return PosixFileSystem::Sync(fd);
+  }
+  int SyncData(int fd) override {
+    ++data_syncs;
+    if (sync_error != 0) return -sync_error;
+    return PosixFileSystem::SyncData(fd);
+  }
+  int SyncDirectoryOf(const std::string& name) override {
+    ++directory_syncs;
+    return PosixFileSystem::SyncDirectoryOf(name);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (rename_error != 0) return -rename_error;
+    return PosixFileSystem::Rename(from, to);
   }
   int Close(int fd) override {
     ++closes;

@@ -403,10 +403,13 @@ TEST_F(ToolCommandsTest, WritesAreRefusedWhileTheProgramHoldsItsFiles) {
   running.HoldSharedLocks();
   running.OpenRecordFile(1, "DA.CFG", 131);
   running.CloseAllFiles();
+  files.SetLockPatience(10000, 0);  // a shared lock is not waited for here
   EXPECT_EQ(SetNode(files, 1, NodeField::kDropFile, "X", output), kStatusRefused);
-  EXPECT_NE(output.err.find("DA.CFG is in use: dacfg is running in this directory"),
+  EXPECT_NE(output.err.find("DA.CFG is in use: another program holds a shared lock on it, as "
+                            "a running dacfg does"),
             std::string::npos)
       << output.err;
+  EXPECT_NE(output.err.find("; nothing written"), std::string::npos) << output.err;
   EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
   Output o;
   EXPECT_EQ(Import(files, ExportHere(), o), kStatusRefused) << "even with nothing to change";

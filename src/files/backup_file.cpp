@@ -1,0 +1,87 @@
+#include "files/backup_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace dacfg {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Copies [from_offset, end) of `from` to the same offsets of `to`.
+BackupFailure CopyRange(FileSystem& fs, int from, int to, std::int64_t begin, std::int64_t end,
+                        std::vector<std::uint8_t>& buffer) {
+  for (std::int64_t at = begin; at < end;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, end - at));
+    const std::int64_t got = fs.ReadAt(from, buffer.data(), want, at);
+    if (got < 0) return {static_cast<int>(got), FileOperation::kRead, {}};
+    if (got == 0) break;  // the file ends sooner than it said
+    for (std::int64_t done = 0; done < got;) {
+      const std::int64_t n =
+          fs.WriteAt(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+      if (n < 0) return {static_cast<int>(n), FileOperation::kWrite, {}};
+      if (n == 0) return {-ENOSPC, FileOperation::kWrite, {}};
+      done += n;
+    }
+    at += got;
+  }
+  return {};
+}
+
+BackupFailure CopyWhole(FileSystem& fs, int from, int to, std::int64_t size) {
+  std::vector<std::uint8_t> buffer(kChunk);
+  for (std::int64_t at = 0; at < size;) {
+    // Only the data is copied: a sparse file's holes stay holes.
+    std::int64_t data = fs.Seek(from, at, SEEK_DATA);
+    if (data == -ENXIO) break;  // holes up to the end
+    std::int64_t hole = data < 0 ? size : fs.Seek(from, data, SEEK_HOLE);
+    if (data < 0) data = at;  // a file system that cannot say: everything
+    if (hole < 0 || hole > size) hole = size;
+    if (BackupFailure f = CopyRange(fs, from, to, data, hole, buffer); f.error != 0) return f;
+    at = std::max(hole, data + 1);
+  }
+  const int cut = fs.Truncate(to, size);
+  if (cut < 0) return {cut, FileOperation::kWrite, {}};
+  return {};
+}
+
+}  // namespace
+
+std::string BackupName(const std::string& name) { return name + ".bak"; }
+
+BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name) {
+  const std::string backup = BackupName(name);
+  const std::string temporary = backup + ".tmp";
+  FileStatus status;
+  if (const int r = fs.Status(fd, status); r < 0) return {r, FileOperation::kRead, name};
+  const int out =
+      fs.Open(temporary, O_WRONLY | O_CREAT | O_TRUNC, status.mode != 0 ? status.mode : 0666);
+  if (out < 0) return {out, FileOperation::kCreate, backup};
+  BackupFailure failure = CopyWhole(fs, fd, out, status.size);
+  if (failure.error == 0) {
+    if (const int r = fs.SyncData(out); r < 0) failure = {r, FileOperation::kSync, {}};
+  }
+  if (const int r = fs.Close(out); r < 0 && failure.error == 0) {
+    failure = {r, FileOperation::kClose, {}};
+  }
+  if (failure.error == 0) {
+    if (const int r = fs.Rename(temporary, backup); r < 0) failure = {r, FileOperation::kWrite, {}};
+  }
+  if (failure.error != 0) {
+    fs.Remove(temporary);
+    if (failure.file.empty())
+      failure.file = failure.operation == FileOperation::kRead ? name : backup;
+    return failure;
+  }
+  // The rename reaches the disk with its directory.
+  if (const int r = fs.SyncDirectoryOf(backup); r < 0) return {r, FileOperation::kSync, backup};
+  return {};
+}
+
+}  // namespace dacfg

@@ -1,0 +1,27 @@
+// The backup of a record file: its bytes as they were, kept next to it.
+#pragma once
+
+#include <string>
+
+#include "files/file_system.hpp"
+
+namespace dacfg {
+
+// The name of the backup of `name`: NAME.bak.
+std::string BackupName(const std::string& name);
+
+// What went wrong with a backup: minus the errno value (0 when none), the
+// operation and the file it was about.
+struct BackupFailure {
+  int error = 0;
+  FileOperation operation = FileOperation::kWrite;
+  std::string file;
+};
+
+// Copies every byte of the open file fd (holes stay holes) to NAME.bak.tmp,
+// flushes it, renames it over NAME.bak and flushes the directory, so that
+// NAME.bak is always a whole copy, the old one or the new one. On a failure
+// the temporary file is removed and NAME.bak is left as it was.
+BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name);
+
+}  // namespace dacfg

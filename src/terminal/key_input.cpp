@@ -1,0 +1,35 @@
+#include "terminal/key_input.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+
+namespace dacfg {
+
+Duration MonotonicNow() {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+InputState ReadArrivedInput(int fd, KeyDecoder& decoder) {
+  char buf[1024];
+  while (decoder.PendingBytes() < kInputBound) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return InputState::kOpen;
+    if ((p.revents & POLLIN) == 0) return InputState::kEnded;  // hung up
+    const std::size_t room = std::min(sizeof buf, kInputBound - decoder.PendingBytes());
+    const ssize_t n = read(fd, buf, room);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return InputState::kOpen;
+    if (n <= 0) return InputState::kEnded;  // end of input or the input gone
+    const auto got = static_cast<std::size_t>(n);
+    // A read cut short by the room left goes on in the next one.
+    decoder.Feed(std::string_view(buf, got), MonotonicNow(), got == room);
+    if (got < room) return InputState::kOpen;
+  }
+  return InputState::kOpen;
+}
+
+}  // namespace dacfg

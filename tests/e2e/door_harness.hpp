@@ -1,0 +1,121 @@
+// Runs `dacfg --door` the way a BBS runs a stdio door: the caller's
+// connection becomes the program's standard input and output, over a
+// socketpair, a TCP connection on 127.0.0.1 or two pipes, and the caller's side is
+// a BBS terminal (code page 437, ANSI-BBS, wraps at once; see
+// support/ansi_bbs_screen.hpp).
+//
+//   DoorHarness door;
+//   ASSERT_TRUE(door.Start({.cwd = dir.path(), .transport = Transport::kTcp}));
+//   ASSERT_TRUE(door.WaitForText(22, 28, "Setup configuration file"));
+//   door.Send("\x1b[C");
+//   door.HangUp();
+//   EXPECT_EQ(door.WaitForExit(), 129);
+//
+// As in PtyHarness, output is read only inside the calls, and every wait has
+// a deadline after which it adds a failure with the screen and returns.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/pty_harness.hpp"
+#include "support/ansi_bbs_screen.hpp"
+
+namespace dacfg::e2e {
+
+enum class Transport { kSocketPair, kTcp, kPipes };
+
+struct DoorOptions {
+  std::string cwd{};
+  Transport transport = Transport::kSocketPair;
+  // The caller's screen; it answers the size question unless answer_size is off.
+  int rows = 25;
+  int columns = 80;
+  bool answer_size = true;
+  // Arguments after --door.
+  std::vector<std::string> args{};
+  // The whole environment; a door ignores TERM and the locale.
+  std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  // Socket buffer sizes (0: the system's): the program's send buffer and
+  // the caller's receive buffer, small to make a caller who stops reading
+  // fill them soon.
+  int program_send_buffer = 0;
+  int caller_receive_buffer = 0;
+};
+
+class DoorHarness {
+ public:
+  DoorHarness() = default;
+  ~DoorHarness();
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
+
+  bool Start(const DoorOptions& options = {},
+             std::source_location where = std::source_location::current());
+
+  // Sends bytes as the caller's keys.
+  void Send(std::string_view bytes);
+  // The caller hangs up: closes the connection (reset: with a TCP reset,
+  // so the program's next read or write fails with ECONNRESET).
+  void HangUp(bool reset = false);
+  // Stops (or resumes) reading the program's output.
+  void StopReading(bool stop) { reading_ = !stop; }
+  // The caller will read no more, for good: the program's next write fails
+  // (EPIPE), while its input stays open.
+  void CloseReading();
+  // The caller's screen changes size (and is cleared); it answers the next
+  // size question so.
+  void Resize(int rows, int columns) { screen_ = test::AnsiBbsScreen(rows, columns); }
+
+  void Pump(milliseconds duration);
+  bool Settle(milliseconds quiet = milliseconds(300), milliseconds timeout = kDefaultTimeout,
+              std::source_location where = std::source_location::current());
+  bool WaitUntil(const std::function<bool()>& pred, std::string_view what,
+                 milliseconds timeout = kDefaultTimeout,
+                 std::source_location where = std::source_location::current());
+  bool WaitForText(int row, int column, std::string_view utf8_text,
+                   milliseconds timeout = kDefaultTimeout,
+                   std::source_location where = std::source_location::current());
+  // The program's exit status; nullopt (with a failure) on timeout or when a
+  // signal ended it.
+  std::optional<int> WaitForExit(milliseconds timeout = kDefaultTimeout,
+                                 std::source_location where = std::source_location::current());
+  bool Running();
+  int TermSignal() const { return term_signal_; }
+  pid_t Pid() const { return pid_; }
+
+  const test::AnsiBbsScreen& screen() const { return screen_; }
+  // The glyphs of a row from column on, as UTF-8 (as PtyHarness::TextAt).
+  std::string TextAt(int row, int column, int length) const {
+    return screen_.Text(row, column, length);
+  }
+  const std::string& RawOutput() const { return raw_; }
+  const std::string& ErrorOutput() const { return errors_; }
+
+ private:
+  bool ReadOnce(milliseconds wait);
+  void Reap(bool block);
+
+  test::AnsiBbsScreen screen_;
+  bool answer_size_ = true;
+  bool reading_ = true;
+  // The caller's end of the connection: one socket, or two pipes.
+  int to_program_ = -1;
+  int from_program_ = -1;
+  bool socket_ = true;
+  int errors_fd_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int exit_code_ = -1;
+  int term_signal_ = 0;
+  std::string raw_;
+  std::string errors_;
+};
+
+}  // namespace dacfg::e2e

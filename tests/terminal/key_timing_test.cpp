@@ -1,0 +1,142 @@
+// Escape judged by when the bytes arrived: an Escape and the key typed after
+// it are one Alt key only when they came within the Escape wait of each
+// other, however long both then wait in the input.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "console/console.hpp"
+#include "files/record_file.hpp"
+#include "screens/main_screen.hpp"
+#include "support/headless.hpp"
+#include "terminal/key_decoder.hpp"
+
+namespace dacfg {
+namespace {
+
+using namespace std::chrono_literals;
+
+KeyEvent Ch(std::uint8_t c) { return KeyEvent{c, 0}; }
+KeyEvent Ext(std::uint8_t s) { return KeyEvent{0, s}; }
+
+struct Typed {
+  Duration at;
+  std::string bytes;
+};
+
+// The keys a decoder gives when the bytes arrive at their times and the
+// keys are taken only at the given times (as a prompt takes one key per
+// animation step), one key each time.
+std::vector<KeyEvent> TakeAt(const std::vector<Typed>& typed, const std::vector<Duration>& takes) {
+  KeyDecoder d;
+  std::vector<KeyEvent> keys;
+  std::size_t next = 0;
+  for (const Duration now : takes) {
+    while (next < typed.size() && typed[next].at <= now) {
+      d.Feed(typed[next].bytes, typed[next].at);
+      ++next;
+    }
+    if (auto k = d.Next(now)) keys.push_back(*k);
+  }
+  return keys;
+}
+
+TEST(KeyTiming, EscapeAndAKeyTypedLaterStayTwoKeysWhenTheyWaitTogether) {
+  const std::vector<Duration> late = {500ms, 510ms, 520ms};
+  // 55 ms apart, both taken long after: Escape, then Enter.
+  EXPECT_EQ(TakeAt({{0ms, "\x1b"}, {55ms, "\r"}}, late), (std::vector{Ch(27), Ch(13)}));
+  // Exactly the wait apart: two keys.
+  EXPECT_EQ(TakeAt({{0ms, "\x1b"}, {50ms, "x"}}, late), (std::vector{Ch(27), Ch('x')}));
+  // Within the wait: one Alt key (Alt+Enter has no key text; Alt+X is 45).
+  EXPECT_EQ(TakeAt({{0ms, "\x1b"}, {30ms, "\r"}}, late), (std::vector{Ext(28)}));
+  EXPECT_EQ(TakeAt({{0ms, "\x1b"}, {49ms, "x"}}, late), (std::vector{Ext(45)}));
+  // A cursor key whose bytes came within the wait is one key.
+  EXPECT_EQ(TakeAt({{0ms, "\x1b"}, {20ms, "[A"}}, late), (std::vector{Ext(72)}));
+  // The part of a sequence that came in time is dropped; what came after the
+  // wait is typed.
+  EXPECT_EQ(TakeAt({{0ms, "\x1b["}, {80ms, "Az"}}, late), (std::vector{Ch('A'), Ch('z')}));
+  // Escape, Escape 100 ms apart, then a letter at once: Escape, Alt+Q.
+  EXPECT_EQ(TakeAt({{0ms, "\x1b"}, {100ms, "\x1bq"}}, late), (std::vector{Ch(27), Ext(16)}));
+}
+
+TEST(KeyTiming, AFastTypistsQueueKeepsEveryKey) {
+  // Right, Right, Escape, Enter 30, 30 and 60 ms apart, taken one per
+  // 60 ms step.
+  const std::vector<Typed> typed = {
+      {0ms, "\x1b[C"}, {30ms, "\x1b[C"}, {60ms, "\x1b"}, {120ms, "\r"}};
+  const std::vector<Duration> steps = {60ms, 120ms, 180ms, 240ms, 300ms};
+  EXPECT_EQ(TakeAt(typed, steps), (std::vector{Ext(77), Ext(77), Ch(27), Ch(13)}));
+}
+
+TEST(KeyTiming, AnEscapeStillWaitsForTheRestOfItsSequence) {
+  KeyDecoder d;
+  d.Feed("\x1b", 0ms);
+  EXPECT_FALSE(d.Next(10ms));
+  EXPECT_EQ(d.TimeUntilComplete(10ms), Duration(40ms));
+  d.Feed("[B", 40ms);
+  EXPECT_EQ(d.Next(40ms), Ext(80));
+  // An Escape at the back of a backlog waits from its own arrival.
+  d.Feed("ab\x1b", 100ms);
+  EXPECT_EQ(d.Next(300ms), Ch('a'));
+  EXPECT_EQ(d.Next(300ms), Ch('b'));
+  EXPECT_EQ(d.Next(300ms), Ch(27));
+  EXPECT_FALSE(d.HasPendingBytes());
+}
+
+// A keyboard that takes typed bytes as a terminal does: each read, stamped
+// with its arrival, goes to the decoder as it comes; keys come out of it.
+class TypedBytes : public Keyboard {
+ public:
+  TypedBytes(test::VirtualClock& clock, std::vector<Typed> typed)
+      : clock_(clock), typed_(typed.begin(), typed.end()) {}
+  std::optional<KeyEvent> TakeKey() override {
+    Arrive();
+    return decoder_.Next(clock_.now);
+  }
+  void WaitForInput(std::optional<Duration> limit) override {
+    Arrive();
+    std::optional<Duration> until;
+    if (limit) until = clock_.now + *limit;
+    if (!typed_.empty() && (!until || typed_.front().at < *until)) until = typed_.front().at;
+    if (const auto due = decoder_.TimeUntilComplete(clock_.now)) {
+      const Duration at = clock_.now + *due;
+      if (!until || at < *until) until = at;
+    }
+    if (!until) throw test::ScriptExhausted{};
+    if (*until > clock_.now) clock_.Advance(*until - clock_.now);
+  }
+  bool IsInteractive() const override { return false; }
+
+ private:
+  void Arrive() {
+    while (!typed_.empty() && typed_.front().at <= clock_.now) {
+      decoder_.Feed(typed_.front().bytes, typed_.front().at);
+      typed_.pop_front();
+    }
+  }
+  test::VirtualClock& clock_;
+  std::deque<Typed> typed_;
+  KeyDecoder decoder_;
+};
+
+ScreenId MainScreenAfter(std::vector<Typed> typed) {
+  test::VirtualClock clock;
+  TypedBytes keyboard(clock, std::move(typed));
+  test::RecordingDisplay display;
+  Console console(display, keyboard, clock);
+  RecordFiles files;
+  Program program{console, files, {}};
+  return MainScreen(program);
+}
+
+TEST(KeyTiming, TheMainMenuObeysAFastTypist) {
+  // The menu reads one key per animation step: the keys queue up.
+  EXPECT_EQ(MainScreenAfter({{100ms, "\x1b[C"}, {130ms, "\x1b[C"}, {160ms, "\x1b"}, {220ms, "\r"}}),
+            ScreenId::kDocumentation);
+  EXPECT_EQ(MainScreenAfter({{100ms, "\x1b"}, {155ms, "\r"}}), ScreenId::kSiteInfo);
+  // Escape and Enter together are Alt+Enter, which the menu ignores.
+  EXPECT_EQ(MainScreenAfter({{100ms, "\x1b\r"}, {400ms, "\x1b[C\r"}}), ScreenId::kNodeSetup);
+}
+
+}  // namespace
+}  // namespace dacfg
