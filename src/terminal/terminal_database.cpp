@@ -126,6 +126,8 @@ std::optional<TerminalCaps> TerminalDatabase::OutputCaps(Charset charset,
   take(caps.clear, "clear", kRows);
   take(caps.show_cursor, "cnorm");
   take(caps.hide_cursor, "civis");
+  // A terminal that wraps at once (no xenl) gets its bottom-right cell erased.
+  take(caps.erase_line, "el");
   const std::string setaf = Raw("setaf");
   const std::string setab = Raw("setab");
   if (!setaf.empty() && !setab.empty()) {

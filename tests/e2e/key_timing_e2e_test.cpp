@@ -14,18 +14,13 @@
 namespace dacfg::e2e {
 namespace {
 
-// The Escape wait of these runs. Shorter than the default 50 ms, so that a
-// busy machine waking the program a little late cannot join keys typed
-// further apart than the wait: each gap after an Escape below is at least
-// 30 ms longer than the wait.
-const std::string kEscDelay = "ESCDELAY=25";
-
 class KeyTimingE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartOptions options;
     options.cwd = dir_.path();
-    options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", kEscDelay};
+    // The program's own Escape wait, 50 ms.
+    options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
     ASSERT_TRUE(term_.Start(options));
     ASSERT_TRUE(WaitForMainScreen(term_));
   }

@@ -7,7 +7,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +44,22 @@ inline std::string NodeRecord(const std::string& drop, const std::string& xmodem
   std::string out = Counted(drop, 40) + Counted(xmodem_send, 40);
   for (int i = 0; i < 5; ++i) out += Counted("", 40);
   return out;
+}
+
+// Kills per shard of a kill test: DACFG_KILL_RUNS, else `fallback`.
+inline int RunsPerShard(int fallback) {
+  const char* v = std::getenv("DACFG_KILL_RUNS");
+  return v != nullptr ? std::max(1, std::atoi(v)) : fallback;
+}
+
+// The seed of a shard: DACFG_KILL_SEED, else the clock, plus the shard.
+inline std::uint32_t Seed(int shard) {
+  const char* v = std::getenv("DACFG_KILL_SEED");
+  const std::uint32_t base =
+      v != nullptr ? static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10))
+                   : static_cast<std::uint32_t>(
+                         std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFF);
+  return base + static_cast<std::uint32_t>(shard);
 }
 
 // The keys that open the selected field, replace its text and store it.

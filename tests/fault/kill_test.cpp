@@ -26,20 +26,6 @@ using std::chrono::milliseconds;
 constexpr int kNodes = 20;
 constexpr int kShards = 5;
 
-int RunsPerShard(int fallback) {
-  const char* v = std::getenv("DACFG_KILL_RUNS");
-  return v != nullptr ? std::max(1, std::atoi(v)) : fallback;
-}
-
-std::uint32_t Seed(int shard) {
-  const char* v = std::getenv("DACFG_KILL_SEED");
-  const std::uint32_t base =
-      v != nullptr
-          ? static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10))
-          : static_cast<std::uint32_t>(Clock::now().time_since_epoch().count() & 0xFFFFFFFF);
-  return base + static_cast<std::uint32_t>(shard);
-}
-
 std::string Old(int n) {
   return NodeRecord("C:\\OLD" + std::to_string(n), "old " + std::to_string(n));
 }
