@@ -130,7 +130,7 @@ std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::st
   return t;
 }
 
-void Terminal::InstallHandlers() const {
+void Terminal::InstallHandlers() {
   InstallSignalHandlers();
   // A door's caller who hangs up is seen as a write error (EPIPE), not a
   // signal that ends the program.

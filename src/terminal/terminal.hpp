@@ -87,7 +87,7 @@ class Terminal : public Display, public Keyboard, public Clock {
   void TakeSignals();
   void ReadInput();
   void QuerySize();
-  void InstallHandlers() const;
+  void InstallHandlers();
   // A door: sends the size question; takes the caller's answer.
   void AskSize();
   void TakeSizeAnswer();
