@@ -80,7 +80,10 @@ void TerminalDatabase::Select() const {
 std::string TerminalDatabase::Raw(const char* name) const {
   Select();
   char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
+  // tigetstr's "not a string capability" is (char*)-1.
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return std::string();
+  }
   return s;
 }
 
