@@ -120,8 +120,8 @@ class RecordFiles {
   // keep_size: the length stays (PrepareWrite), and a size limit fails too.
   void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
                      std::int64_t length, bool keep_size);
-  [[noreturn]] void TransferFailed(const OpenFile& file, FileOperation operation, int error);
-  std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size) const;
+  [[noreturn]] static void TransferFailed(const OpenFile& file, FileOperation operation, int error);
+  static std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size);
   // first: the result of the open for reading and writing.
   int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
   std::string ExistingName(const std::string& name);
