@@ -10,6 +10,9 @@ bytes that export writes as objects) and a "DA.CFG", then runs, taking turns:
                                  compared, nothing written)
   dacfg-tool import FILE         into an empty directory (all 255 records
                                  and the site record written)
+  dacfg-tool import FILE         the largest document an export gives (every
+                                 field of the 255 nodes and the site the
+                                 longest object form) into its own files
 
 Each is a whole process, started and waited for, its standard output going
 to a file as a script would send it. Prints the wall-clock time and the
@@ -68,6 +71,11 @@ def site_record() -> bytes:
             + counted(b"YES", width=3))
 
 
+def worst_field(width=WIDTH) -> bytes:
+    """A field that exports as the longest object: 40 escaped bytes, -32768."""
+    return struct.pack("<h", -32768) + b"\x01" * width
+
+
 def run(argv, cwd, out_path):
     """Runs one process; its wall and processor times in seconds."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -101,8 +109,15 @@ def main():
     try:
         files = os.path.join(work, "files")
         empty = os.path.join(work, "empty")
+        worst = os.path.join(work, "worst")
         os.mkdir(files)
         os.mkdir(empty)
+        os.mkdir(worst)
+        with open(os.path.join(worst, "Node.cfg"), "wb") as f:
+            f.write(worst_field() * 7 * NODES)
+        with open(os.path.join(worst, "DA.CFG"), "wb") as f:
+            f.write(worst_field() * 3 + worst_field(3))
+        worst_document = os.path.join(work, "worst.json")
         with open(os.path.join(files, "Node.cfg"), "wb") as f:
             f.write(b"".join(node_record(n) for n in range(1, NODES + 1)))
         with open(os.path.join(files, "DA.CFG"), "wb") as f:
@@ -117,8 +132,10 @@ def main():
             ("dacfg-tool export", [tool, "export"], files, document, None),
             ("dacfg-tool import (unchanged)", [tool, "import", document], files, sink, None),
             ("dacfg-tool import (empty dir)", [tool, "import", document], empty, sink, empty),
+            ("dacfg-tool import (largest)", [tool, "import", worst_document], worst, sink, None),
         ]
-        run(cases[1][1], files, document)  # the document the imports read
+        run(cases[1][1], files, document)  # the documents the imports read
+        run([tool, "export"], worst, worst_document)
         walls = {name: [] for name, *_ in cases}
         cpus = {name: [] for name, *_ in cases}
         for i in range(args.runs):
@@ -137,6 +154,7 @@ def main():
             same = a.read() == b.read()
         od_size = os.path.getsize(od_out)
         json_size = os.path.getsize(document)
+        worst_size = os.path.getsize(worst_document)
 
         print("dacfg-tool export and import beside od  %s UTC"
               % time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime()))
@@ -148,6 +166,7 @@ def main():
               "export %d bytes of JSON" % (node_size, NODES, od_size, json_size))
         print("  import into an empty directory reproduces Node.cfg byte for byte: %s"
               % ("yes" if same else "NO"))
+        print("  the largest document: %d bytes of JSON" % worst_size)
         print("  %d runs of each, taking turns; medians [min .. max]" % args.runs)
         print()
         base_wall = statistics.median(walls[cases[0][0]])

@@ -1,9 +1,12 @@
 # Installation and the Debian package. Included at the end of the top-level
 # CMakeLists.txt, once every executable is defined.
 #
-#   bin/                    dacfg and dacfg-tool, stripped
+#   bin/                    dacfg and dacfg-tool, stripped, without .comment
 #   share/man/man1/         dacfg.1.gz and dacfg-tool.1.gz
-#   share/doc/dacfg/        README.md
+#   share/doc/dacfg/        README.md, copyright, changelog.gz (packaging/)
+#   share/lintian/overrides/dacfg   (packaging/lintian-overrides)
+#   share/bash-completion/completions/  dacfg and dacfg-tool (completion/)
+#   share/dacfg/            dacfg.schema.json (src/tool/)
 #
 # `cmake --install BUILD` strips by default (DACFG_INSTALL_STRIP); configure
 # with -DDACFG_INSTALL_STRIP=OFF to install the binaries with their symbols.
@@ -22,6 +25,7 @@ if(DACFG_INSTALL_STRIP)
 endif()
 
 install(TARGETS dacfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(DACFG_INSTALLED_PROGRAMS dacfg)
 
 # The manual pages, compressed as Debian ships them (gzip -n: no name or
 # time stamp, so the same source gives the same bytes).
@@ -30,6 +34,18 @@ set(DACFG_MANUALS dacfg)
 if(TARGET dacfg-tool)
   install(TARGETS dacfg-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND DACFG_MANUALS dacfg-tool)
+  list(APPEND DACFG_INSTALLED_PROGRAMS dacfg-tool)
+endif()
+if(DACFG_INSTALL_STRIP)
+  # strip keeps the compiler's version notes (.comment, .note), which a
+  # program does not need; Debian's packaging tools drop them too.
+  find_program(DACFG_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+  foreach(program ${DACFG_INSTALLED_PROGRAMS})
+    install(CODE "execute_process(COMMAND \"${DACFG_OBJCOPY}\" --remove-section=.comment
+      --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
 endif()
 set(DACFG_MANUAL_FILES)
 foreach(page ${DACFG_MANUALS})
@@ -46,10 +62,40 @@ endforeach()
 add_custom_target(dacfg_manuals ALL DEPENDS ${DACFG_MANUAL_FILES})
 install(FILES ${DACFG_MANUAL_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The JSON Schema of dacfg-tool's export and import document, for editors
+# and CI jobs (the tool prints the same with `dacfg-tool schema`).
+install(FILES ${DACFG_SCHEMA_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/dacfg)
+# Found by bash-completion when a command is first completed.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/dacfg ${PROJECT_SOURCE_DIR}/completion/dacfg-tool
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The changelog (Debian's format, packaging/changelog): its latest entry must
+# be the project's version, and its trailer names the package's maintainer.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog DACFG_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT DACFG_CHANGELOG_TOP MATCHES "^dacfg \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: the latest entry ('${DACFG_CHANGELOG_TOP}') is not "
+    "version ${PROJECT_VERSION} of project() in CMakeLists.txt: add an entry for it")
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog DACFG_CHANGELOG_TRAILER
+  REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" DACFG_CHANGELOG_MAINTAINER "${DACFG_CHANGELOG_TRAILER}")
+set(DACFG_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${DACFG_CHANGELOG_GZ}
+  COMMAND ${DACFG_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${DACFG_CHANGELOG_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(dacfg_changelog ALL DEPENDS ${DACFG_CHANGELOG_GZ})
+install(FILES ${DACFG_CHANGELOG_GZ} ${PROJECT_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dacfg)
 
 # The Debian package.
-set(DACFG_PACKAGE_MAINTAINER "dacfg developers <dacfg@example.org>"
-  CACHE STRING "The Maintainer field of the Debian package")
+# -DDACFG_PACKAGE_MAINTAINER="Name <address>" gives another.
+if(NOT DACFG_PACKAGE_MAINTAINER)
+  set(DACFG_PACKAGE_MAINTAINER "${DACFG_CHANGELOG_MAINTAINER}")
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dacfg)
 set(CPACK_PACKAGE_VENDOR "dacfg developers")

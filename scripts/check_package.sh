@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what a user installs: the install tree of `cmake --install`, and the
-# Debian package (its file list, fields and dependencies, the program run
+# Debian package (its file list, fields and dependencies, lintian, the
+# hardening of both executables, the changelog and copyright, the program run
 # from an extracted copy, and an install and removal with dpkg in a scratch
 # root). Builds the release and the package with scripts/package.sh first.
 set -euo pipefail
@@ -9,7 +10,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-release"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
-ensure_packages check_package.sh "${DACFG_PACKAGE_PACKAGES[@]}" binutils
+ensure_packages check_package.sh "${DACFG_CHECK_PACKAGE_PACKAGES[@]}"
 
 deb="$("$repo/scripts/package.sh" | tail -n 1)"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
@@ -27,12 +28,15 @@ expected=()
 for p in "${programs[@]}"; do
   expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz")
 done
-expected+=(usr/share/doc/dacfg/README.md)
+expected+=(usr/share/doc/dacfg/README.md usr/share/doc/dacfg/copyright
+  usr/share/doc/dacfg/changelog.gz usr/share/lintian/overrides/dacfg
+  usr/share/bash-completion/completions/dacfg usr/share/bash-completion/completions/dacfg-tool
+  usr/share/dacfg/dacfg.schema.json)
 expected_list="$(printf '%s\n' "${expected[@]}" | sort)"
 
 # Checks the files of an installed tree under $1 (which holds usr/).
 check_tree() {
-  local root="$1" what="$2" listed p
+  local root="$1" what="$2" listed p sections
   listed="$(cd "$root" && find . -type f -printf '%P\n' | sort)"
   if [[ "$listed" != "$expected_list" ]]; then
     diff <(echo "$expected_list") <(echo "$listed") >&2 || true
@@ -40,8 +44,12 @@ check_tree() {
   fi
   for p in "${programs[@]}"; do
     [[ -x "$root/usr/bin/$p" ]] || fail "$what: usr/bin/$p is not executable"
-    if [[ "$(readelf -S "$root/usr/bin/$p")" == *" .symtab "* ]]; then
+    sections="$(readelf -SW "$root/usr/bin/$p")"
+    if [[ "$sections" == *" .symtab "* ]]; then
       fail "$what: usr/bin/$p is not stripped"
+    fi
+    if [[ "$sections" == *" .comment "* ]]; then
+      fail "$what: usr/bin/$p keeps its .comment section"
     fi
     gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "$what: $p.1.gz is not a gzip file"
     cmp -s <(gzip -dc "$root/usr/share/man/man1/$p.1.gz") "$repo/man/$p.1" ||
@@ -49,6 +57,20 @@ check_tree() {
   done
   cmp -s "$root/usr/share/doc/dacfg/README.md" "$repo/README.md" ||
     fail "$what: the installed README differs from README.md"
+  cmp -s "$root/usr/share/doc/dacfg/copyright" "$repo/packaging/copyright" ||
+    fail "$what: the installed copyright differs from packaging/copyright"
+  cmp -s <(gzip -dc "$root/usr/share/doc/dacfg/changelog.gz") "$repo/packaging/changelog" ||
+    fail "$what: changelog.gz does not hold packaging/changelog"
+  cmp -s "$root/usr/share/lintian/overrides/dacfg" "$repo/packaging/lintian-overrides" ||
+    fail "$what: the lintian overrides differ from packaging/lintian-overrides"
+  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$repo/src/tool/dacfg.schema.json" ||
+    fail "$what: the installed schema differs from src/tool/dacfg.schema.json"
+  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" <("$root/usr/bin/dacfg-tool" schema) ||
+    fail "$what: the installed schema is not what dacfg-tool schema prints"
+  for p in "${programs[@]}"; do
+    cmp -s "$root/usr/share/bash-completion/completions/$p" "$repo/completion/$p" ||
+      fail "$what: the bash completion of $p differs from completion/$p"
+  done
 }
 
 # Runs the options of each installed program under $1 (which holds usr/) in
@@ -85,8 +107,8 @@ for f in Section Maintainer Description Architecture; do
 done
 depends="$(field Depends)"
 # The computed dependencies name the package of every library the programs
-# load (libc6 and ncurses' libtinfo6 for dacfg, libc6 for dacfg-tool; their
-# C++ runtime is linked in), as found on this machine.
+# load (libc6, the C++ runtime's libstdc++6 and libgcc-s1, and ncurses'
+# libtinfo6 for dacfg), as found on this machine.
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for p in "${programs[@]}"; do
   for soname in $(readelf -d "$build/$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
@@ -101,6 +123,52 @@ for p in "${programs[@]}"; do
   done
 done
 echo "check_package.sh: $(basename "$deb"): Section $(field Section); Depends: $depends"
+
+# The changelog's latest entry is this version, the manual pages name it.
+changelog_version="$(dpkg-parsechangelog -l "$repo/packaging/changelog" -S Version)"
+[[ "$changelog_version" == "$version" ]] ||
+  fail "packaging/changelog's latest entry is $changelog_version, the project's version $version"
+for p in "${programs[@]}"; do
+  os="$(sed -n 's/^\.Os //p' "$repo/man/$p.1")"
+  [[ "$os" == "dacfg $version" ]] || fail "man/$p.1: .Os is '$os', not 'dacfg $version'"
+done
+# The maintainer is the changelog's.
+changelog_maintainer="$(dpkg-parsechangelog -l "$repo/packaging/changelog" -S Maintainer)"
+[[ "$(field Maintainer)" == "$changelog_maintainer" ]] ||
+  fail "Maintainer is '$(field Maintainer)', the changelog's '$changelog_maintainer'"
+
+# Lintian as a Debian maintainer runs it: no tag at all but the overrides of
+# packaging/lintian-overrides, each of which must still be used.
+lintian_out="$(lintian --pedantic --display-info --display-experimental --show-overrides \
+  "$deb" 2>&1)" || true
+tags="$(grep -E '^[EWIPXC]: ' <<<"$lintian_out" || true)"
+if [[ -n "$tags" ]]; then
+  printf '%s\n' "$lintian_out" >&2
+  fail "lintian reports tags beside the overrides"
+fi
+while IFS= read -r override; do
+  [[ -z "$override" || "$override" == \#* ]] && continue
+  grep -qxF "O: $override" <<<"$lintian_out" ||
+    fail "the lintian override '$override' is not used (lintian: $lintian_out)"
+done <"$repo/packaging/lintian-overrides"
+echo "check_package.sh: lintian --pedantic: no tag but $(grep -c '^O: ' <<<"$lintian_out") overrides"
+
+# Hardening (dpkg-buildflags, hardening=+all): full RELRO with BIND_NOW, a
+# position-independent executable, the stack protector and fortified calls.
+for p in "${programs[@]}"; do
+  bin="$build/$p"
+  dynamic="$(readelf -dW "$bin")"
+  [[ "$dynamic" =~ \(FLAGS\)[[:space:]]+BIND_NOW || "$dynamic" =~ \(FLAGS_1\).*NOW ]] ||
+    fail "$p is not linked with -z now (no BIND_NOW)"
+  [[ "$dynamic" =~ \(FLAGS_1\).*PIE ]] || fail "$p is not a position-independent executable"
+  readelf -lW "$bin" | grep -q GNU_RELRO || fail "$p has no GNU_RELRO segment"
+  [[ "$(readelf -hW "$bin")" =~ Type:[[:space:]]+DYN ]] || fail "$p is not of type DYN (PIE)"
+  symbols="$(readelf --dyn-syms -W "$bin")"
+  grep -qE ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$p calls no fortified function (_FORTIFY_SOURCE)"
+  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$p has no stack protector"
+  echo "check_package.sh: $p: BIND_NOW, GNU_RELRO, PIE, stack protector; fortified:" \
+    "$(grep -oE ' __[a-z_]+_chk@' <<<"$symbols" | sort -u | tr -d ' @' | paste -sd ' ')"
+done
 
 # 3. Its file list, then the files themselves, extracted.
 listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)"

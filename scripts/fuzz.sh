@@ -24,8 +24,7 @@ source "$repo/scripts/lib/packages.sh"
 # std::source_location).
 ensure_packages fuzz.sh "${DACFG_BUILD_PACKAGES[@]}" clang-16 libclang-rt-16-dev libvterm-dev
 
-run_quietly fuzz.sh cmake -S "$repo" -B "$build" -DDACFG_FUZZ=ON -DDACFG_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16
+run_quietly fuzz.sh cmake -S "$repo" --preset fuzz
 run_quietly fuzz.sh cmake --build "$build" -j"${DACFG_JOBS:-$(nproc)}"
 
 if (($# > 0)); then

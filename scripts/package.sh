@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the release (build-release/) and the Debian package from it with
-# CPack; prints the package's path on the last line. Missing packages are
+# Builds the release (build-release/, the release preset: dpkg-buildflags'
+# hardened flags, honouring the caller's CPPFLAGS, CXXFLAGS and LDFLAGS) and
+# the Debian package from it with CPack; prints the package's path on the
+# last line. Missing packages are
 # installed when run as root (named otherwise); the build is quiet unless it
 # fails, when its output is shown.
 #
@@ -12,9 +14,11 @@ build="$repo/build-release"
 jobs="${DACFG_JOBS:-$(nproc)}"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
+# shellcheck source=lib/release.sh
+source "$repo/scripts/lib/release.sh"
 
 ensure_packages package.sh "${DACFG_PACKAGE_PACKAGES[@]}"
-run_quietly package.sh cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF
+configure_release package.sh
 run_quietly package.sh cmake --build "$build" -j"$jobs"
 rm -f "$build"/dacfg_*.deb
 (cd "$build" && run_quietly package.sh cpack -G DEB)

@@ -2,8 +2,9 @@
 # Builds the release binary and starts it in the directory this script was
 # run from: dacfg reads and writes DA.CFG and Node.cfg in its current
 # directory. Missing build packages are installed when run as root (named
-# otherwise); the build is quiet unless it fails, when its output is shown.
-# Arguments are passed on (scripts/run.sh --version).
+# otherwise). The first build says in one line that it is building and
+# where; the build is quiet otherwise unless it fails, when its output is
+# shown. Arguments are passed on (scripts/run.sh --version).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,9 +12,14 @@ build="$repo/build-release"
 jobs="${DACFG_JOBS:-$(nproc)}"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
+# shellcheck source=lib/release.sh
+source "$repo/scripts/lib/release.sh"
 
 ensure_packages run.sh "${DACFG_BUILD_PACKAGES[@]}"
-run_quietly run.sh cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF
+if [[ ! -x "$build/dacfg" ]]; then
+  echo "run.sh: building dacfg in $build (the first build takes a while)" >&2
+fi
+configure_release run.sh
 run_quietly run.sh cmake --build "$build" --target dacfg -j"$jobs"
 
 exec "$build/dacfg" "$@"

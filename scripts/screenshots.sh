@@ -16,7 +16,7 @@ jobs="${DACFG_JOBS:-$(nproc)}"
 source "$repo/scripts/lib/packages.sh"
 
 ensure_packages screenshots.sh "${DACFG_TEST_PACKAGES[@]}" ansilove
-run_quietly screenshots.sh cmake -S "$repo" -B "$build" -DDACFG_TESTS=ON -DDACFG_E2E=ON
+run_quietly screenshots.sh cmake -S "$repo" --preset test
 run_quietly screenshots.sh cmake --build "$build" --target dacfg dacfg_screen_capture -j"$jobs"
 
 screens="$build/screens"

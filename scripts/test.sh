@@ -13,7 +13,7 @@ source "$repo/scripts/lib/packages.sh"
 
 ensure_packages test.sh "${DACFG_TEST_PACKAGES[@]}"
 
-cmake -S "$repo" -B "$build" -DDACFG_TESTS=ON -DDACFG_E2E=ON
+cmake -S "$repo" --preset test
 cmake --build "$build" -j"$jobs"
 cd "$build"
 ctest --output-on-failure -j"$jobs"

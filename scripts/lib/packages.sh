@@ -7,9 +7,9 @@
 # shellcheck source=quiet.sh
 source "$(dirname "${BASH_SOURCE[0]}")/quiet.sh"
 
-# What building the program needs.
+# What building the program needs (dpkg-dev: dpkg-buildflags, for the release).
 # shellcheck disable=SC2034
-DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev)
+DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev libncurses-dev libcli11-dev nlohmann-json3-dev)
 # What the tests need besides (ncurses-base: the vt100 and vt102 entries; tmux for the run
 # inside tmux; valgrind and gdb for the fault runs; python3-jsonschema for the schema test).
 # shellcheck disable=SC2034
@@ -17,6 +17,12 @@ DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libg
 # What making the Debian package needs besides (dpkg-shlibdeps, file).
 # shellcheck disable=SC2034
 DACFG_PACKAGE_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" dpkg-dev file gzip)
+# What checking the package needs besides (lintian; readelf from binutils).
+# shellcheck disable=SC2034
+DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" binutils lintian)
+# What the static checks of CI need (scripts/check_tidy.sh, shellcheck).
+# shellcheck disable=SC2034
+DACFG_LINT_PACKAGES=("${DACFG_TEST_PACKAGES[@]}" clang-tidy-16 shellcheck)
 
 ensure_packages() {
   local who="$1"

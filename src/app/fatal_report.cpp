@@ -6,7 +6,8 @@ int ReportFatalError(Console& console, RecordFiles& files, const FatalErrorExcep
   console.WriteTeletype("\r\n" + FatalReportLine(error) + "\r\n");
   Keyboard& keyboard = console.keyboard();
   if (keyboard.IsInteractive()) {
-    console.WriteTeletype("\r\nHit any key to return to system");
+    static const Text kHitAnyKey = "\r\nHit any key to return to system";
+    console.WriteTeletype(kHitAnyKey);
     console.Pause(kFatalPause);
     while (keyboard.TakeKey()) {
     }

@@ -23,7 +23,8 @@ void SetColoursOf(Console& console, std::uint8_t attr) {
 Text LockNoticeText(const std::string& file, const LockConflict& conflict) {
   Text text = " " + file + " is locked by another program";
   if (conflict.pid != 0) {
-    text += " (process " + std::to_string(conflict.pid);
+    text += " (process ";
+    text += std::to_string(conflict.pid);
     if (!conflict.process.empty()) text += " " + conflict.process;
     text += ")";
   }

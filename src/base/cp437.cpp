@@ -54,7 +54,7 @@ const std::array<std::string, 256>& JsonForms() {
 
 std::optional<std::uint8_t> Cp437ByteOfCodePoint(char32_t code_point) {
   const auto& map = ReverseMap();
-  const auto it =
+  const auto* const it =
       std::lower_bound(map.begin(), map.end(), code_point,
                        [](const ReverseEntry& entry, char32_t key) { return entry.first < key; });
   if (it == map.end() || it->first != code_point) return std::nullopt;

@@ -79,7 +79,10 @@ Text JoinTexts(std::initializer_list<std::string_view> texts) {
 std::int16_t RoundToInteger(double x) {
   // nearbyint in the default rounding mode rounds halves to even.
   const double r = std::nearbyint(x);
-  if (!(r >= -32768.0 && r <= 32767.0)) FatalError(ErrorCode::kOverflow);
+  // Written so that a NaN overflows too.
+  if (!(r >= -32768.0 && r <= 32767.0)) {  // NOLINT(readability-simplify-boolean-expr)
+    FatalError(ErrorCode::kOverflow);
+  }
   return static_cast<std::int16_t>(r);
 }
 

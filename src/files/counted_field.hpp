@@ -3,6 +3,7 @@
 // storing a text blank-filled with its own length gives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,10 +20,7 @@ inline std::int16_t CountedLength(std::span<const std::uint8_t> field) {
 // A field that was never set: a length of 0 and only NUL text bytes, as a
 // record that lies past the end of its file reads.
 inline bool IsNeverSet(std::span<const std::uint8_t> field) {
-  for (const std::uint8_t b : field) {
-    if (b != 0) return false;
-  }
-  return true;
+  return std::ranges::all_of(field, [](std::uint8_t b) { return b == 0; });
 }
 
 // The first `length` text bytes when the length lies within the width and

@@ -88,7 +88,8 @@ void TimedLockWait::Taken(const std::string& /*file*/) { file_.clear(); }
 std::string DescribeConflict(const std::string& file, const LockConflict& conflict) {
   std::string text = file + " is in use: another program";
   if (conflict.pid != 0) {
-    text += " (process " + std::to_string(conflict.pid);
+    text += " (process ";
+    text += std::to_string(conflict.pid);
     if (!conflict.process.empty()) text += ", " + conflict.process;
     text += ")";
   }

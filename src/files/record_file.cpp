@@ -291,7 +291,7 @@ std::int32_t RecordFiles::FileLength(int file_number) {
 }
 
 std::int64_t RecordFiles::RecordOffset(const OpenFile& file, std::int32_t record,
-                                       std::size_t size) const {
+                                       std::size_t size) {
   if (size > static_cast<std::size_t>(file.record_length)) FatalError(ErrorCode::kBadRecordLength);
   if (record < 1) FatalError(ErrorCode::kBadRecordNumber);
   return (static_cast<std::int64_t>(record) - 1) * file.record_length;

@@ -126,8 +126,8 @@ class RecordFiles {
   int SyncDirectoryOnce(const OpenFile& file);
   // fdatasync, and the directory of a new file; fatal on a failure.
   void FlushData(OpenFile& file);
-  [[noreturn]] void TransferFailed(const OpenFile& file, FileOperation operation, int error);
-  std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size) const;
+  [[noreturn]] static void TransferFailed(const OpenFile& file, FileOperation operation, int error);
+  static std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size);
   // first: the result of the open for reading and writing.
   int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
   std::string ExistingName(const std::string& name);

@@ -85,7 +85,7 @@ std::optional<Text> SiteFieldRule(SiteField field, const Text& value) {
 }
 
 std::optional<Text> SiteFieldValue(const SiteRecord& record, SiteField field) {
-  const std::optional<Text> value = CountedFieldValue(record.Field(field));
+  std::optional<Text> value = CountedFieldValue(record.Field(field));
   if (!value || SiteFieldRule(field, *value) != value) return std::nullopt;
   return value;
 }

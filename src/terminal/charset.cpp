@@ -1,5 +1,7 @@
 #include "terminal/charset.hpp"
 
+#include <algorithm>
+
 #include "base/cp437.hpp"
 
 namespace dacfg {
@@ -112,11 +114,10 @@ std::string_view NameOf(Charset charset) {
 }
 
 bool LineDrawingIsCp437(std::string_view acsc) {
-  for (const auto& [letter, byte] : kCp437LineDrawing) {
-    const std::optional<char> shown = Mapped(acsc, letter);
-    if (!shown || static_cast<unsigned char>(*shown) != byte) return false;
-  }
-  return true;
+  return std::ranges::all_of(kCp437LineDrawing, [acsc](const auto& entry) {
+    const std::optional<char> shown = Mapped(acsc, entry.letter);
+    return shown && static_cast<unsigned char>(*shown) == entry.byte;
+  });
 }
 
 Charset DefaultCharset(std::string_view term, std::string_view acsc, bool utf8_locale) {

@@ -347,7 +347,7 @@ std::optional<Duration> KeyDecoder::TimeUntilComplete(Duration now) const {
   return due > now ? due - now : Duration::zero();
 }
 
-KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view in) const {
+KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view in) {
   const Utf8Char c = DecodeUtf8(in);
   switch (c.kind) {
     case Utf8Char::Kind::kIncomplete:

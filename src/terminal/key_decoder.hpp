@@ -92,7 +92,7 @@ class KeyDecoder {
   // before deadline, looking no further than limit bytes.
   std::size_t ArrivedBefore(Duration deadline, std::size_t limit) const;
   Parsed ParseEscape(std::string_view in) const;
-  Parsed ParseUtf8(std::string_view in) const;
+  static Parsed ParseUtf8(std::string_view in);
 
   bool utf8_;
   Duration escape_delay_;

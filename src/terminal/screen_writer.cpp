@@ -99,7 +99,8 @@ void ScreenWriter::JoinAttributes(std::string& out, std::size_t start) {
   }
   if (parts < 2) return;
   joined += 'm';
-  out.replace(start, std::string::npos, joined);
+  out.erase(start);
+  out += joined;
 }
 
 void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string& out) {

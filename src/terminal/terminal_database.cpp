@@ -80,7 +80,10 @@ void TerminalDatabase::Select() const {
 std::string TerminalDatabase::Raw(const char* name) const {
   Select();
   char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return std::string();
+  // tigetstr's "not a string capability" is (char*)-1.
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return std::string();
+  }
   return s;
 }
 
@@ -123,6 +126,8 @@ std::optional<TerminalCaps> TerminalDatabase::OutputCaps(Charset charset,
   take(caps.clear, "clear", kRows);
   take(caps.show_cursor, "cnorm");
   take(caps.hide_cursor, "civis");
+  // A terminal that wraps at once (no xenl) gets its bottom-right cell erased.
+  take(caps.erase_line, "el");
   const std::string setaf = Raw("setaf");
   const std::string setab = Raw("setab");
   if (!setaf.empty() && !setab.empty()) {

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {8, 3},
                   {{{7, 80}, ' '}, {{8, 1}, 'a'}, {{8, 2}, 'b'}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_info) { return test_info.param.name; });
 
 TEST(Console, PendingTextThenCharacterAndEmptyLine) {
   Headless h;

@@ -397,6 +397,23 @@ TEST_F(DoorTest, ACallerWhoStopsReadingEndsTheDoorAfterItsWriteDeadline) {
   EXPECT_EQ(ReadFile(dir_.File("DA.CFG")), SiteRecord());
 }
 
+TEST_F(DoorTest, AStartUpFailureIsReportedToTheCallerAndWaitsForAKey) {
+  // A record whose first length word is negative: "Illegal function call".
+  WriteFile(dir_.File("DA.CFG"), std::string("\xFF\xFF", 2) + std::string(40, ' ') +
+                                     Counted("Ann", 40) + Counted("Lee", 40) + Counted("YES", 3));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(door_.WaitUntil(
+      [&] {
+        return door_.RawOutput().find("Hit any key to return to system") != std::string::npos;
+      },
+      "the report and its key wait"));
+  EXPECT_NE(door_.RawOutput().find("Illegal function call in module "), std::string::npos);
+  door_.Pump(milliseconds(500));  // keys typed before the wait are thrown away
+  door_.Send(" ");
+  EXPECT_EQ(door_.WaitForExit(), 5);
+  EXPECT_TRUE(door_.screen().Violations().empty()) << door_.screen().Violations().front();
+}
+
 TEST(DoorOnATerminal, ChangesTheModesAndGivesThemBack) {
   TempDir dir;
   PtyHarness term;

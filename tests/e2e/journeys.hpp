@@ -32,20 +32,19 @@ inline const std::string kSaveQuestion = "Save configuration (Y/N)";
 inline const std::string kDocumentationTitle = "The ULTIMATE in On-Line BBS Lists";
 inline const std::string kDocumentationPrompt = " Press [ENTER] to continue or [ESC] to quit ";
 
-// The four menus of the main screen, left to right: where each title is
-// highlighted on row 2 and where its hint stands on row 22.
+// The four menus of the main screen, left to right: each title and where
+// its hint stands on row 22.
 enum class MainMenu { kConfiguration, kNodeSetup, kDocumentation, kExit };
 struct MenuPlace {
-  int title_column;
   std::string title;
   std::string hint;
   int hint_column;
 };
 inline const std::array<MenuPlace, 4> kMenuPlaces = {{
-    {2, " Configuration ", kConfigurationHint, 28},
-    {20, " Node Setup ", "Setup Nodes", 35},
-    {35, " Documentation ", "Read documentation", 32},
-    {74, " Exit ", kExitHint, 28},
+    {"Configuration", kConfigurationHint, 28},
+    {"Node Setup", "Setup Nodes", 35},
+    {"Documentation", "Read documentation", 32},
+    {"Exit", kExitHint, 28},
 }};
 inline const MenuPlace& PlaceOf(MainMenu menu) {
   return kMenuPlaces[static_cast<std::size_t>(menu)];

@@ -271,7 +271,7 @@ void PtyHarness::Resize(int rows, int columns) {
   }
 }
 
-void PtyHarness::Signal(int signal) {
+void PtyHarness::Signal(int signal) const {
   if (pid_ > 0 && !exited_) ::kill(pid_, signal);
 }
 

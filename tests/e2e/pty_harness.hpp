@@ -167,7 +167,7 @@ class PtyHarness {
   // screen and the pty take the new size and the program gets SIGWINCH.
   void Resize(int rows, int columns);
   // Sends a signal to the program.
-  void Signal(int signal);
+  void Signal(int signal) const;
 
   // Reads and shows whatever the program writes for the given time.
   void Pump(milliseconds duration);

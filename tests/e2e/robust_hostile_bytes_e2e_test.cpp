@@ -148,8 +148,8 @@ TEST_P(RobustHostileBytes, TypedControlBytesShowAsGlyphsOrRingTheBell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, RobustHostileBytes, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Utf8" : "CLocale");
+                         [](const ::testing::TestParamInfo<bool>& test_info) {
+                           return std::string(test_info.param ? "Utf8" : "CLocale");
                          });
 
 }  // namespace

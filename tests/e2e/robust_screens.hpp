@@ -72,7 +72,8 @@ using test::Repeat;
 struct Snapshot {
   std::vector<Cell> cells;  // 25 x 80, row by row
   const Cell& at(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * 80 + (column - 1))];
+    const int index = (row - 1) * 80 + (column - 1);
+    return cells[static_cast<std::size_t>(index)];
   }
 };
 
@@ -170,8 +171,8 @@ inline void ExpectNoControlStrings(std::string_view raw, bool utf8) {
   if (utf8) {
     EXPECT_EQ(C1OrBadUtf8(raw), "") << "the output holds a C1 control or a stray high byte";
   } else {
-    const auto high = std::find_if(raw.begin(), raw.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const auto* const high = std::find_if(
+        raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     EXPECT_EQ(high, raw.end()) << "byte " << (high - raw.begin()) << " of the output is not ASCII";
   }
 }

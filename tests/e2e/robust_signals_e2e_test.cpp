@@ -121,7 +121,8 @@ TEST_P(RobustSignals, EndWithinASecondWhileTheTerminalTakesNoOutput) {
   term.Signal(sig);
   bool gone = false;
   while (Clock::now() - sent < milliseconds(3000)) {
-    if ((gone = ProcessGone(pid))) break;
+    gone = ProcessGone(pid);
+    if (gone) break;
     std::this_thread::sleep_for(milliseconds(5));
   }
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
@@ -139,8 +140,8 @@ TEST_P(RobustSignals, EndWithinASecondWhileTheTerminalTakesNoOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, RobustSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                         [](const ::testing::TestParamInfo<int>& test_info) {
+                           return std::string(sigabbrev_np(test_info.param));
                          });
 
 TEST(RobustJobControl, StopHandsTheTerminalBackAndContinueRedraws) {
@@ -239,7 +240,8 @@ TEST_P(RobustHangUp, ClosingTheTerminalEndsTheProgramWithinASecond) {
   pty.CloseMaster();
   bool gone = false;
   while (Clock::now() - closed < milliseconds(3000)) {
-    if ((gone = ProcessGone(pid))) break;
+    gone = ProcessGone(pid);
+    if (gone) break;
     std::this_thread::sleep_for(milliseconds(5));
   }
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - closed);
@@ -258,8 +260,8 @@ TEST_P(RobustHangUp, ClosingTheTerminalEndsTheProgramWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, RobustHangUp, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "UnderAParent" : "SessionLeader");
+                         [](const ::testing::TestParamInfo<bool>& test_info) {
+                           return std::string(test_info.param ? "UnderAParent" : "SessionLeader");
                          });
 
 TEST(RobustHangUp, InputThatIsNoTerminalEndsAtOnceWithAMessage) {

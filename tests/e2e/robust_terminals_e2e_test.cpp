@@ -239,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Robust, RobustTerminalTypes,
                                            TermCase{"xterm", false}, TermCase{"screen", false},
                                            TermCase{"tmux-256color", true},
                                            TermCase{"linux", false}),
-                         [](const ::testing::TestParamInfo<TermCase>& info) {
+                         [](const ::testing::TestParamInfo<TermCase>& test_info) {
                            std::string name;
-                           for (const char ch : info.param.term) {
+                           for (const char ch : test_info.param.term) {
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            }
                            return name;
@@ -311,8 +311,8 @@ TEST_P(RobustUnderTmux, TheScreensAndKeysComeThroughTmux) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, RobustUnderTmux, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Utf8" : "CLocale");
+                         [](const ::testing::TestParamInfo<bool>& test_info) {
+                           return std::string(test_info.param ? "Utf8" : "CLocale");
                          });
 
 // ---------------------------------------------------------------------------
@@ -400,9 +400,9 @@ TEST_P(RobustShrink, SiteInfoComesBackAsItWasAndTheKeysActInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Robust, RobustShrink,
                          ::testing::Values(Size{20, 70}, Size{25, 79}, Size{24, 80}),
-                         [](const ::testing::TestParamInfo<Size>& info) {
-                           return std::to_string(info.param.columns) + "x" +
-                                  std::to_string(info.param.rows);
+                         [](const ::testing::TestParamInfo<Size>& test_info) {
+                           return std::to_string(test_info.param.columns) + "x" +
+                                  std::to_string(test_info.param.rows);
                          });
 
 }  // namespace

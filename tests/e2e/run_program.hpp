@@ -14,12 +14,12 @@ struct Outcome {
   std::string err;
 };
 
-// argv[0] is the program's path. With `input`, it is what the program reads
+// arguments[0] is the program's path. With `input`, it is what the program reads
 // on standard input; without, standard input is /dev/null. The program runs
 // in `cwd` in a session of its own, with no controlling terminal, and gets a
 // small fixed environment (the sanitizers' options of the test passed on).
 // A program that has not ended after 10 s is killed, with a test failure.
-Outcome RunWithoutTerminal(const std::vector<std::string>& argv, const std::string& cwd,
+Outcome RunWithoutTerminal(const std::vector<std::string>& arguments, const std::string& cwd,
                            const std::optional<std::string>& input = std::nullopt);
 
 // The names in a directory, sorted.

@@ -255,6 +255,34 @@ TEST(ToolCommandLine, WorksOnTheFilesOfTheDirectoryGiven) {
   EXPECT_EQ(ReadFile(copy.File("Node.cfg")), ReadFile(there.File("Node.cfg")));
 }
 
+// The README's restore: a committed export put back with import --replace
+// exports as it was, byte for byte, though nodes and values came since.
+TEST(ToolCommandLine, ImportReplacePutsACommittedExportBackExactly) {
+  TempDir door;
+  ASSERT_EQ(Tool({"set", "node", "1", "drop_file", "C:\\BBS\\NODE1\\DOOR.SYS"}, door.path()).status,
+            0);
+  ASSERT_EQ(Tool({"copy-node", "1", "2-4", "--drop-file", "C:\\BBS\\NODE{n}\\DOOR.SYS", "--set",
+                  "zmodem_send=dsz port {n} sz %1"},
+                 door.path())
+                .status,
+            0);
+  const std::string committed = Tool({"export"}, door.path()).out;
+  ASSERT_NE(committed.find("\"zmodem_send\": \"dsz port 4 sz %1\""), std::string::npos)
+      << committed;
+  // Later edits: a new node, a changed value, a site record.
+  ASSERT_EQ(Tool({"copy-node", "1", "9", "--drop-file", "X"}, door.path()).status, 0);
+  ASSERT_EQ(Tool({"set", "node", "2", "xmodem_send", "sx"}, door.path()).status, 0);
+  ASSERT_EQ(Tool({"set", "site", "bbs_name", "Lantern"}, door.path()).status, 0);
+  const Outcome merged = Tool({"import", "-"}, door.path(), committed);
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_NE(Tool({"export"}, door.path()).out, committed) << "a merge keeps what came since";
+  const Outcome replaced = Tool({"import", "--replace", "-"}, door.path(), committed);
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(Tool({"export"}, door.path()).out, committed);
+  EXPECT_EQ(ReadFile(door.File("Node.cfg")).value_or("").size(), 4u * 294);
+  EXPECT_EQ(ReadFile(door.File("DA.CFG")).value_or("x"), "") << "no site record, as committed";
+}
+
 // The words of a help text's section: the first word of each line under
 // `heading` that is indented by two blanks.
 std::vector<std::string> SectionWords(const std::string& help, const std::string& heading) {

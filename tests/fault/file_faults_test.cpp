@@ -67,7 +67,7 @@ TEST_P(NotAFileTest, NodeFileEndsTheNodeSetupWithPathFileAccessError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, NotAFileTest, ::testing::ValuesIn(kNotAFile),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Files and directories the user may not write. Root may write anything, so
@@ -353,7 +353,7 @@ TEST_P(SiteLengthTest, StartsOrOverflowsAndLeavesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, SiteLengthTest, ::testing::ValuesIn(kSiteLengths),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // A node file of 4 GiB (a hole): node 3 is read and written where it lies,
 // nothing else changes.

@@ -143,13 +143,13 @@ TEST_P(OwnFault, RestoresTheTerminalAndDiesOfTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, OwnFault, ::testing::Values(SIGSEGV, SIGABRT, SIGFPE),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return NameOf(info.param);
+                         [](const ::testing::TestParamInfo<int>& test_info) {
+                           return NameOf(test_info.param);
                          });
 
 INSTANTIATE_TEST_SUITE_P(Fault, EverySignal, ::testing::ValuesIn(TerminatingSignals()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return NameOf(info.param);
+                         [](const ::testing::TestParamInfo<int>& test_info) {
+                           return NameOf(test_info.param);
                          });
 
 }  // namespace

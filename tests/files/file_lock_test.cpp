@@ -30,7 +30,7 @@ class OtherProgram {
   }
   OtherProgram(const OtherProgram&) = delete;
   OtherProgram& operator=(const OtherProgram&) = delete;
-  bool Flock(int operation) { return ::flock(fd_, operation | LOCK_NB) == 0; }
+  bool Flock(int operation) const { return ::flock(fd_, operation | LOCK_NB) == 0; }
   // An open-file-description lock over the whole file.
   bool OfdLock(short type) { return Fcntl(F_OFD_SETLK, type); }
   // A traditional fcntl/lockf lock, which belongs to the process.
@@ -41,7 +41,7 @@ class OtherProgram {
   }
 
  private:
-  bool Fcntl(int command, short type) {
+  bool Fcntl(int command, short type) const {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;

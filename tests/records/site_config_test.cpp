@@ -32,7 +32,7 @@ class SiteConfigTest : public ::testing::Test {
   RecordFiles files{fs};
   SiteConfig s;
 
-  void ExpectEmptyValues() {
+  void ExpectEmptyValues() const {
     EXPECT_EQ(s.bbs_name, "");
     EXPECT_EQ(s.sysop_first_name, "");
     EXPECT_EQ(s.sysop_last_name, "");

@@ -462,7 +462,7 @@ TEST_F(NodeSetupScreenTest, NodeFiveInAnEmptyFile) {
   ASSERT_EQ(bytes.size(), 1470u);
   Bytes expected(1470, 0);
   expected[1176 + 126] = 2;
-  for (int i = 0; i < 40; ++i) expected[static_cast<std::size_t>(1176 + 128 + i)] = ' ';
+  for (std::size_t i = 0; i < 40; ++i) expected[1176 + 128 + i] = ' ';
   expected[1176 + 128] = 's';
   expected[1176 + 129] = 'z';
   EXPECT_EQ(bytes, expected);

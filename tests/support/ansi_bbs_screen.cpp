@@ -70,7 +70,8 @@ void AnsiBbsScreen::Violation(std::string what) {
 }
 
 void AnsiBbsScreen::Put(std::uint8_t glyph) {
-  Cell& cell = cells_[static_cast<std::size_t>(row_ * columns_ + column_)];
+  const int index = row_ * columns_ + column_;
+  Cell& cell = cells_[static_cast<std::size_t>(index)];
   cell = Cell{glyph, PcOf(fg_) + (bold_ ? 8 : 0), PcOf(bg_), blink_};
   // A BBS terminal wraps as soon as the last column is written.
   if (++column_ == columns_) {
@@ -91,7 +92,8 @@ void AnsiBbsScreen::LineFeed() {
 
 void AnsiBbsScreen::Erase(int row, int from, int to) {
   for (int c = from; c <= to; ++c) {
-    cells_[static_cast<std::size_t>(row * columns_ + c)] =
+    const int index = row * columns_ + c;
+    cells_[static_cast<std::size_t>(index)] =
         Cell{' ', PcOf(fg_) + (bold_ ? 8 : 0), PcOf(bg_), blink_};
   }
 }

@@ -52,9 +52,7 @@ TEST(AnsiBbsScreen, AnswersTheSizeQuestionWithItsSize) {
 
 TEST(AnsiBbsScreen, RecordsWhatLiesOutsideTheForm) {
   for (const char* bytes : {"\x1b[?25l", "\x1b(B", "\t", "\x7f", "\x08", "\x1b[38;5;1m", "\x1b[92m",
-                            "\x1b[2;5r", "\x1b[22m",
-                            "\x1b"
-                            "7"}) {
+                            "\x1b[2;5r", "\x1b[22m", "\0337"}) {
     AnsiBbsScreen s;
     s.Feed(bytes);
     EXPECT_EQ(s.Violations().size(), 1u) << bytes;

@@ -110,6 +110,25 @@ TEST(TerminalDatabase, EightColourTerminalWithoutUtf8UsesItsLineDrawingSet) {
   }
 }
 
+TEST(TerminalDatabase, AnEntryThatWrapsAtOnceNeverHasItsBottomRightCellPrinted) {
+  // ansi has automatic margins and no xenl: a glyph in the bottom-right cell
+  // would scroll the screen.
+  const auto ansi = Entry("ansi");
+  ASSERT_NE(ansi, nullptr);
+  std::string error;
+  const auto caps = ansi->OutputCaps(Charset::kCp437, &error);
+  ASSERT_TRUE(caps.has_value()) << error;
+  EXPECT_FALSE(caps->pending_wrap);
+  EXPECT_EQ(caps->erase_line, "\x1b[K");
+  ScreenWriter writer(*caps);
+  Grid grid{};
+  writer.Update(grid);
+  grid[24][79] = Cell{'Z', AttributeOf(14, 1)};
+  const std::string out = writer.Update(grid);
+  EXPECT_EQ(out.find('Z'), std::string::npos) << "printed: " << out;
+  EXPECT_EQ(out.substr(out.size() - 3), "\x1b[K");
+}
+
 TEST(TerminalDatabase, ListsTheEntrysKeySequences) {
   const auto vt100 = Entry("vt100");
   ASSERT_NE(vt100, nullptr);

@@ -24,7 +24,7 @@ class ToolCommandsTest : public ::testing::Test {
   RecordFiles files{fs};
   Output output;
 
-  std::string ExportHere() {
+  static std::string ExportHere() {
     Output o;
     RecordFiles f;
     EXPECT_EQ(Export(f, o), kStatusOk);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Fails when shellcheck finds anything in the shell scripts: scripts/, .ci/run,
+# bench/run.sh, the bash completion (completion/) and its test.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
+ensure_packages check_shell.sh shellcheck
+cd "$repo"
+files=(scripts/*.sh scripts/lib/*.sh .ci/run bench/run.sh completion/* tests/completion/*.sh)
+# -x -P SCRIPTDIR: follow each sourced file, named relative to its script.
+shellcheck -x -P SCRIPTDIR "${files[@]}"
+echo "check_shell.sh: ${#files[@]} shell files are shellcheck clean"
