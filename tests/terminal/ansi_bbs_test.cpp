@@ -160,7 +160,9 @@ TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
 class AnsiBbsRandomOutput : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Wrap, AnsiBbsRandomOutput, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "AtOnce" : "Deferred"; });
+                         [](const auto& test_info) {
+                           return test_info.param ? "AtOnce" : "Deferred";
+                         });
 
 TEST_P(AnsiBbsRandomOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
   std::mt19937 random(18);
