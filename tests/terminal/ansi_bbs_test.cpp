@@ -159,8 +159,11 @@ TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
 // does): the door's output must land alike on both.
 class AnsiBbsRandomOutput : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(Wrap, AnsiBbsRandomOutput, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "AtOnce" : "Deferred"; });
+std::string WrapName(const ::testing::TestParamInfo<bool>& wrap) {
+  return wrap.param ? "AtOnce" : "Deferred";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrap, AnsiBbsRandomOutput, ::testing::Values(true, false), WrapName);
 
 TEST_P(AnsiBbsRandomOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
   std::mt19937 random(18);
