@@ -273,6 +273,11 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   ReserveOrFail(file, offset, end - offset, before.size, true);
 }
 
+void RecordFiles::CheckWritable(int file_number) {
+  const OpenFile& file = Entry(file_number);
+  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
+}
+
 void RecordFiles::PrepareChange(int file_number) {
   OpenFile& file = Entry(file_number);
   failed_file_.clear();

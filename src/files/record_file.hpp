@@ -80,6 +80,9 @@ class RecordFiles {
   // The same for a change that needs no disk space (CutFile): the file
   // writable, its backup kept.
   void PrepareChange(int file_number);
+  // The file was opened for writing; else fatal with the reason its open for
+  // writing was refused.
+  void CheckWritable(int file_number);
   // The name of the file that the last failure was about, when it was not
   // the record file itself (its backup); empty otherwise.
   const std::string& failed_file() const { return failed_file_; }
