@@ -143,11 +143,9 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
       } else {
         created = fd >= 0;
         if (fd < 0) FatalError(FileErrorCode(FileOperation::kCreate, -fd));
-        // The new name reaches the disk with its directory.
-        if (const int synced = fs_.SyncDirectoryOf(name); synced < 0 && synced != -EACCES) {
-          fs_.Close(fd);
-          FatalError(FileErrorCode(FileOperation::kSync, -synced));
-        }
+        // The new name reaches the disk with its directory, flushed with the
+        // file's first flush (once for files created together).
+        unsynced_directories_.insert(DirectoryOf(name));
       }
     }
   } else if (fd < 0) {
@@ -275,6 +273,11 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   ReserveOrFail(file, offset, end - offset, before.size, true);
 }
 
+void RecordFiles::CheckWritable(int file_number) {
+  const OpenFile& file = Entry(file_number);
+  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
+}
+
 void RecordFiles::PrepareChange(int file_number) {
   OpenFile& file = Entry(file_number);
   failed_file_.clear();
@@ -360,11 +363,29 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
     FatalError(ErrorCode::kDiskFull);
   }
   // The record is on the disk before the program goes on.
-  if (sync_each_write_) {
-    const int synced = fs_.SyncData(file.fd);
-    if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
-    file.needs_sync = false;
-  }
+  if (sync_each_write_) FlushData(file);
+}
+
+std::string RecordFiles::DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
+int RecordFiles::SyncDirectoryOnce(const OpenFile& file) {
+  const auto it = unsynced_directories_.find(DirectoryOf(file.name));
+  if (it == unsynced_directories_.end()) return 0;
+  const int synced = fs_.SyncDirectoryOf(file.name);
+  // A directory the program may not read cannot be flushed: left to the system.
+  if (synced < 0 && synced != -EACCES) return synced;
+  unsynced_directories_.erase(it);
+  return 0;
+}
+
+void RecordFiles::FlushData(OpenFile& file) {
+  int synced = fs_.SyncData(file.fd);
+  if (synced == 0) synced = SyncDirectoryOnce(file);
+  if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
+  file.needs_sync = false;
 }
 
 void RecordFiles::CutFile(int file_number, std::int64_t length) {
@@ -381,11 +402,7 @@ void RecordFiles::CutFile(int file_number, std::int64_t length) {
     FatalError(FileErrorCode(FileOperation::kWrite, error));
   }
   file.needs_sync = true;
-  if (sync_each_write_) {
-    const int synced = fs_.SyncData(file.fd);
-    if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
-    file.needs_sync = false;
-  }
+  if (sync_each_write_) FlushData(file);
 }
 
 bool RecordFiles::ReadFully(const OpenFile& file, std::int64_t offset,
@@ -421,6 +438,7 @@ int RecordFiles::Release(const OpenFile& file, FileOperation& failed) {
   // Closing alone does not put the data on the disk on POSIX.
   if (file.writable && file.needs_sync) {
     result = fs_.Sync(file.fd);
+    if (result == 0) result = SyncDirectoryOnce(file);
     if (result < 0) failed = FileOperation::kSync;
   }
   const int closed = fs_.Close(file.fd);

@@ -80,6 +80,9 @@ class RecordFiles {
   // The same for a change that needs no disk space (CutFile): the file
   // writable, its backup kept.
   void PrepareChange(int file_number);
+  // The file was opened for writing; else fatal with the reason its open for
+  // writing was refused.
+  void CheckWritable(int file_number);
   // The name of the file that the last failure was about, when it was not
   // the record file itself (its backup); empty otherwise.
   const std::string& failed_file() const { return failed_file_; }
@@ -120,6 +123,12 @@ class RecordFiles {
   // keep_size: the length stays (PrepareWrite), and a size limit fails too.
   void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
                      std::int64_t length, bool keep_size);
+  // "." or the directory part of name, with its slash.
+  static std::string DirectoryOf(const std::string& name);
+  // Flushes the directory of a file created here, once; minus the errno.
+  int SyncDirectoryOnce(const OpenFile& file);
+  // fdatasync, and the directory of a new file; fatal on a failure.
+  void FlushData(OpenFile& file);
   [[noreturn]] static void TransferFailed(const OpenFile& file, FileOperation operation, int error);
   static std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size);
   // first: the result of the open for reading and writing.
@@ -142,7 +151,8 @@ class RecordFiles {
   LockWait* wait_;
   bool keep_backups_ = false;
   bool sync_each_write_ = true;
-  std::set<std::string> backed_up_;  // kept already, or created here: no backup
+  std::set<std::string> backed_up_;             // kept already, or created here: no backup
+  std::set<std::string> unsynced_directories_;  // holding a file created here
   std::string failed_file_;
 };
 

@@ -34,6 +34,7 @@ TerminalCaps AnsiBbsCaps() {
     return n == 1 ? std::string("\x1b[D") : "\x1b[" + std::to_string(n) + "D";
   };
   caps.pending_wrap = false;
+  caps.wraps_at_once = true;
   caps.join_attributes = true;
   ApplyCharset(caps, Charset::kCp437);
   return caps;

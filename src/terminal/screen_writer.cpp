@@ -43,6 +43,7 @@ void ScreenWriter::Invalidate() {
   pen_known_ = false;
   cursor_.reset();
   after_last_ = false;
+  wrapped_ = false;
 }
 
 ScreenWriter::Pen ScreenWriter::PenOf(std::uint8_t attr) const {
@@ -114,6 +115,7 @@ void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string&
     }
     out += caps_.erase_line;
     cursor_ = std::make_pair(row, column);
+    wrapped_ = false;
     return;
   }
   const bool alternate = caps_.alternate[cell.glyph];
@@ -122,11 +124,15 @@ void ScreenWriter::WriteCell(int row, int column, const Cell& cell, std::string&
     pen_.alternate = alternate;
   }
   out += caps_.glyphs[cell.glyph];
+  wrapped_ = false;
   if (column + 1 < kColumns) {
     cursor_ = std::make_pair(row, column + 1);
   } else if (caps_.pending_wrap) {
     cursor_ = std::make_pair(row, kColumns);
     after_last_ = true;
+  } else if (caps_.wraps_at_once && row + 1 < kRows) {
+    cursor_ = std::make_pair(row + 1, 0);
+    wrapped_ = true;
   } else {
     cursor_.reset();  // the terminal may have wrapped already
   }
@@ -206,6 +212,14 @@ bool ScreenWriter::RewriteInBetween(int row, int column, const Grid& grid, std::
 
 void ScreenWriter::MoveTo(int row, int column, std::string& out, const Grid& grid) {
   if (cursor_.has_value() && !after_last_ && *cursor_ == std::make_pair(row, column)) return;
+  if (wrapped_) {
+    // Only a glyph written where the wrap went is sure to land alike on a
+    // terminal that waits to wrap: anything else moves by address.
+    out += Address(row, column);
+    cursor_ = std::make_pair(row, column);
+    wrapped_ = false;
+    return;
+  }
   const MoveChoice choice = ChooseMove(row, column);
   if (!RewriteInBetween(row, column, grid, choice.bytes, out)) {
     const int from_column = cursor_.has_value() ? cursor_->second : 0;
@@ -256,6 +270,7 @@ void ScreenWriter::Update(const Grid& grid, std::string& out, std::uint32_t rows
     pen_known_ = false;
     cursor_ = std::make_pair(0, 0);
     after_last_ = false;
+    wrapped_ = false;
   }
   for (int r = 0; r < kRows; ++r) {
     const auto& row = grid[static_cast<std::size_t>(r)];
@@ -276,6 +291,7 @@ void ScreenWriter::Update(const Grid& grid, std::string& out, std::uint32_t rows
 std::string ScreenWriter::MoveCursor(int row, int column) {
   cursor_ = std::make_pair(row - 1, column - 1);
   after_last_ = false;
+  wrapped_ = false;
   return caps_.move_to(row - 1, column - 1);
 }
 

@@ -42,6 +42,9 @@ struct TerminalCaps {
   bool pending_wrap = true;
   // Erases from the cursor to the end of its line in the current colours.
   std::string erase_line;
+  // A glyph in the last column moves the cursor to the start of the next row
+  // at once (ANSI-BBS), as automatic margins without xenl do.
+  bool wraps_at_once = false;
   // The attribute changes of one cell go out as one sequence
   // (ESC [ 0 ; 1 ; 36 ; 44 m) where each of them is ESC [ ... m.
   bool join_attributes = false;
@@ -141,6 +144,10 @@ class ScreenWriter {
   // moves it predictably then.
   std::optional<std::pair<int, int>> cursor_;
   bool after_last_ = false;
+  // After a glyph in column 80 of a terminal that wraps at once, the cursor
+  // is (row + 1, 0) with wrapped_ set: only a glyph written there lands the
+  // same on a terminal that waits to wrap instead; any move is an address.
+  bool wrapped_ = false;
   // Cursor addresses, made once: the terminal database's parameter strings
   // are slow to expand.
   std::array<std::array<std::string, kColumns>, kRows> addresses_;

@@ -173,14 +173,19 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
     return kStatusRefused;
   }
   // Everything that can be found before the first byte is written: both
-  // files writable, their backups kept, the disk space of every record.
-  if (write_site) {
-    OnFileOrBackup(files, s.site_name, [&] { files.PrepareWrite(kSiteFile, 1, 1); });
-  }
+  // files writable (before either backup is kept), their backups kept, the
+  // disk space of every record.
   const bool cut_site = changes.no_site_record && s.site_exists && s.site_length > 0;
   const std::int64_t node_end =
       changes.last_node ? std::int64_t{*changes.last_node} * kNodeRecordLength : 0;
   const bool cut_nodes = changes.last_node && s.node_exists && s.node_length > node_end;
+  if (write_site || cut_site) OnFile(s.site_name, [&] { files.CheckWritable(kSiteFile); });
+  if (!node_writes.empty() || cut_nodes) {
+    OnFile(s.node_name, [&] { files.CheckWritable(kNodeFile); });
+  }
+  if (write_site) {
+    OnFileOrBackup(files, s.site_name, [&] { files.PrepareWrite(kSiteFile, 1, 1); });
+  }
   if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.PrepareChange(kSiteFile); });
   if (!node_writes.empty()) {
     OnFileOrBackup(files, s.node_name, [&] {

@@ -417,8 +417,10 @@ TEST_F(DoorTest, AStartUpFailureIsReportedToTheCallerAndWaitsForAKey) {
 TEST(DoorOnATerminal, ChangesTheModesAndGivesThemBack) {
   TempDir dir;
   PtyHarness term;
-  ASSERT_TRUE(
-      term.Start({.argv = {DACFG_BINARY, "--door"}, .cwd = dir.path(), .answer_queries = true}));
+  // In ascii (7-bit): the emulated terminal takes UTF-8, not code page 437.
+  ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, "--door", "--charset=ascii"},
+                          .cwd = dir.path(),
+                          .answer_queries = true}));
   ASSERT_TRUE(term.WaitForText(22, 28, kConfigurationHint));
   EXPECT_EQ(term.ModesNow().c_lflag & ECHO, 0u) << "no echo while it runs";
   ASSERT_TRUE(ChooseExit(term));

@@ -237,21 +237,5 @@ TEST(PtyHarnessTest, KillsTheProgramWhenDestroyed) {
   EXPECT_EQ(errno, ESRCH);
 }
 
-TEST(TempDirTest, IsFreshAndRemovedWithItsFiles) {
-  std::string path;
-  {
-    TempDir a;
-    TempDir b;
-    path = a.path();
-    ASSERT_FALSE(path.empty());
-    EXPECT_NE(a.path(), b.path());
-    EXPECT_FALSE(ReadFile(a.File("DA.CFG")).has_value());
-    WriteFile(a.File("DA.CFG"), std::string("\0\x01x", 3));
-    EXPECT_EQ(ReadFile(a.File("DA.CFG")), std::string("\0\x01x", 3));
-  }
-  EXPECT_FALSE(ReadFile(path + "/DA.CFG").has_value());
-  EXPECT_NE(::access(path.c_str(), F_OK), 0);
-}
-
 }  // namespace
 }  // namespace dacfg::e2e

@@ -163,11 +163,12 @@ TEST(RecordSyncTest, EachWriteIsFlushedAndANewFilesDirectoryToo) {
   test::FailingFileSystem fs;
   RecordFiles files{fs};
   files.OpenRecordFile(1, "Node.cfg", 294);
-  EXPECT_EQ(fs.directory_syncs, 1) << "the new name";
   files.WriteRecord(1, 1, Bytes(294, 'a'));
   EXPECT_EQ(fs.data_syncs, 1) << "on the disk before WriteRecord returns";
+  EXPECT_EQ(fs.directory_syncs, 1) << "and the new name with it";
   files.WriteRecord(1, 2, Bytes(294, 'b'));
   EXPECT_EQ(fs.data_syncs, 2);
+  EXPECT_EQ(fs.directory_syncs, 1) << "once";
   files.CloseAllFiles();
   EXPECT_EQ(fs.syncs, 0) << "nothing left to flush at the close";
 
@@ -178,6 +179,17 @@ TEST(RecordSyncTest, EachWriteIsFlushedAndANewFilesDirectoryToo) {
             ErrorCode::kDeviceIoError);
   fs.sync_error = 0;
   files.CloseAllFiles();
+
+  // Two files created together, never written: each is flushed at its
+  // close, their directory once.
+  {
+    RecordFiles created{fs};
+    const int directory_syncs = fs.directory_syncs;
+    created.OpenRecordFile(1, "DA.CFG", 131);
+    created.OpenRecordFile(2, "other.cfg", 131);
+    created.CloseAllFiles();
+    EXPECT_EQ(fs.directory_syncs, directory_syncs + 1);
+  }
 
   // A writer that flushes once, at the close.
   RecordFiles batch{fs};

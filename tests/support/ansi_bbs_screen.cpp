@@ -34,8 +34,11 @@ std::string Shown(std::string_view bytes) {
 
 }  // namespace
 
-AnsiBbsScreen::AnsiBbsScreen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+AnsiBbsScreen::AnsiBbsScreen(int rows, int columns, bool wraps_at_once)
+    : rows_(rows),
+      columns_(columns),
+      cells_(static_cast<std::size_t>(rows * columns)),
+      wraps_at_once_(wraps_at_once) {}
 
 const AnsiBbsScreen::Cell& AnsiBbsScreen::At(int row, int column) const {
   static const Cell kOutside{};
@@ -70,11 +73,18 @@ void AnsiBbsScreen::Violation(std::string what) {
 }
 
 void AnsiBbsScreen::Put(std::uint8_t glyph) {
+  if (pending_) {
+    pending_ = false;
+    column_ = 0;
+    LineFeed();
+  }
   const int index = row_ * columns_ + column_;
   Cell& cell = cells_[static_cast<std::size_t>(index)];
   cell = Cell{glyph, PcOf(fg_) + (bold_ ? 8 : 0), PcOf(bg_), blink_};
   // A BBS terminal wraps as soon as the last column is written.
-  if (++column_ == columns_) {
+  if (!wraps_at_once_ && column_ + 1 == columns_) {
+    pending_ = true;
+  } else if (++column_ == columns_) {
     column_ = 0;
     LineFeed();
   }
@@ -107,8 +117,10 @@ void AnsiBbsScreen::Feed(std::string_view bytes) {
           state_ = State::kEscape;
           sequence_ = "\x1b";
         } else if (b == '\r') {
+          pending_ = false;
           column_ = 0;
         } else if (b == '\n') {
+          pending_ = false;
           LineFeed();
         } else if (b == 0x07) {
           ++bells_;
@@ -142,6 +154,8 @@ void AnsiBbsScreen::Feed(std::string_view bytes) {
 }
 
 void AnsiBbsScreen::Csi(std::string_view body, char final_byte) {
+  // Only an attribute change keeps a wait to wrap.
+  if (final_byte != 'm') pending_ = false;
   std::vector<int> params;
   int value = -1;
   for (const char c : body) {

@@ -26,7 +26,9 @@ class AnsiBbsScreen {
     bool operator==(const Cell&) const = default;
   };
 
-  explicit AnsiBbsScreen(int rows = 25, int columns = 80);
+  // wraps_at_once false: a terminal that waits to wrap until the next glyph
+  // (as xterm does), to show that output meant for both lands alike on both.
+  explicit AnsiBbsScreen(int rows = 25, int columns = 80, bool wraps_at_once = true);
 
   void Feed(std::string_view bytes);
 
@@ -59,6 +61,8 @@ class AnsiBbsScreen {
   int rows_;
   int columns_;
   std::vector<Cell> cells_;
+  bool wraps_at_once_;
+  bool pending_ = false;  // waiting to wrap (wraps_at_once_ false only)
   int row_ = 0;
   int column_ = 0;
   int fg_ = 7;  // the ANSI colour number 0..7

@@ -22,6 +22,18 @@ TEST(AnsiBbsScreen, WrapsAtOnceAtTheLastColumn) {
   EXPECT_TRUE(s.Violations().empty());
 }
 
+TEST(AnsiBbsScreen, AsATerminalThatWaitsToWrapItWrapsAtTheNextGlyph) {
+  AnsiBbsScreen s(25, 80, false);
+  s.Feed("\x1b[3;80Ha");
+  EXPECT_EQ(s.Cursor(), std::make_pair(3, 80));
+  s.Feed("\x1b[1mb\x1b[3;80Hc\r");
+  EXPECT_EQ(s.Text(4, 1, 1), "b");
+  EXPECT_EQ(s.Text(3, 80, 1), "c");
+  EXPECT_EQ(s.Cursor(), std::make_pair(3, 1)) << "a carriage return ends the wait";
+  s.Feed("\x1b[25;80Hz");
+  EXPECT_EQ(s.Scrolls(), 0);
+}
+
 TEST(AnsiBbsScreen, BytesAreCodePage437AndColoursArePcColours) {
   AnsiBbsScreen s;
   s.Feed("\x1b[1;1H\x1b[1;33;44m\xb0\x1b[0m\x1b[5;31m\xcd\x1b[0m\xff");

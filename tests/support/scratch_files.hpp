@@ -12,10 +12,10 @@
 
 #include <stdlib.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,11 +76,19 @@ class ScratchDirectory {
   TempDirectory directory_;
 };
 
-// Every byte of the file; nothing when it does not exist or cannot be read.
+// Every byte of the file; nothing when it does not exist or cannot be read
+// (a directory, or a /proc file of a process that ended after the open).
+// The stream's read turns a failed read into its bad state; reading through
+// the buffer directly (istreambuf_iterator) would throw instead.
 inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  std::array<char, 65536> buffer;
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return std::nullopt;
   return bytes;
 }

@@ -155,10 +155,20 @@ TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
   EXPECT_GT(display.presents, 20);
 }
 
-TEST(AnsiBbsOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
+// On a BBS terminal, and on one that waits to wrap (as xterm, or libvterm,
+// does): the door's output must land alike on both.
+class AnsiBbsRandomOutput : public ::testing::TestWithParam<bool> {};
+
+std::string WrapName(const ::testing::TestParamInfo<bool>& wrap) {
+  return wrap.param ? "AtOnce" : "Deferred";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrap, AnsiBbsRandomOutput, ::testing::Values(true, false), WrapName);
+
+TEST_P(AnsiBbsRandomOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
   std::mt19937 random(18);
   ScreenWriter writer(AnsiBbsCaps());
-  test::AnsiBbsScreen screen;
+  test::AnsiBbsScreen screen(25, 80, GetParam());
   Grid grid{};
   for (int step = 0; step < 300; ++step) {
     const int changes = step == 0 ? 2000 : static_cast<int>(random() % 40);

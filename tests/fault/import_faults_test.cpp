@@ -1,0 +1,78 @@
+// dacfg-tool's import against real file faults: a Node.cfg that may not be
+// written, a disk without room for the nodes. Everything is found before the
+// first byte, so the import is refused whole and both files stay as they
+// were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_tool.hpp"
+#include "fault/fault_support.hpp"
+
+namespace dacfg::e2e {
+namespace {
+
+// A document that changes the site record and gives all 255 nodes.
+std::string Document() {
+  std::string doc = R"({"site": {"bbs_name": "New BBS"}, "nodes": [)";
+  for (int n = 1; n <= 255; ++n) {
+    if (n > 1) doc += ", ";
+    doc += R"({"node": )" + std::to_string(n) + R"(, "drop_file": "C:\\NODE)" + std::to_string(n) +
+           R"(", "xmodem_send": "dsz port )" + std::to_string(n) + R"("})";
+  }
+  return doc + "]}";
+}
+
+// dacfg-tool, as user nobody when the test runs as root (who writes any file).
+std::vector<std::string> ToolUnprivileged(std::vector<std::string> args) {
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  argv.push_back(DACFG_TOOL_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+TEST(ImportFaults, AReadOnlyNodeFileRefusesTheWholeImport) {
+  TempDir dir;
+  const std::string site = SiteRecord("Old BBS");
+  const std::string nodes = NodeRecord("C:\\OLD1", "old");
+  WriteFile(dir.File("DA.CFG"), site);
+  WriteFile(dir.File("Node.cfg"), nodes);
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(dir.File("DA.CFG").c_str(), 0666);
+  ::chmod(dir.File("Node.cfg").c_str(), 0444);
+  const Outcome o = RunWithoutTerminal(ToolUnprivileged({"import", "-"}), dir.path(), Document());
+  EXPECT_EQ(o.status, 75) << o.err;
+  EXPECT_NE(o.err.find("Node.cfg: Path/File access error"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site) << "the site record is not written first";
+  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), nodes);
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"DA.CFG", "Node.cfg"}))
+      << "no backup either";
+}
+
+TEST(ImportFaults, ADiskWithoutRoomForTheNodesRefusesTheWholeImport) {
+  TempDir dir;
+  Mount disk(dir.File("disk"), "size=64k");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  const std::string site = SiteRecord("Old BBS");
+  const std::string nodes = NodeRecord("C:\\OLD1", "old");
+  WriteFile(disk.File("DA.CFG"), site);
+  WriteFile(disk.File("Node.cfg"), nodes);
+  // 255 nodes are 74,970 bytes: more than the whole disk.
+  const Outcome o = Tool({"import", "-"}, disk.path(), Document());
+  EXPECT_EQ(o.status, 61) << o.err;
+  EXPECT_NE(o.err.find("Node.cfg: Disk full"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadFile(disk.File("DA.CFG")), site);
+  EXPECT_EQ(ReadFile(disk.File("Node.cfg")), nodes);
+  struct stat st {};
+  ASSERT_EQ(::stat(disk.File("Node.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 294) << "the length is kept";
+}
+
+}  // namespace
+}  // namespace dacfg::e2e
