@@ -150,7 +150,9 @@ void Terminal::AskSize() {
 
 void Terminal::TakeSizeAnswer() {
   const std::optional<std::pair<int, int>> size = decoder_.TakeCursorReport();
-  if (!size) return;
+  // A report nobody asked for (xterm sends Shift+F3 as ESC [ 1 ; 2 R) is
+  // no answer; a late answer to an open question is.
+  if (!size || !question_open_) return;
   question_open_ = false;
   const bool was_ok = SizeOk();
   rows_ = size->first;

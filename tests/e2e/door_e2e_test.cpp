@@ -330,6 +330,16 @@ TEST_F(DoorTest, SizeAnsweredAs80x25StartsAtOnce) {
   EXPECT_EQ(door_.screen().Questions(), 1);
 }
 
+TEST_F(DoorTest, AReportNobodyAskedForChangesNothing) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(WaitForMainScreen(door_));
+  // As xterm sends Shift+F3: no answer, since no question is open, and no key.
+  door_.Send("\x1b[1;2R");
+  door_.Send(keys::kRight);
+  ASSERT_TRUE(WaitForMenu(door_, MainMenu::kNodeSetup));
+  EXPECT_EQ(door_.screen().Text(1, 1, 5), "─────");
+}
+
 TEST_F(DoorTest, NoAnswerToTheSizeQuestionMeans80x25AfterASecond) {
   const auto start = Clock::now();
   ASSERT_TRUE(Start({.answer_size = false}));
