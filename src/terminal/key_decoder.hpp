@@ -73,7 +73,11 @@ class KeyDecoder {
   // answer to a size question, and no key (a BBS terminal sends F3 as ESC O R).
   void ReadCursorReports() { reports_ = true; }
   // The last report decoded since the previous call, if any.
-  std::optional<std::pair<int, int>> TakeCursorReport() { return std::exchange(report_, {}); }
+  std::optional<std::pair<int, int>> TakeCursorReport() {
+    const std::optional<std::pair<int, int>> report = report_;
+    report_.reset();
+    return report;
+  }
 
  private:
   enum class Match { kNone, kPartial, kComplete };
