@@ -692,9 +692,9 @@ class Bench:
         return pump_until(s, lambda: s.watch_hit is not None, 5)
 
     # ---- start-up, first frame, keys on the main menu
-    def run_start(self, charset=None):
+    def run_start(self, charset=None, door=False):
         """Start-up only: start to the first complete main screen."""
-        s = self.ours("start", charset)
+        s = self.ours("door-start" if door else "start", charset)
         r = self.first_frame(s)
         s.stop()
         return r
@@ -1028,10 +1028,11 @@ def main():
         t0 = time.monotonic()
         # Ours and the peer's runs take turns, so that a drift in the
         # machine's speed touches both alike.
-        mains, sites, nodes, peers, frames437 = [], [], [], [], []
+        mains, sites, nodes, peers, frames437, frames_door = [], [], [], [], [], []
         for _ in range(args.runs):
             mains.append(bench.run_main())
             frames437.append(bench.run_start("cp437"))
+            frames_door.append(bench.run_start(door=True))
             if bench.peer:
                 peers.append(bench.run_peer())
             sites.append(bench.run_screen("site", "\r", SITE_MARK))
@@ -1043,6 +1044,7 @@ def main():
                 peer_starts.append(bench.run_peer(keys=False))
         mains = [r for r in mains if r]
         frames437 = [r for r in frames437 if r]
+        frames_door = [r for r in frames_door if r]
         peers = [r for r in peers if r]
         starts = [r for r in starts if r] + mains
         peer_starts = [r for r in peer_starts if r] + peers
@@ -1105,6 +1107,9 @@ def main():
         if frames437:
             p(f"  first frame, --charset=cp437 (one byte a glyph): "
               f"{fmt([r['first_frame_bytes'] for r in frames437], ' B', 0)}")
+        if frames_door:
+            p(f"  first frame, door (its size question, then ANSI-BBS in cp437): "
+              f"{fmt([r['first_frame_bytes'] for r in frames_door], ' B', 0)}")
         for name, label in (("main", "main menu notice"), ("docs", "documentation prompt"),
                             ("main-cp437", "main menu notice, cp437"),
                             ("docs-cp437", "documentation prompt, cp437"),

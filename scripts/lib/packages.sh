@@ -20,7 +20,7 @@ DACFG_PACKAGE_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" dpkg-dev file gzip)
 # What checking the package needs besides (lintian; readelf from binutils).
 # shellcheck disable=SC2034
 DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" binutils lintian)
-# What the static checks of CI need (scripts/check_tidy.sh, shellcheck).
+# What the static checks need besides (scripts/check_tidy.sh, scripts/check_shell.sh).
 # shellcheck disable=SC2034
 DACFG_LINT_PACKAGES=("${DACFG_TEST_PACKAGES[@]}" clang-tidy-16 shellcheck)
 
