@@ -58,6 +58,10 @@ Terminal::Terminal() : decoder_(true) {}
 std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::string* error,
                                          const TerminalOptions& options) {
   if (options.door) {
+    if (fcntl(STDIN_FILENO, F_GETFL) < 0 || fcntl(STDOUT_FILENO, F_GETFL) < 0) {
+      *error = "a door needs standard input and output open";
+      return nullptr;
+    }
     std::unique_ptr<Terminal> t(new Terminal());
     t->door_ = true;
     t->tty_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &t->saved_) == 0;

@@ -3,8 +3,10 @@
 // 437 and wraps at once at the last column.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -412,6 +414,18 @@ TEST_F(DoorTest, AStartUpFailureIsReportedToTheCallerAndWaitsForAKey) {
   door_.Send(" ");
   EXPECT_EQ(door_.WaitForExit(), 5);
   EXPECT_TRUE(door_.screen().Violations().empty()) << door_.screen().Violations().front();
+}
+
+TEST(DoorWithoutItsStreams, ClosedStandardInputIsRefusedTouchingNoFile) {
+  TempDir dir;
+  const std::string command = "cd '" + dir.path() +
+                              "' && '" DACFG_BINARY "' --door <&- >/dev/null 2>'" +
+                              dir.File("err") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(dir.File("err")), "dacfg: a door needs standard input and output open\n");
+  EXPECT_FALSE(ReadFile(dir.File("DA.CFG")).has_value());
 }
 
 TEST(DoorOnATerminal, ChangesTheModesAndGivesThemBack) {
