@@ -450,7 +450,9 @@ std::optional<KeyEvent> KeyDecoder::Next(Duration now) {
     if (reports_ && first == kEsc && parsed.length > 3 && in[1] == '[' &&
         in[parsed.length - 1] == 'R') {
       if (auto report = ParseCursorReport(in.substr(2, parsed.length - 3))) {
-        report_ = report;
+        has_report_ = true;
+        report_rows_ = report->first;
+        report_columns_ = report->second;
         parsed.key.reset();
       }
     }

@@ -74,9 +74,9 @@ class KeyDecoder {
   void ReadCursorReports() { reports_ = true; }
   // The last report decoded since the previous call, if any.
   std::optional<std::pair<int, int>> TakeCursorReport() {
-    const std::optional<std::pair<int, int>> report = report_;
-    report_.reset();
-    return report;
+    if (!has_report_) return std::nullopt;
+    has_report_ = false;
+    return std::make_pair(report_rows_, report_columns_);
   }
 
  private:
@@ -115,7 +115,11 @@ class KeyDecoder {
   std::map<std::string, KeyEvent, std::less<>> extra_;
   bool telnet_line_ends_ = false;
   bool reports_ = false;
-  std::optional<std::pair<int, int>> report_;
+  // Kept as plain members: GCC 12 misreads a moved-from optional pair as
+  // uninitialized at -O2.
+  bool has_report_ = false;
+  int report_rows_ = 0;
+  int report_columns_ = 0;
 };
 
 }  // namespace dacfg
