@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <limits>
 
 namespace dacfg {
 
@@ -236,6 +238,15 @@ std::string PosixFileSystem::ProcessName(int pid) {
   std::string name;
   std::getline(in, name);
   return name;
+}
+
+std::int64_t PosixFileSystem::FileSizeLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return static_cast<std::int64_t>(limit.rlim_cur);
 }
 
 std::int64_t PosixFileSystem::NowMs() {

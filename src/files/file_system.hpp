@@ -92,6 +92,9 @@ class FileSystem {
   virtual int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) = 0;
   // The short name of process pid (/proc/PID/comm); empty when unknown.
   virtual std::string ProcessName(int pid) = 0;
+  // The largest size a file of this process may reach (ulimit -f,
+  // RLIMIT_FSIZE); INT64_MAX when there is no limit.
+  virtual std::int64_t FileSizeLimit() = 0;
   // A monotonic clock in milliseconds, and a sleep (not a spin).
   virtual std::int64_t NowMs() = 0;
   virtual void SleepMs(int ms) = 0;
@@ -123,6 +126,7 @@ class PosixFileSystem : public FileSystem {
   int UnlockRange(int fd) override;
   int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) override;
   std::string ProcessName(int pid) override;
+  std::int64_t FileSizeLimit() override;
   std::int64_t NowMs() override;
   void SleepMs(int ms) override;
 };

@@ -264,12 +264,14 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   failed_file_.clear();
   if (first < 1 || last < first) FatalError(ErrorCode::kBadRecordNumber);
   if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
+  const std::int64_t offset = (std::int64_t{first} - 1) * file.record_length;
+  const std::int64_t end = std::int64_t{last} * file.record_length;
+  // Past the file-size limit the writes would stop part way.
+  if (end > fs_.FileSizeLimit()) FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
   Backup(file);
   FileStatus before;
   const int result = fs_.Status(file.fd, before);
   if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
-  const std::int64_t offset = (std::int64_t{first} - 1) * file.record_length;
-  const std::int64_t end = std::int64_t{last} * file.record_length;
   ReserveOrFail(file, offset, end - offset, before.size, true);
 }
 

@@ -73,9 +73,9 @@ class RecordFiles {
   // (the default). Off, the data is flushed when the file is closed.
   void SyncEachWrite(bool on) { sync_each_write_ = on; }
   // Everything a write of records first to last can find before a byte is
-  // written: the file must be writable, its backup is kept, and the range
-  // gets its disk space (a full disk ends with "Disk full", the file as it
-  // was). The name of the backup on a failure of the backup.
+  // written: the file must be writable and the range within the file-size
+  // limit, its backup is kept, and the range gets its disk space (a full
+  // disk or the limit ends with "Disk full", the file as it was).
   void PrepareWrite(int file_number, std::int32_t first, std::int32_t last);
   // The same for a change that needs no disk space (CutFile): the file
   // writable, its backup kept.

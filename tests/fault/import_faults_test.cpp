@@ -74,5 +74,22 @@ TEST(ImportFaults, ADiskWithoutRoomForTheNodesRefusesTheWholeImport) {
   EXPECT_EQ(st.st_size, 294) << "the length is kept";
 }
 
+// The file-size limit (ulimit -f) below what the nodes need: refused before
+// a byte is written, as a full disk is.
+TEST(ImportFaults, AFileSizeLimitBelowTheNodesRefusesTheWholeImport) {
+  TempDir dir;
+  const std::string site = SiteRecord("Old BBS");
+  const std::string nodes = NodeRecord("C:\\OLD1", "old");
+  WriteFile(dir.File("DA.CFG"), site);
+  WriteFile(dir.File("Node.cfg"), nodes);
+  const Outcome o =
+      RunWithoutTerminal({"/usr/bin/prlimit", "--fsize=40000", DACFG_TOOL_BINARY, "import", "-"},
+                         dir.path(), Document());
+  EXPECT_EQ(o.status, 61) << o.err;
+  EXPECT_NE(o.err.find("Node.cfg: Disk full"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), nodes);
+}
+
 }  // namespace
 }  // namespace dacfg::e2e

@@ -219,6 +219,11 @@ TEST(PrepareWriteTest, FindsEveryFaultBeforeAByteIsWritten) {
   EXPECT_EQ(full.FileLength(1), 294) << "the length is kept";
   full.PrepareWrite(1, 1, 255);
   EXPECT_EQ(full.FileLength(1), 294) << "space is reserved, the length is kept";
+  // The file-size limit (ulimit -f) would stop the writes part way.
+  fs.file_size_limit = 294 * 100;
+  EXPECT_EQ(FatalCodeOf([&] { full.PrepareWrite(1, 1, 255); }), ErrorCode::kDiskFull);
+  full.PrepareWrite(1, 1, 100);
+  fs.file_size_limit = -1;
   full.CloseAllFiles();
   EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'o'));
 

@@ -58,6 +58,7 @@ class FailingFileSystem : public PosixFileSystem {
   int sync_error = 0;
   int close_error = 0;
   int rename_error = 0;
+  std::int64_t file_size_limit = -1;  // when >= 0, the process's file-size limit
 
   std::vector<int> open_flags;  // the flags of every Open, in order
   int reads = 0;
@@ -122,6 +123,9 @@ class FailingFileSystem : public PosixFileSystem {
   int SyncDirectoryOf(const std::string& name) override {
     ++directory_syncs;
     return PosixFileSystem::SyncDirectoryOf(name);
+  }
+  std::int64_t FileSizeLimit() override {
+    return file_size_limit >= 0 ? file_size_limit : PosixFileSystem::FileSizeLimit();
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (rename_error != 0) return -rename_error;
