@@ -3,15 +3,15 @@
 // on, and without it. Run in a directory beside the benchmark's binary, so on
 // the disk the build lies on (not a memory file system).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <string>
+#include <optional>
+#include <system_error>
 
 #include "files/record_file.hpp"
+#include "support/scratch_files.hpp"
 
 namespace dacfg::bench {
 namespace {
@@ -25,29 +25,25 @@ std::filesystem::path BesideTheBinary() {
 // state.range(0): 1 with the flush of every write (as dacfg writes), 0
 // without (the write reaches only the system's cache).
 void BM_NodeEditWrite(benchmark::State& state) {
-  std::string dir = (BesideTheBinary() / "node-edit-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) {
-    state.SkipWithError("mkdtemp failed");
+  std::optional<test::ScratchDirectory> scratch;
+  try {
+    scratch.emplace(BesideTheBinary());
+  } catch (const std::system_error& error) {
+    state.SkipWithError(error.what());
     return;
   }
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  {
-    RecordFiles files;
-    files.SyncEachWrite(state.range(0) != 0);
-    files.OpenRecordFile(1, "Node.cfg", 294);
-    std::array<std::uint8_t, 294> record{};
-    for (std::int32_t node = 1; node <= 255; ++node) files.WriteRecord(1, node, record);
-    std::int32_t node = 0;
-    for (auto _ : state) {
-      record[2] = static_cast<std::uint8_t>(record[2] + 1);  // a changed drop file
-      files.WriteRecord(1, node % 255 + 1, record);
-      ++node;
-    }
-    files.CloseAllFiles();
+  RecordFiles files;
+  files.SyncEachWrite(state.range(0) != 0);
+  files.OpenRecordFile(1, "Node.cfg", 294);
+  std::array<std::uint8_t, 294> record{};
+  for (std::int32_t node = 1; node <= 255; ++node) files.WriteRecord(1, node, record);
+  std::int32_t node = 0;
+  for (auto _ : state) {
+    record[2] = static_cast<std::uint8_t>(record[2] + 1);  // a changed drop file
+    files.WriteRecord(1, node % 255 + 1, record);
+    ++node;
   }
-  std::filesystem::current_path(before);
-  std::filesystem::remove_all(dir);
+  files.CloseAllFiles();
   state.SetLabel(state.range(0) != 0 ? "fdatasync each write" : "no flush");
 }
 BENCHMARK(BM_NodeEditWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -150,7 +150,7 @@ TEST_F(NodeFile, OpenCreatesAnEmptyFile) {
   OpenNodeFile(files);
   EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
   ASSERT_TRUE(Exists("Node.cfg"));
-  EXPECT_TRUE(ReadFileBytes("Node.cfg").empty());
+  EXPECT_TRUE(test::ReadBytes("Node.cfg").empty());
 }
 
 TEST_F(NodeFile, OpenClosesTheFileThatIsOpen) {
@@ -159,8 +159,8 @@ TEST_F(NodeFile, OpenClosesTheFileThatIsOpen) {
   NodeConfig record;
   SetNodeField(record, NodeField::kDropFile, "x");
   WriteNodeConfig(files, 1, record);
-  EXPECT_EQ(ReadFileBytes("Node.cfg").size(), 294u);
-  EXPECT_TRUE(ReadFileBytes("DA.CFG").empty());
+  EXPECT_EQ(test::ReadBytes("Node.cfg").size(), 294u);
+  EXPECT_TRUE(test::ReadBytes("DA.CFG").empty());
 }
 
 TEST_F(NodeFile, NodeFiveInAnEmptyFile) {
@@ -170,7 +170,7 @@ TEST_F(NodeFile, NodeFiveInAnEmptyFile) {
   ReadNodeConfig(files, 5, record);
   EXPECT_TRUE(
       std::all_of(record.bytes.begin(), record.bytes.end(), [](std::uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(ReadFileBytes("Node.cfg").empty()) << "reading does not grow the file";
+  EXPECT_TRUE(test::ReadBytes("Node.cfg").empty()) << "reading does not grow the file";
 
   SetNodeField(record, NodeField::kDropFile, "door.sys");
   WriteNodeConfig(files, 5, record);
@@ -179,13 +179,13 @@ TEST_F(NodeFile, NodeFiveInAnEmptyFile) {
   const Bytes field = FieldBytes(8, Blanked("DOOR.SYS"));
   expected.insert(expected.end(), field.begin(), field.end());
   expected.resize(1470, 0);  // six fields of length 0 and NUL text
-  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
+  EXPECT_EQ(test::ReadBytes("Node.cfg"), expected);
 }
 
 TEST_F(NodeFile, WritingANodeLeavesTheOthers) {
   Bytes before(3 * 294 + 10);
   for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(i * 7);
-  WriteFileBytes("Node.cfg", before);
+  test::WriteBytes("Node.cfg", before);
   OpenNodeFile(files);
   NodeConfig record;
   ReadNodeConfig(files, 2, record);
@@ -195,12 +195,12 @@ TEST_F(NodeFile, WritingANodeLeavesTheOthers) {
 
   Bytes expected = before;
   std::copy(record.bytes.begin(), record.bytes.end(), expected.begin() + 294);
-  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
+  EXPECT_EQ(test::ReadBytes("Node.cfg"), expected);
 }
 
 TEST_F(NodeFile, ShortRecordReadsZerosPastTheEnd) {
   Bytes before(300, 'a');
-  WriteFileBytes("Node.cfg", before);
+  test::WriteBytes("Node.cfg", before);
   OpenNodeFile(files);
   NodeConfig record;
   ReadNodeConfig(files, 2, record);
@@ -208,7 +208,7 @@ TEST_F(NodeFile, ShortRecordReadsZerosPastTheEnd) {
                           [](std::uint8_t b) { return b == 'a'; }));
   EXPECT_TRUE(std::all_of(record.bytes.begin() + 6, record.bytes.end(),
                           [](std::uint8_t b) { return b == 0; }));
-  EXPECT_EQ(ReadFileBytes("Node.cfg"), before);
+  EXPECT_EQ(test::ReadBytes("Node.cfg"), before);
 }
 
 }  // namespace

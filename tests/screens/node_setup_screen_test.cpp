@@ -216,7 +216,7 @@ f: light cyan on black
   EXPECT_EQ(program.state.current_node, 1);
   EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
   ASSERT_TRUE(Exists("Node.cfg"));
-  EXPECT_TRUE(ReadFileBytes("Node.cfg").empty()) << "nothing written until an edit";
+  EXPECT_TRUE(test::ReadBytes("Node.cfg").empty()) << "nothing written until an edit";
 }
 
 TEST_F(NodeSetupScreenTest, TitleAtItsRoundedColumn) {
@@ -404,7 +404,7 @@ TEST_F(NodeSetupScreenTest, EditedValueShowsInCyanUntilAnotherNode) {
   expected[42] = 6;
   const Text typed = Blanked("dsz sx");
   std::copy(typed.begin(), typed.end(), expected.begin() + 44);
-  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
+  EXPECT_EQ(test::ReadBytes("Node.cfg"), expected);
 
   // Node 2 and back: the value comes from the file, in 15 on 1 again.
   EXPECT_FALSE(Run({"6"}).has_value());
@@ -418,7 +418,7 @@ TEST_F(NodeSetupScreenTest, EnterAtOnceStillWritesTheRecord) {
   EXPECT_FALSE(Run({kEnter, kEnter}).has_value());
   Bytes expected(294, 0);
   for (int i = 2; i < 42; ++i) expected[static_cast<std::size_t>(i)] = ' ';
-  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
+  EXPECT_EQ(test::ReadBytes("Node.cfg"), expected);
   EXPECT_TRUE(program.state.config_changed);
   ExpectSelected(2);
   EXPECT_EQ(Attr(9, 33), kWhiteOnBlue) << "the editor did not open on line 2";
@@ -435,7 +435,7 @@ TEST_F(NodeSetupScreenTest, EditsGoToTheirNodeOnly) {
     }
     before.insert(before.end(), record.bytes.begin(), record.bytes.end());
   }
-  WriteFileBytes("Node.cfg", before);
+  test::WriteBytes("Node.cfg", before);
 
   // Node 3: append to the drop file, then to the X-modem send line.
   EXPECT_FALSE(
@@ -451,14 +451,14 @@ TEST_F(NodeSetupScreenTest, EditsGoToTheirNodeOnly) {
   SetNodeField(node3, NodeField::kXmodemSend, "n3f1Z");
   Bytes expected(before.begin(), before.begin() + 588);
   expected.insert(expected.end(), node3.bytes.begin(), node3.bytes.end());
-  EXPECT_EQ(ReadFileBytes("Node.cfg"), expected);
+  EXPECT_EQ(test::ReadBytes("Node.cfg"), expected);
   EXPECT_EQ(expected[588], 10) << "drop file length is that of the typed text";
 }
 
 TEST_F(NodeSetupScreenTest, NodeFiveInAnEmptyFile) {
   EXPECT_FALSE(
       Run(Then(std::vector<Text>(4, "6"), {"2", "2", "2", kEnter, "s", "z", kEnter})).has_value());
-  const Bytes bytes = ReadFileBytes("Node.cfg");
+  const Bytes bytes = test::ReadBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 1470u);
   Bytes expected(1470, 0);
   expected[1176 + 126] = 2;
@@ -472,7 +472,7 @@ TEST_F(NodeSetupScreenTest, TrailingBlanksAndTheLongTextAreOfferedAgain) {
   // Line 7: "rz" and two blanks; edited again, the blanks are still there.
   EXPECT_FALSE(
       Run({kUp, kUp, kEnter, "r", "z", " ", " ", kEnter, kUp, kEnter, "x", kEnter}).has_value());
-  Bytes bytes = ReadFileBytes("Node.cfg");
+  Bytes bytes = test::ReadBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 294u);
   EXPECT_EQ(bytes[252], 5);
   EXPECT_EQ(bytes[253], 0);
@@ -486,13 +486,13 @@ TEST_F(NodeSetupScreenTest, TrailingBlanksAndTheLongTextAreOfferedAgain) {
   keys.push_back(kEnter);
   EXPECT_FALSE(Run(keys).has_value());
   const Text forty = Text(39, 'a') + Text(1, '\0');
-  bytes = ReadFileBytes("Node.cfg");
+  bytes = test::ReadBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 588u);
   EXPECT_EQ(bytes[294 + 42], 41);
   EXPECT_EQ(Text(bytes.begin() + 294 + 44, bytes.begin() + 294 + 84), forty);
 
   EXPECT_FALSE(Run({"6", "2", kEnter, kEnter}).has_value());
-  bytes = ReadFileBytes("Node.cfg");
+  bytes = test::ReadBytes("Node.cfg");
   EXPECT_EQ(bytes[294 + 42], 40);
   EXPECT_EQ(Text(bytes.begin() + 294 + 44, bytes.begin() + 294 + 84), forty);
 }
@@ -501,7 +501,7 @@ TEST_F(NodeSetupScreenTest, StoredBytesShowWholeWhateverTheLength) {
   NodeConfig record;
   SetNodeField(record, NodeField::kYmodemSend, "dsz port 2 sy %1");
   record.bytes[84] = 3;  // only "dsz" counts
-  WriteFileBytes("Node.cfg", Bytes(record.bytes.begin(), record.bytes.end()));
+  test::WriteBytes("Node.cfg", Bytes(record.bytes.begin(), record.bytes.end()));
   EXPECT_FALSE(Run({"2", "2", kEnter}).has_value());
   // The editor was offered the counted part only.
   EXPECT_EQ(Glyphs(grid(), 10, 33, 72), Blanked("dsz"));
@@ -512,7 +512,7 @@ TEST_F(NodeSetupScreenTest, StoredBytesShowWholeWhateverTheLength) {
 
 TEST_F(NodeSetupScreenTest, EscapeInTheEditorIsTyped) {
   EXPECT_FALSE(Run({kEnter, kEscape, kEnter}).has_value());
-  const Bytes bytes = ReadFileBytes("Node.cfg");
+  const Bytes bytes = test::ReadBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 294u);
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[2], key::kEscape);
@@ -534,7 +534,7 @@ TEST_F(NodeSetupScreenTest, LeavingKeepsTheFileOpen) {
     EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
     EXPECT_EQ(h.keyboard.Waiting(), 0u);
   }
-  EXPECT_EQ(ReadFileBytes("Node.cfg").size(), 294u);
+  EXPECT_EQ(test::ReadBytes("Node.cfg").size(), 294u);
 }
 
 TEST_F(NodeSetupScreenTest, EnteringAgainStartsOnNodeOneLineOne) {
@@ -553,19 +553,19 @@ TEST_F(NodeSetupScreenTest, NegativeLengthEndsTheProgramWhenEdited) {
   SetNodeField(record, NodeField::kXmodemSend, "dsz sx");
   record.bytes[42] = 0xFF;
   record.bytes[43] = 0xFF;
-  WriteFileBytes("Node.cfg", Bytes(record.bytes.begin(), record.bytes.end()));
+  test::WriteBytes("Node.cfg", Bytes(record.bytes.begin(), record.bytes.end()));
   // Shown and the drop file edited without harm.
   EXPECT_FALSE(Run({kEnter, "a", kEnter}).has_value());
   EXPECT_EQ(Field(2), Blanked("dsz sx"));
   EXPECT_EQ(FatalRun({"2", kEnter}), ErrorCode::kIllegalFunctionCall);
-  const Bytes bytes = ReadFileBytes("Node.cfg");
+  const Bytes bytes = test::ReadBytes("Node.cfg");
   ASSERT_EQ(bytes.size(), 294u);
   EXPECT_EQ(bytes[42], 0xFF) << "the damaged record is not rewritten";
   EXPECT_EQ(bytes[2], 'A');
 }
 
 TEST_F(NodeSetupScreenTest, UnwritableFileFailsAtTheFirstSave) {
-  WriteFileBytes("Node.cfg", {});
+  test::WriteBytes("Node.cfg", {});
   ReadOnlyFileSystem read_only;
   RecordFiles read_only_files{read_only};
   Program p{h.console, read_only_files, {}};
@@ -580,7 +580,7 @@ TEST_F(NodeSetupScreenTest, UnwritableFileFailsAtTheFirstSave) {
   EXPECT_EQ(p.state.current_node, 2);
   EXPECT_EQ(Glyphs(grid(), 6, 33, 46), " Node 2 Setup ");
   EXPECT_EQ(Field(1), Blanked("A")) << "the edit was shown before the save";
-  EXPECT_TRUE(ReadFileBytes("Node.cfg").empty());
+  EXPECT_TRUE(test::ReadBytes("Node.cfg").empty());
   read_only_files.CloseAllFiles();
 }
 

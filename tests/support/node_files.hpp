@@ -1,5 +1,5 @@
-// Test helpers for the node records: a fresh current directory per test and
-// whole-file reads and writes.
+// Test helpers for the node records: a fresh current directory per test
+// (whole files are read and written with ReadBytes and WriteBytes).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,10 +20,6 @@ class InTempDirectory : public ::testing::Test {
   void TearDown() override { directory_.reset(); }
 
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
-  static Bytes ReadFileBytes(const std::string& name) { return ReadBytes(name); }
-  static void WriteFileBytes(const std::string& name, const Bytes& bytes) {
-    WriteBytes(name, bytes);
-  }
 
  private:
   std::optional<ScratchDirectory> directory_;

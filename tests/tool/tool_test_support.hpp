@@ -40,11 +40,6 @@ inline void InDirectory(const std::filesystem::path& dir, const std::function<vo
   std::filesystem::current_path(previous);
 }
 
-// The old names of ReadFile and WriteFile, kept while other branches move
-// over.
-inline std::optional<std::string> FileText(const std::filesystem::path& p) { return ReadFile(p); }
-inline void WriteText(const std::filesystem::path& p, const std::string& s) { WriteFile(p, s); }
-
 // Equal bytes, or where the first difference is (without printing files of
 // many kilobytes).
 inline ::testing::AssertionResult SameBytes(const std::optional<std::string>& actual,
