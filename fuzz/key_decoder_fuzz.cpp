@@ -4,14 +4,17 @@
 // input stops, every byte is decoded or dropped within the Escape delay, so
 // nothing stays stuck; bytes that all arrive within the Escape delay give
 // the same keys however they are cut into reads (unless a cut falls between
-// a CR and an LF, which are one Enter only in one read); and where the input
-// holds no Escape byte, every carriage return is an Enter key, whatever bytes
-// surround it.
+// a CR and an LF, which are one Enter only in one read, except for a door,
+// where they are one Enter in any reads); and where the input holds no Escape
+// byte, every carriage return is an Enter key, whatever bytes surround it.
+// Half the inputs set the decoder up as a door does: the BBS terminal keys,
+// cursor reports, telnet's line ends.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "terminal/ansi_bbs.hpp"
 #include "terminal/key_decoder.hpp"
 
 namespace dacfg::fuzz {
@@ -25,8 +28,20 @@ std::vector<KeyEvent> Drain(KeyDecoder& decoder, Duration now) {
   return keys;
 }
 
+KeyDecoder Decoder(bool utf8, bool door) {
+  KeyDecoder decoder(utf8);
+  if (door) {
+    for (const auto& [bytes, key] : AnsiBbsKeySequences()) decoder.AddSequence(bytes, key);
+    decoder.ReadCursorReports();
+    decoder.JoinTelnetLineEnds();
+  }
+  return decoder;
+}
+
 void Run(Input& in) {
-  const bool utf8 = in.Byte() % 2 == 0;
+  const std::uint8_t mode = in.Byte();
+  const bool utf8 = mode % 2 == 0;
+  const bool door = (mode & 2) != 0;
   struct Piece {
     std::string bytes;
     Duration gap;
@@ -42,7 +57,7 @@ void Run(Input& in) {
     pieces.push_back(std::move(p));
   }
 
-  KeyDecoder pieced(utf8);
+  KeyDecoder pieced = Decoder(utf8, door);
   std::vector<KeyEvent> keys;
   Duration now{};
   for (const Piece& p : pieces) {
@@ -65,8 +80,8 @@ void Run(Input& in) {
     cr_lf_cut =
         cr_lf_cut || (pieces[i].bytes.back() == '\r' && pieces[i + 1].bytes.front() == '\n');
   }
-  if (span < kEscapeDelay && !cr_lf_cut) {
-    KeyDecoder whole(utf8);
+  if (span < kEscapeDelay && (door || !cr_lf_cut)) {
+    KeyDecoder whole = Decoder(utf8, door);
     whole.Feed(all, Duration::zero());
     std::vector<KeyEvent> at_once = Drain(whole, Duration::zero());
     const std::vector<KeyEvent> rest = Drain(whole, end);
