@@ -81,14 +81,16 @@ void Run(Input& in) {
   RequireConsoleSane(h.console);
   Require(program.state.current_node >= kFirstNode && program.state.current_node <= kLastNode,
           "the node is 1 to 255");
-  // The selected line is the screen's own: one of the eight labels is drawn
-  // selected (1 on 15).
+  // The selected line is the screen's own: at most one of the eight labels
+  // is drawn selected (1 on 15). None may be: a control byte typed into a
+  // field (12 clears rows 1 to 24, a line end on row 24 scrolls) moves the
+  // box when the field is printed.
   int selected = 0;
   for (const auto& [row, column] :
        {std::pair{7, 10}, {9, 10}, {10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}, {16, 33}}) {
     if (h.console.At(row, column).attr == AttributeOf(colour::kBlue, colour::kWhite)) ++selected;
   }
-  Require(selected == 1, "one line is selected");
+  Require(selected <= 1, "at most one line is selected");
 
   std::string model = original;
   for (const Write& w : fs.writes) {
