@@ -120,8 +120,10 @@ bool LineDrawingIsCp437(std::string_view acsc) {
   });
 }
 
+bool NamesBbsTerminal(std::string_view term) { return term == "syncterm" || term == "ansi-bbs"; }
+
 Charset DefaultCharset(std::string_view term, std::string_view acsc, bool utf8_locale) {
-  if (term == "syncterm" || term == "ansi-bbs" || LineDrawingIsCp437(acsc)) return Charset::kCp437;
+  if (NamesBbsTerminal(term) || LineDrawingIsCp437(acsc)) return Charset::kCp437;
   return utf8_locale ? Charset::kUtf8 : Charset::kAscii;
 }
 

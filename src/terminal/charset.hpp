@@ -36,6 +36,9 @@ std::string_view NameOf(Charset charset);
 // UTF-8 locale gives utf-8, any other ascii, whatever TERM is.
 // acsc: the entry's, empty when there is no entry or it has none.
 Charset DefaultCharset(std::string_view term, std::string_view acsc, bool utf8_locale);
+// True for the TERM names of BBS terminals (syncterm, ansi-bbs), which speak
+// ANSI-BBS in code page 437 whether or not the terminal database knows them.
+bool NamesBbsTerminal(std::string_view term);
 // True when acsc maps the line-drawing letters to their code page 437 bytes.
 bool LineDrawingIsCp437(std::string_view acsc);
 

@@ -116,9 +116,16 @@ std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::st
   const Charset chosen = charset.value_or(
       DefaultCharset(term, database ? database->Raw("acsc") : std::string(), LocaleIsUtf8()));
   t->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
-  // A terminal the database does not know gets xterm's (ANSI) sequences.
-  std::optional<TerminalCaps> caps = XtermCaps();
+  // A terminal the database does not know gets xterm's (ANSI) sequences, or,
+  // when TERM names a BBS terminal, the ANSI-BBS form a door speaks: such a
+  // terminal wraps at once at the last column, so its bottom-right cell must
+  // never be printed, and it sends End as ESC [ K.
+  const bool bbs_terminal = !database && NamesBbsTerminal(term);
+  std::optional<TerminalCaps> caps = bbs_terminal ? AnsiBbsCaps() : XtermCaps();
   ApplyCharset(*caps, chosen);
+  if (bbs_terminal) {
+    for (const auto& [bytes, key] : AnsiBbsKeySequences()) t->decoder_.AddSequence(bytes, key);
+  }
   if (database) {
     caps = database->OutputCaps(chosen, error);
     if (!caps) return nullptr;

@@ -9,6 +9,7 @@
 
 #include "base/cp437.hpp"
 #include "e2e/pty_harness.hpp"
+#include "support/ansi_bbs_screen.hpp"
 #include "support/counted_text.hpp"
 
 #ifndef DACFG_BINARY
@@ -169,6 +170,35 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"xterm-256color", true, {"--charset=ascii"}, "ascii"},
         Row{"ansi", true, {"--charset=ascii"}, "ascii"}),
     NameOfRow);
+
+// TERM syncterm or ansi-bbs where the terminal database has no entry: the
+// output is the ANSI-BBS form a door speaks, as such a terminal takes it
+// (code page 437, wrapping at once at the last column), so nothing outside
+// that form arrives and the screen never scrolls; every row is the UTF-8
+// terminal's (row 18, the animated notice, aside).
+class BbsTermName : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BbsTermName, WithoutAnEntryTheOutputIsAnsiBbs) {
+  const std::string raw = FirstFrame(GetParam(), false, {});
+  ASSERT_FALSE(raw.empty());
+  test::AnsiBbsScreen screen(25, 80, /*wraps_at_once=*/true);
+  screen.Feed(raw);
+  EXPECT_TRUE(screen.Violations().empty()) << screen.Violations().front();
+  EXPECT_EQ(screen.Scrolls(), 0) << "the screen scrolled";
+  static const std::vector<std::string> utf8 =
+      Render(FirstFrame("xterm-256color", true, {}), false);
+  for (int r = 1; r <= 25; ++r) {
+    if (r == 18) continue;
+    EXPECT_EQ(screen.RowText(r), utf8[static_cast<std::size_t>(r - 1)]) << "row " << r;
+  }
+}
+
+std::string BbsTermTestName(const ::testing::TestParamInfo<const char*>& param) {
+  return param.param == std::string("syncterm") ? "syncterm" : "ansi_bbs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Charset, BbsTermName, ::testing::Values("syncterm", "ansi-bbs"),
+                         BbsTermTestName);
 
 // ascii on a PC-ANSI terminal draws the shading with the terminal's own ░.
 TEST(CharsetE2eTest, AsciiOnAPcAnsiTerminalUsesItsOwnShading) {
