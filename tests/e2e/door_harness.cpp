@@ -7,15 +7,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -55,16 +55,8 @@ bool Connect(Transport transport, int fds[2], std::string* error) {
 }  // namespace
 
 DoorHarness::~DoorHarness() {
-  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "}) {
-    if (errors_.find(mark) != std::string::npos) {
-      ADD_FAILURE() << "sanitizer report from the program:\n" << errors_.substr(0, 8000);
-      break;
-    }
-  }
-  if (pid_ > 0 && !exited_) {
-    ::kill(pid_, SIGKILL);
-    Reap(true);
-  }
+  FailOnSanitizerReport(errors_);
+  Kill();
   HangUp();
   if (errors_fd_ >= 0) ::close(errors_fd_);
 }
@@ -112,38 +104,14 @@ bool DoorHarness::Start(const DoorOptions& options, std::source_location where) 
 
   std::vector<std::string> args = {DACFG_BINARY, "--door"};
   args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = options.env;
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name))
-      env_strings.push_back(std::string(name) + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = options.cwd;
-
-  pid_ = ::fork();
-  if (pid_ < 0) {
-    ADD_FAILURE_AT(where.file_name(), where.line()) << "fork: " << std::strerror(errno);
-    return false;
-  }
-  if (pid_ == 0) {
+  const int program_errors = errors[1];
+  const auto on_the_connection = [&] {
     // The door's own session, as a BBS starts it: no controlling terminal.
     ::setsid();
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::dup2(program_in, 0) < 0 || ::dup2(program_out, 1) < 0 || ::dup2(errors[1], 2) < 0) {
-      ::_exit(126);
-    }
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
+    return ::dup2(program_in, 0) >= 0 && ::dup2(program_out, 1) >= 0 &&
+           ::dup2(program_errors, 2) >= 0;
+  };
+  if (!Spawn(std::move(args), options.env, options.cwd, on_the_connection, where)) return false;
   ::close(program_in);
   if (!socket_) ::close(program_out);
   ::close(errors[1]);
@@ -222,44 +190,6 @@ bool DoorHarness::ReadOnce(milliseconds wait) {
   return any;
 }
 
-void DoorHarness::Reap(bool block) {
-  if (pid_ <= 0 || exited_) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid_) return;
-  exited_ = true;
-  if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) term_signal_ = WTERMSIG(status);
-}
-
-bool DoorHarness::Running() {
-  Reap(false);
-  return pid_ > 0 && !exited_;
-}
-
-void DoorHarness::Pump(milliseconds duration) {
-  const auto deadline = Clock::now() + duration;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    ReadOnce(std::min(left, milliseconds(20)));
-  }
-}
-
-bool DoorHarness::Settle(milliseconds quiet, milliseconds timeout, std::source_location where) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (!ReadOnce(quiet)) return true;
-  }
-  ADD_FAILURE_AT(where.file_name(), where.line())
-      << "the door kept writing for " << timeout.count() << " ms\n"
-      << screen_.Dump();
-  return false;
-}
-
 bool DoorHarness::WaitUntil(const std::function<bool()>& pred, std::string_view what,
                             milliseconds timeout, std::source_location where) {
   const auto deadline = Clock::now() + timeout;
@@ -280,9 +210,7 @@ bool DoorHarness::WaitUntil(const std::function<bool()>& pred, std::string_view 
 
 bool DoorHarness::WaitForText(int row, int column, std::string_view utf8_text, milliseconds timeout,
                               std::source_location where) {
-  const int length = static_cast<int>(std::count_if(utf8_text.begin(), utf8_text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  const int length = Utf8Length(utf8_text);
   return WaitUntil([&] { return screen_.Text(row, column, length) == utf8_text; },
                    "\"" + std::string(utf8_text) + "\" at row " + std::to_string(row) +
                        ", column " + std::to_string(column),

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/child_harness.hpp"
 #include "e2e/pty_harness.hpp"
 #include "support/ansi_bbs_screen.hpp"
 
@@ -49,10 +50,10 @@ struct DoorOptions {
   int caller_receive_buffer = 0;
 };
 
-class DoorHarness {
+class DoorHarness : public ChildHarness {
  public:
   DoorHarness() = default;
-  ~DoorHarness();
+  ~DoorHarness() override;
   DoorHarness(const DoorHarness&) = delete;
   DoorHarness& operator=(const DoorHarness&) = delete;
 
@@ -73,9 +74,6 @@ class DoorHarness {
   // size question so.
   void Resize(int rows, int columns) { screen_ = test::AnsiBbsScreen(rows, columns); }
 
-  void Pump(milliseconds duration);
-  bool Settle(milliseconds quiet = milliseconds(300), milliseconds timeout = kDefaultTimeout,
-              std::source_location where = std::source_location::current());
   bool WaitUntil(const std::function<bool()>& pred, std::string_view what,
                  milliseconds timeout = kDefaultTimeout,
                  std::source_location where = std::source_location::current());
@@ -86,9 +84,6 @@ class DoorHarness {
   // signal ended it.
   std::optional<int> WaitForExit(milliseconds timeout = kDefaultTimeout,
                                  std::source_location where = std::source_location::current());
-  bool Running();
-  int TermSignal() const { return term_signal_; }
-  pid_t Pid() const { return pid_; }
 
   const test::AnsiBbsScreen& screen() const { return screen_; }
   // The glyphs of a row from column on, as UTF-8 (as PtyHarness::TextAt).
@@ -99,8 +94,8 @@ class DoorHarness {
   const std::string& ErrorOutput() const { return errors_; }
 
  private:
-  bool ReadOnce(milliseconds wait);
-  void Reap(bool block);
+  bool ReadOnce(milliseconds wait) override;
+  std::string FailureDump() const override { return screen_.Dump(); }
 
   test::AnsiBbsScreen screen_;
   bool answer_size_ = true;
@@ -110,10 +105,6 @@ class DoorHarness {
   int from_program_ = -1;
   bool socket_ = true;
   int errors_fd_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int exit_code_ = -1;
-  int term_signal_ = 0;
   std::string raw_;
   std::string errors_;
 };

@@ -6,7 +6,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 #include <vterm.h>
@@ -14,9 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -44,13 +43,6 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// The number of UTF-8 characters (code points) in text.
-int Utf8Length(std::string_view text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
 }
 
 int ColourOf(const VTermColor& c, bool foreground) {
@@ -130,18 +122,8 @@ PtyHarness::PtyHarness() = default;
 PtyHarness::~PtyHarness() {
   // A sanitizer report goes to standard error, which is the pty: make it a
   // failure of the test that ran the program, with the report.
-  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "}) {
-    const std::size_t at = raw_.find(mark);
-    if (at != std::string::npos) {
-      ADD_FAILURE() << "sanitizer report in the program's output:\n"
-                    << raw_.substr(at < 200 ? 0 : at - 200, 8000);
-      break;
-    }
-  }
-  if (pid_ > 0 && !exited_) {
-    ::kill(pid_, SIGKILL);
-    Reap(true);
-  }
+  FailOnSanitizerReport(raw_);
+  Kill();
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
   if (live_ != nullptr) vterm_free(live_);
@@ -181,60 +163,30 @@ bool PtyHarness::Start(const StartOptions& options, std::source_location where) 
     return false;
   }
 
-  // Everything the child needs is prepared before fork.
   std::vector<std::string> args = options.argv;
   if (args.empty()) args.emplace_back(DACFG_BINARY);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = options.env;
-  // A sanitizer build of the program takes the same options as the tests.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    const char* value = std::getenv(name);
-    const std::string prefix = std::string(name) + "=";
-    const bool given = std::any_of(env_strings.begin(), env_strings.end(),
-                                   [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
-    if (value != nullptr && !given) env_strings.push_back(prefix + value);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = options.cwd;
-  const std::string stdin_file = options.stdin_file;
-  const std::string stdout_file = options.stdout_file;
-
-  pid_ = ::fork();
-  if (pid_ < 0) {
-    ADD_FAILURE_AT(where.file_name(), where.line()) << "fork: " << std::strerror(errno);
-    return false;
-  }
-  if (pid_ == 0) {
+  const std::string& stdin_file = options.stdin_file;
+  const std::string& stdout_file = options.stdout_file;
+  const auto on_the_pty = [&] {
     ::close(master_);
     const int slave = ::dup(slave_);  // login_tty closes the one it is given
-    if (::login_tty(slave) != 0) ::_exit(126);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
+    if (::login_tty(slave) != 0) return false;
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGQUIT, SIG_DFL);
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     if (!stdin_file.empty()) {
       const int fd = ::open(stdin_file.c_str(), O_RDONLY);
-      if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(126);
+      if (fd < 0 || ::dup2(fd, 0) < 0) return false;
       ::close(fd);
     }
     if (!stdout_file.empty()) {
       const int fd = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+      if (fd < 0 || ::dup2(fd, 1) < 0) return false;
       ::close(fd);
     }
     ::close(slave_);
-    ::execve(argv[0], argv.data(), envp.data());
-    static const char kFailed[] = "PtyHarness: execve failed\n";
-    (void)!::write(2, kFailed, sizeof kFailed - 1);
-    ::_exit(127);
-  }
+    return true;
+  };
+  if (!Spawn(std::move(args), options.env, options.cwd, on_the_pty, where)) return false;
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   return true;
 }
@@ -269,10 +221,6 @@ void PtyHarness::Resize(int rows, int columns) {
   if (::ioctl(master_, TIOCSWINSZ, &size) != 0) {
     ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
   }
-}
-
-void PtyHarness::Signal(int signal) const {
-  if (pid_ > 0 && !exited_) ::kill(pid_, signal);
 }
 
 void PtyHarness::Feed(const char* bytes, std::size_t length) {
@@ -346,45 +294,6 @@ bool PtyHarness::ReadOnce(milliseconds wait) {
     break;  // EAGAIN: nothing more for now
   }
   return any;
-}
-
-void PtyHarness::Reap(bool block) {
-  if (pid_ <= 0 || exited_) return;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid_) return;
-  exited_ = true;
-  if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) term_signal_ = WTERMSIG(status);
-}
-
-bool PtyHarness::Running() {
-  Reap(false);
-  return pid_ > 0 && !exited_;
-}
-
-void PtyHarness::Pump(milliseconds duration) {
-  const auto deadline = Clock::now() + duration;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    ReadOnce(std::min(left, milliseconds(20)));
-  }
-}
-
-bool PtyHarness::Settle(milliseconds quiet, milliseconds timeout, std::source_location where) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (!ReadOnce(quiet)) return true;
-  }
-  ADD_FAILURE_AT(where.file_name(), where.line())
-      << "the program never went quiet for " << quiet.count() << " ms within " << timeout.count()
-      << " ms\n"
-      << ScreenDump();
-  return false;
 }
 
 bool PtyHarness::WaitUntil(const std::function<bool()>& pred, std::string_view what,

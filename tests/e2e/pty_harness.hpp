@@ -47,18 +47,13 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/child_harness.hpp"
 #include "support/scratch_files.hpp"
 
 struct VTerm;
 struct VTermScreen;
 
 namespace dacfg::e2e {
-
-using std::chrono::milliseconds;
-
-// Long enough for a sanitizer build on a busy machine; short enough that a
-// broken test fails quickly.
-inline constexpr milliseconds kDefaultTimeout{10000};
 
 // Real xterm key sequences.
 namespace keys {
@@ -147,12 +142,12 @@ struct StartOptions {
 };
 
 // Runs DACFG_BINARY (or any program) on a pty watched by a libvterm screen.
-class PtyHarness {
+class PtyHarness : public ChildHarness {
  public:
   PtyHarness();
   // Kills the program if it still runs. A sanitizer report in its output
   // fails the test.
-  ~PtyHarness();
+  ~PtyHarness() override;
   PtyHarness(const PtyHarness&) = delete;
   PtyHarness& operator=(const PtyHarness&) = delete;
 
@@ -166,15 +161,6 @@ class PtyHarness {
   // Changes the terminal's size, as a window resize does: the emulated
   // screen and the pty take the new size and the program gets SIGWINCH.
   void Resize(int rows, int columns);
-  // Sends a signal to the program.
-  void Signal(int signal) const;
-
-  // Reads and shows whatever the program writes for the given time.
-  void Pump(milliseconds duration);
-  // Waits until the program has written nothing for `quiet` (or the program
-  // ended and its output is read). False, with a failure, at the deadline.
-  bool Settle(milliseconds quiet = milliseconds(300), milliseconds timeout = kDefaultTimeout,
-              std::source_location where = std::source_location::current());
 
   // Waits until pred() holds (checked after every read). `what` names the
   // expectation in the failure message.
@@ -193,11 +179,6 @@ class PtyHarness {
   // on timeout or when a signal ended it. The remaining output is read first.
   std::optional<int> WaitForExit(milliseconds timeout = kDefaultTimeout,
                                  std::source_location where = std::source_location::current());
-  bool Running();
-  // The signal that ended the program, 0 if none (or not ended yet).
-  int TermSignal() const { return term_signal_; }
-  // The program's process id; -1 before Start.
-  pid_t Pid() const { return pid_; }
 
   // The screen.
   int rows() const { return rows_; }
@@ -232,10 +213,9 @@ class PtyHarness {
   termios ModesNow() const;
 
  private:
-  // Reads what is available within `wait`; false if nothing was read.
-  bool ReadOnce(milliseconds wait);
+  bool ReadOnce(milliseconds wait) override;
+  std::string FailureDump() const override { return ScreenDump(); }
   void Feed(const char* bytes, std::size_t length);
-  void Reap(bool block);
   // Brings the rendered model up to date with the output: a fresh model
   // fed all of it at once. Does nothing while nothing new was written.
   void Render() const;
@@ -266,10 +246,6 @@ class PtyHarness {
   int columns_ = 80;
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int exit_code_ = -1;
-  int term_signal_ = 0;
   bool answer_queries_ = false;
   // Seen by the rendered model.
   mutable bool cursor_visible_ = true;
