@@ -11,23 +11,12 @@
 
 #include "bench_support.hpp"
 #include "console/key_prompt.hpp"
-#include "console/pc_colours.hpp"
 #include "screens/main_screen.hpp"
 #include "terminal/key_decoder.hpp"
 
 namespace dacfg::bench {
 namespace {
 
-// The main loop's prompt (built on use: kMakerNotice lives in another file).
-KeyPromptArgs NoticePrompt() {
-  return {.text = kMakerNotice,
-          .base_colour = colour::kLightMagenta,
-          .highlight_colour = colour::kLightCyan,
-          .tail_colour = colour::kCyan,
-          .background_colour = colour::kBlue,
-          .row = 18,
-          .column = 10};
-}
 constexpr int kCycleSteps = 2 * (62 - 1);  // forward and back along the notice
 
 // Notes how many frames had been presented at each poll of the keyboard: the
@@ -67,7 +56,7 @@ Frames MainScreenFrames(int count) {
   DrawMainScreen(console);
   HighlightMenu(console, 1);
   try {
-    KeyPrompt(console, NoticePrompt());
+    KeyPrompt(console, MakerNoticePrompt());
   } catch (const PollMarks::Enough&) {
   }
   Frames f;
@@ -189,7 +178,7 @@ void BM_KeyPromptCycle(benchmark::State& state) {
   for (auto _ : state) {
     // The key is polled in step 122 and returned at the end of step 123.
     keyboard.Arm(kCycleSteps - 1, KeyEvent{'x', 0});
-    benchmark::DoNotOptimize(KeyPrompt(console, NoticePrompt()));
+    benchmark::DoNotOptimize(KeyPrompt(console, MakerNoticePrompt()));
     ++calls;
   }
   const double steps = static_cast<double>(calls) * (kCycleSteps + 1);

@@ -119,18 +119,22 @@ void HighlightMenu(Console& console, int menu) {
   console.PrintLine(Join(Spaces(m.hint_blanks), m.hint));
 }
 
+KeyPromptArgs MakerNoticePrompt() {
+  return {.text = kMakerNotice,
+          .base_colour = colour::kLightMagenta,
+          .highlight_colour = colour::kLightCyan,
+          .tail_colour = colour::kCyan,
+          .background_colour = colour::kBlue,
+          .row = 18,
+          .column = 10};
+}
+
 ScreenId MainScreen(Program& program) {
   Console& console = program.console;
   DrawMainScreen(console);
   int selected_menu = 1;
   HighlightMenu(console, selected_menu);
-  const KeyPromptArgs notice{.text = kMakerNotice,
-                             .base_colour = colour::kLightMagenta,
-                             .highlight_colour = colour::kLightCyan,
-                             .tail_colour = colour::kCyan,
-                             .background_colour = colour::kBlue,
-                             .row = 18,
-                             .column = 10};
+  const KeyPromptArgs notice = MakerNoticePrompt();
   for (;;) {
     const Text last_key = KeyPrompt(console, notice);
     const auto menu_step = [&] {

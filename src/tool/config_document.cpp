@@ -477,7 +477,13 @@ std::string NodeValueProblem(NodeField, const Text& value) {
   return "longer than the field's " + std::to_string(kNodeTextWidth) + " characters";
 }
 
-void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value) {
+namespace {
+
+// Stores the value into a field of either record: the exact bytes, all
+// zeros, or through store_value, the record's own rule for a checked value.
+template <typename Record, typename Field, typename StoreValue>
+void ApplyValueWith(Record& record, Field field, const FieldValue& value,
+                    const StoreValue& store_value) {
   switch (value.form) {
     case FieldValue::Form::kExact:
       WriteCountedText(record.Field(field), value.text, value.length);
@@ -486,23 +492,20 @@ void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value) {
       std::ranges::fill(record.Field(field), std::uint8_t{0});
       break;
     case FieldValue::Form::kValue:
-      StoreSiteField(record, field, *SiteFieldRule(field, value.text));
+      store_value();
       break;
   }
 }
 
+}  // namespace
+
+void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value) {
+  ApplyValueWith(record, field, value,
+                 [&] { StoreSiteField(record, field, *SiteFieldRule(field, value.text)); });
+}
+
 void ApplyValue(NodeConfig& record, NodeField field, const FieldValue& value) {
-  switch (value.form) {
-    case FieldValue::Form::kExact:
-      WriteCountedText(record.Field(field), value.text, value.length);
-      break;
-    case FieldValue::Form::kNeverSet:
-      std::ranges::fill(record.Field(field), std::uint8_t{0});
-      break;
-    case FieldValue::Form::kValue:
-      SetNodeField(record, field, value.text);
-      break;
-  }
+  ApplyValueWith(record, field, value, [&] { SetNodeField(record, field, value.text); });
 }
 
 Document ParseDocument(std::string_view json) {

@@ -145,13 +145,7 @@ TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
   DrawMainScreen(console);
   HighlightMenu(console, 1);
   keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
-  KeyPrompt(console, {.text = kMakerNotice,
-                      .base_colour = 13,
-                      .highlight_colour = 11,
-                      .tail_colour = 3,
-                      .background_colour = 1,
-                      .row = 18,
-                      .column = 10});
+  KeyPrompt(console, MakerNoticePrompt());
   EXPECT_GT(display.presents, 20);
 }
 

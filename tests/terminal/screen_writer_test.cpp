@@ -94,13 +94,7 @@ TEST(ScreenWriter, OneStepOfTheNoticeCostsFewBytes) {
   DrawMainScreen(console);
   HighlightMenu(console, 1);
   keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
-  KeyPrompt(console, {.text = kMakerNotice,
-                      .base_colour = 13,
-                      .highlight_colour = 11,
-                      .tail_colour = 3,
-                      .background_colour = 1,
-                      .row = 18,
-                      .column = 10});
+  KeyPrompt(console, MakerNoticePrompt());
   ASSERT_GT(display.sent.size(), 30u);
   // Steps after the first: window lit, then tail dimmed.
   for (std::size_t i = 4; i + 2 < display.sent.size(); i += 2) {
