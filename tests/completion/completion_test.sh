@@ -178,7 +178,8 @@ mapfile -t listed < <(grep -oE '^  --[-a-z]+' <<<"$dacfg_help" | tr -d ' ')
 expect "dacfg -" "${listed[@]}"
 
 if ((failures > 0)); then
-  echo "completion_test.sh: $failures failures" >&2
+  echo "completion_test.sh: $failures failures (a new command, option or field of the programs" \
+    "goes into completion/dacfg-tool or completion/dacfg too)" >&2
   exit 1
 fi
 echo "completion_test.sh: every case passed"
