@@ -22,6 +22,14 @@ const KeyPromptArgs kArgs{.text = "abcde",
                           .row = kRow,
                           .column = kColumn};
 
+// kArgs with another text (and clear_first).
+KeyPromptArgs ArgsWith(const char* text, bool clear_first = false) {
+  KeyPromptArgs args = kArgs;
+  args.text = text;
+  args.clear_first = clear_first;
+  return args;
+}
+
 // The colours of the text's cells in a frame: b base, H highlight, T tail.
 std::string Colours(const Grid& grid, int length) {
   std::string out;
@@ -101,13 +109,7 @@ TEST(KeyPrompt, TwoCharacterTextAlternates) {
   Headless h;
   h.display.record_frames = true;
   h.keyboard.Queue(KeyEvent{'x', 0}, 100ms);
-  KeyPrompt(h.console, {.text = "ab",
-                        .base_colour = 13,
-                        .highlight_colour = 11,
-                        .tail_colour = 3,
-                        .background_colour = 1,
-                        .row = kRow,
-                        .column = kColumn});
+  KeyPrompt(h.console, ArgsWith("ab"));
   const std::string lit[] = {"HH", "HH", "HH", "HH"};
   const std::string tail[] = {"TH", "HH", "TH", "HH"};
   for (int s = 0; s < 4; ++s) {
@@ -122,26 +124,13 @@ TEST(KeyPrompt, ClearFirstClearsInTheColoursInForce) {
   h.console.PrintText("old");
   h.console.SetColours(colour::kGreen, colour::kRed);
   h.keyboard.Type("q");
-  KeyPrompt(h.console, {.text = "abc",
-                        .base_colour = 13,
-                        .highlight_colour = 11,
-                        .tail_colour = 3,
-                        .background_colour = 1,
-                        .row = kRow,
-                        .column = kColumn,
-                        .clear_first = true});
+  KeyPrompt(h.console, ArgsWith("abc", true));
   EXPECT_EQ(h.console.At(1, 1), (Cell{32, AttributeOf(colour::kGreen, colour::kRed)}));
   Headless g;
   g.console.MoveCursor(1, 1);
   g.console.PrintText("old");
   g.keyboard.Type("q");
-  KeyPrompt(g.console, {.text = "abc",
-                        .base_colour = 13,
-                        .highlight_colour = 11,
-                        .tail_colour = 3,
-                        .background_colour = 1,
-                        .row = kRow,
-                        .column = kColumn});
+  KeyPrompt(g.console, ArgsWith("abc"));
   EXPECT_EQ(g.console.At(1, 1).glyph, 'o');
 }
 
