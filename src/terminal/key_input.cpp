@@ -16,7 +16,7 @@ Duration MonotonicNow() {
 
 InputState ReadArrivedInput(int fd, KeyDecoder& decoder) {
   char buf[1024];
-  while (decoder.PendingBytes() < kInputBound) {
+  while (HasRoomToRead(decoder)) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return InputState::kOpen;
     if ((p.revents & POLLIN) == 0) return InputState::kEnded;  // hung up

@@ -15,6 +15,14 @@ namespace dacfg {
 // kernel's buffer holds the rest of a flood, and the program's memory stays
 // the same whatever is typed or pasted.
 inline constexpr std::size_t kInputBound = 4096;
+// Input is looked for only while the decoder has room for at least this many
+// more bytes, so that a flood is read in blocks rather than a byte or two for
+// every key taken.
+inline constexpr std::size_t kReadRoom = 1024;
+
+inline bool HasRoomToRead(const KeyDecoder& decoder) {
+  return decoder.PendingBytes() + kReadRoom <= kInputBound;
+}
 
 // The time on the monotonic clock the decoder's arrivals are stamped with.
 Duration MonotonicNow();
@@ -24,8 +32,8 @@ enum class InputState {
   kEnded,  // end of input, a hang-up or a read error: no key will come
 };
 
-// Reads what fd holds now, without waiting, into decoder, while fewer than
-// kInputBound bytes wait there to be decoded.
+// Reads what fd holds now, without waiting, into decoder, while it has room
+// to read (HasRoomToRead); never more than kInputBound bytes wait there.
 InputState ReadArrivedInput(int fd, KeyDecoder& decoder);
 
 }  // namespace dacfg

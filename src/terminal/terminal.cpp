@@ -377,7 +377,7 @@ bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
   FD_ZERO(&fds);
   // With a full backlog the terminal is not watched (its input is not read
   // until the backlog is decoded), only the signals.
-  const bool watch_input = decoder_.PendingBytes() < kInputBound;
+  const bool watch_input = HasRoomToRead(decoder_);
   if (watch_input) FD_SET(STDIN_FILENO, &fds);
   FD_SET(SignalPipe(), &fds);
   timeval tv{};
