@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small stand-ins for the terminal used by the microbenchmarks: a clock that
 // never waits, a keyboard that delivers one key after a number of polls, and
 // a display that keeps every grid it is shown (the one that feeds a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cheapest loop that makes the same system calls as one step of the
 // notice animation: write the lit frame, sleep one delay unit in poll(2)
 // watching the keyboard, write the dimmed tail, sleep two units. Its

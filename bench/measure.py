@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures dacfg on an 80 x 25 pseudo-terminal, next to a peer program.
 
 Starts the program (and Debian's dialog as a peer) in pseudo-terminals of 80

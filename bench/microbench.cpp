@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Microbenchmarks of the drawing path: the printing rules, a full redraw of
 // the main screen through the writer, and the notice animation's steps.
 // Byte figures are reported as counters next to the times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the flush of a record costs: one node edit's write of its 294-byte
 // record, with the fdatasync that puts it on the disk before the screen goes
 // on, and without it. Run in a directory beside the benchmark's binary, so on

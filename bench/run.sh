@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release binary and the microbenchmarks (build-bench/), runs the
 # microbenchmarks, then measures the program in an 80 x 25 pseudo-terminal
 # next to Debian's dialog (bench/measure.py) and dacfg-tool's export and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times dacfg-tool's export and import of a full Node.cfg beside od.
 
 Makes a "Node.cfg" of all 255 nodes (every field filled, some nodes with odd

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The compile and link flags of a Debian build, from dpkg-buildflags, with
 # every hardening feature on (DEB_BUILD_MAINT_OPTIONS=hardening=+all):
 # _FORTIFY_SOURCE, -fstack-protector-strong, -z relro, -z now and PIE.

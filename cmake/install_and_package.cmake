@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and the Debian package. Included at the end of the top-level
 # CMakeLists.txt, once every executable is defined.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console, the text operations and the line editor under any sequence of
 // calls with any arguments.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a document for dacfg-tool import.
 //
 // Checks: the reader either takes the document or refuses it with a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: reading the fuzzer's bytes as values and
 // keys, a scratch directory, and a check that stops the run with a message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder over any bytes, arriving in any pieces at any times.
 //
 // Checks: no key comes from nothing (never more keys than bytes); once the

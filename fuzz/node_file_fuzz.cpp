@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as "Node.cfg", with any keys on the Node Setup screen.
 //
 // Checks: every write is one whole 294-byte record at the offset of a node

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen writer over any sequence of grid changes, its output played on
 // a terminal model (libvterm).
 //

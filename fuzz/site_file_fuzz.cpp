@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as "DA.CFG": loaded, edited with any keys on the Site Info screen,
 // saved and loaded again.
 //

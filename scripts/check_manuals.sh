@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails unless both manual pages pass `mandoc -T lint` without an error or a
 # warning. Style notes are shown too; only "referenced manual not found"
 # (the other page is not installed on this machine yet) is let through.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks what a user installs: the install tree of `cmake --install`, and the
 # Debian package (its file list, fields and dependencies, lintian, the
 # hardening of both executables, the changelog and copyright, the program run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when shellcheck finds anything in the shell scripts: scripts/, .ci/run,
 # bench/run.sh, the bash completion (completion/) and its test.
 set -euo pipefail

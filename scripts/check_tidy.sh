@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs clang-tidy 16 (the checks of .clang-tidy) over every C++ source file
 # of src/ and tests/ that the test build compiles, and the headers they
 # include from there; fails on any finding. Configures build-test/ (the test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets of fuzz/ (build-fuzz/, clang 16 with libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every target at
 # the same time for the given number of seconds (default 60), each starting

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release (build-release/, the release preset: dpkg-buildflags'
 # hardened flags, honouring the caller's CPPFLAGS, CXXFLAGS and LDFLAGS) and
 # the Debian package from it with CPack; prints the package's path on the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release binary and starts it in the directory this script was
 # run from: dacfg reads and writes DA.CFG and Node.cfg in its current
 # directory. Missing build packages are installed when run as root (named

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the pictures of the screens in docs/images/: builds dacfg and the
 # capture tool (build-test/), runs the real program in a pseudo-terminal under
 # libvterm (tools/screen_capture.cpp), writes the main menu, the Site Info

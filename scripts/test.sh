@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds dacfg and dacfg-tool and runs every test (unit, end-to-end and fault runs) with ctest.
 # On a fresh Debian machine, run as root, it first installs what is missing;
 # without root it names the missing packages and stops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs dacfg in a pseudo-terminal under libvterm, walks to the main menu, the
 // Site Info screen, the Node Setup screen and a documentation page, and
 // writes each screen as a PC text-mode image: 25 rows of 80 cells, each cell

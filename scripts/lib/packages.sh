@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the scripts: ensure_packages WHO PACKAGE... makes sure the Debian
 # packages are installed. As root it installs the missing ones with apt-get

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the scripts: run_quietly WHO COMMAND... runs the command with its
 # output kept in a log. Success prints nothing; on failure the whole output

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by run.sh and package.sh: configure_release WHO configures
 # build-release/ with the release preset (CMakePresets.json: dpkg-buildflags'

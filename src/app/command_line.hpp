@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of dacfg. --help and --version answer on standard output
 // before the terminal is opened; --door runs the screens as a BBS door on
 // standard input and output; --charset chooses the character set of the

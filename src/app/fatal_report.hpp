@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of a fatal error, written where the console's cursor stands.
 #pragma once
 

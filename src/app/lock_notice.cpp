@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/lock_notice.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What dacfg shows while another program holds a lock on one of its files:
 // a notice on row 25, until the lock is free or Escape gives up.
 #pragma once

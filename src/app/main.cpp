@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg: the set-up utility of the Dial-Atlas BBS door.
 #include <cstdio>
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/state_loop.hpp"
 
 #include "records/site_config.hpp"

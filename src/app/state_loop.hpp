@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and the loop over screens. No screen calls another: each gives the
 // next one, so the stack never grows however long the SysOp works.
 #pragma once

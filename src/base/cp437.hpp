@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the one table of the glyph of every byte 0 to 255 as UTF-8
 // (byte 0 shows as a blank; 1 to 31 and 127 show the PC glyphs: 16 is ►, 17
 // is ◄, 27 is ←), the one way back from a character to its byte, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/fatal_error.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the program reports a failure: FatalError throws a
 // FatalErrorException that only main catches; main writes the report on the
 // console, closes every file, restores the terminal and exits with the code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outside text made safe to write to a terminal in a message.
 #pragma once
 

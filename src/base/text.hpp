@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text values and the text operations the screens and record files use.
 //
 // A text is a byte string of 0 to 32,767 code-page-437 bytes (NUL allowed).

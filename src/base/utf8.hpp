@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one UTF-8 decoder of the program: the texts written in the source as
 // their glyphs, the keys a UTF-8 terminal sends, the values and documents of
 // the tool, and the messages made safe for a terminal all decode here.

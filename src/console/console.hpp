@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 25 x 80 cell screen of the PC colour text mode, its colours and cursor,
 // the printing rules, and the non-blocking key read.
 //

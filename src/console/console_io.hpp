@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three small interfaces through which the console reaches the outside
 // world. The terminal layer implements them for a real terminal; tests use
 // the headless implementations of tests/support.

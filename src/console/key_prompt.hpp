@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animated wait for a key: a bright window of three characters runs back
 // and forth along a one-line text until a key arrives; gives that key's text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of text edited in place: a black bar of max_length cells at
 // (row, column), keys appended at the end, Backspace removes the last byte,
 // Enter ends the edit and gives the text.

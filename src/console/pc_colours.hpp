@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sixteen colours of the PC text mode, as the numbers SetColours takes.
 // A foreground of 16 to 31 is the colour 16 lower, blinking; a background
 // shows as its number AND 7.

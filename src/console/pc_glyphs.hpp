@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code-page-437 bytes of the glyphs the screens draw: box corners and
 // lines, shading, half blocks and pointers. Every glyph is named here once, as
 // its byte; CharText and RepeatChar turn it into text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC keyboard's vocabulary: the character codes of the keys the screens
 // compare, the scan codes of the extended keys, and their key texts.
 //

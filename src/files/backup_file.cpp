@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/backup_file.hpp"
 
 #include <fcntl.h>

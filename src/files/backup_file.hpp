@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backup of a record file: its bytes as they were, kept next to it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the counted texts of the records without ending the program: the
 // length word as it stands, and the value of a field that holds exactly what
 // storing a text blank-filled with its own length gives.

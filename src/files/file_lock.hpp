@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file locks taken two ways at once (flock and an open-file-description
 // lock), what stands in the way when one cannot be had, and how long a
 // program waits for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's file calls, behind one seam so that tests can make
 // any of them fail, and the one mapping from the operating system's error
 // numbers to the program's error codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain byte files of fixed-length records addressed by record number, and the
 // fixed-width and counted text fields the program's records are made of.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/config_check.hpp"
 
 #include <algorithm>

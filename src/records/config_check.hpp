@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program would make of the two files: the faults that end it
 // (found by running its own code on the bytes) and the oddities it
 // tolerates. Nothing here ends the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/node_config.hpp"
 
 #include "files/counted_field.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node records of "Node.cfg": one 294-byte NodeConfig record per BBS node
 // (record n for node n, 1 to 255), seven counted texts of 40 bytes each: the
 // drop file path and name, then the X-, Y- and Z-modem send and the X-, Y- and

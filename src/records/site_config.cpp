@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/site_config.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The site record "DA.CFG": one 131-byte SiteConfig record of four counted
 // texts (BBS name, SysOp first name, SysOp last name: 40 bytes each; upload
 // toggle: 3 bytes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/doc_frame.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed parts of the documentation pages: the title page, the frame of
 // every text page (header box, heading and underline) and the prompt at the
 // foot of every page.

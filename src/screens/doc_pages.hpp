@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fifteen text pages of the documentation (pages 2 to 16) as data.
 #pragma once
 

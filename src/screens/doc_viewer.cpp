@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/doc_viewer.hpp"
 
 #include "console/pc_colours.hpp"

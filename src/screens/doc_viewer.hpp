@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The documentation viewer: the title page and the fifteen text pages, Enter
 // paging forward and Escape leaving.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/exit_sequence.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The only way out: the save question when something was edited, the save on
 // Y, and the farewell screen.
 #pragma once

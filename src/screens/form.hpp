@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form of selectable lines inside a framed box, as the two editor screens
 // draw it: one label per line, an optional value column and an optional hint
 // on the hint row. The form draws the box, moves the highlight and blanks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hub: the main screen with its menu bar, the menu hint and the main loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Node Setup screen: nodes 1 to 255 paged through and edited, each edit
 // written to "Node.cfg" at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's shared values, next to the console and the open-file table.
 // Screens receive the Program by reference; there are no hidden globals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Site Info screen: the four site values edited in memory.
 #pragma once
 

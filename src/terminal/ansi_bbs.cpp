@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/ansi_bbs.hpp"
 
 #include <string>

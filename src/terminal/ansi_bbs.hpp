@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output form of a BBS terminal (ANSI-BBS): no terminal database, only
 // cursor addressing and motion, erasing, and the colour attributes 0, 1
 // (bright foreground), 5 (blink), 30-37 and 40-47. Such terminals wrap at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/charset.hpp"
 
 #include <algorithm>

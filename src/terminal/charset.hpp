@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character set the grid goes out in, chosen once at start, and the one
 // encoder that turns a cell's code page 437 byte into what the terminal is
 // sent for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/door_output.hpp"
 
 #include <fcntl.h>

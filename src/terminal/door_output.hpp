@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output to a BBS caller: standard output as the BBS hands it to a door (a
 // socket, a pipe, a pseudo-terminal or a file), written without ever
 // blocking, so that a caller who stops reading cannot hold the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends for keys into PC key events.
 //
 // Understands the sequences of xterm and its kin (CSI and SS3 forms, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key bytes as they arrive: what an input descriptor holds is read at once
 // into the key decoder, each read stamped with the time it came, so that the
 // decoder judges Escape by arrival and not by what waits beside it. Used by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/screen_writer.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the cell grid to a terminal, sending only the cells that differ from
 // what the terminal already shows.
 //

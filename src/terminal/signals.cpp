@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/signals.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's signals: a handler that writes each signal's number into a
 // pipe (the self-pipe the waits sleep on), and the hand-back of the terminal
 // from inside the handler when the program itself faults.

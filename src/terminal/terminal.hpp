@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real terminal: raw keyboard, the grid presented on the screen, timed
 // pauses, window resizes and signals. Implements the console's three seams.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal database (terminfo): what the program sends to a terminal that
 // the database describes, with the delays its entry asks for, and the key
 // sequences the entry lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/config_document.hpp"
 
 #include <algorithm>

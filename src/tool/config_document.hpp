@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON form of the two files:
 //   {"site": {...} or null, "nodes": [{"node": N, ...}, ...]}
 // A field is null when it was never set (a length of 0 and NUL bytes, as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON Schema (draft 2020-12) of the document that export writes and
 // import reads, as it stands in src/tool/dacfg.schema.json: the build
 // embeds that file, which the package also installs.

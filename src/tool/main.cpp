@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg-tool: shows, checks, exports, imports and sets the records of
 // "DA.CFG" and "Node.cfg" from the command line, with the full-screen
 // program's own record code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of dacfg-tool on "DA.CFG" and "Node.cfg" in the current
 // directory. They parse and format; the record layouts, the field rules,
 // the checks and the file operations are the records and files layers'.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listings of the two files: `show`, every field with its flags, and
 // `check`, one line per finding.
 #include <algorithm>

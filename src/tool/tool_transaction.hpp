@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's read and write transactions on "DA.CFG" and "Node.cfg": a
 // snapshot of both files as they are, and a write of the records whose bytes
 // a command changes, taken under the writer's locks.

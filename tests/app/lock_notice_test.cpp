@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notice dacfg shows while another program holds a lock on one of its
 // files: on row 25 while it waits, the row, colours and cursor put back
 // when the lock is taken; Escape gives up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as JSON text and back: every byte survives.
 #include "base/cp437.hpp"
 

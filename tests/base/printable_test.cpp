@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outside text in messages: nothing a terminal could take as a control
 // sequence gets through, and text stays readable.
 #include "base/printable.hpp"

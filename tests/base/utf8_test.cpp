@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one UTF-8 decoder: what each caller relies on (a character's code and
 // length, a sequence still arriving, how many bytes a broken one spans).
 #include "base/utf8.hpp"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sources the bash completion of dacfg-tool and dacfg (completion/) and
 # completes command lines as bash does when Tab is pressed at their end,
 # checking what is offered. Also checks that the commands and options offered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character set the screen goes out in, as TERM, the locale and
 // --charset choose it: one run per row of the table in the README.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/child_harness.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two harnesses (PtyHarness, DoorHarness) share about the program
 // they run: starting it, whether it still runs and how it ended, and the
 // read loops that pump its output. Each harness reads the output its own way

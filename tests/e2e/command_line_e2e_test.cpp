@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: --help and --version answer on standard output, any
 // other argument is a usage error on standard error; none of them takes over
 // the terminal or leaves a file behind, with or without a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a pseudo-terminal: the documentation pages opened from
 // the main menu, paged through with Enter and left with Escape.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg --door as a BBS runs it: over a socketpair, a TCP connection on
 // 127.0.0.1 and pipes, the screen seen on a BBS terminal that takes code page
 // 437 and wraps at once at the last column.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/door_harness.hpp"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs `dacfg --door` the way a BBS runs a stdio door: the caller's
 // connection becomes the program's standard input and output, over a
 // socketpair, a TCP connection on 127.0.0.1 or two pipes, and the caller's side is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/grid_on_screen.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own grid as the emulated terminal should show it: a test
 // runs a screen headless (support/headless.hpp) and checks that the real
 // program on the pty shows the same cells, instead of restating the screen.

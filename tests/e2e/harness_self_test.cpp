@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pty harness checked against small shell commands, independent of the
 // program under test.
 #include <gtest/gtest-spi.h>

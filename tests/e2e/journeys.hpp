@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways through the screens that the end-to-end tests, the fault runs and
 // the screen capture tool share: waiting for the main screen, moving along
 // its menu, opening its boxes and the documentation, leaving through Exit,

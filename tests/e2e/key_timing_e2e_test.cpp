@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys typed faster than the main menu takes them (one per animation step):
 // they queue up in the input, and an Escape stays an Escape when the key
 // after it came later than the Escape wait, however long both then wait.

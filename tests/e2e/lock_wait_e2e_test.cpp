@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg while another program holds a lock on one of its files: it says so
 // on row 25 and waits, starts only with its locks held, and Escape or a
 // signal ends the wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a pseudo-terminal: the main screen, its menu, the way
 // out, and how the terminal is left behind. The screens are compared with
 // the grids the same screens give headless.

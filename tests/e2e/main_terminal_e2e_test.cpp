@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program uses the terminal around its screen: other sizes, a locale
 // without UTF-8, and an end forced by a signal.
 #include <gtest/gtest.h>

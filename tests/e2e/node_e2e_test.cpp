@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Node Setup journey in the real program: fields of two nodes edited,
 // "Node.cfg" written at once, and the exit question answered N.
 #include <gtest/gtest.h>

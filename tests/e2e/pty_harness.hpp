@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal and shows its output on an emulated
 // terminal (libvterm), so end-to-end tests can press keys and look at the
 // screen a person would see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile bytes in the program's files and keys: they show as PC glyphs and
 // never reach the terminal as control sequences.
 #include <fcntl.h>

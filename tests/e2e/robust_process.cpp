@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Started with DACFG_ROBUST_LAUNCH set, the end-to-end test binary is the
 // job-control parent of the program (see robust_process.hpp) and nothing else.
 #include "e2e/robust_process.hpp"

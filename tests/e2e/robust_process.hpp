@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes as the robustness tests watch them: their state and processor
 // time, the job-control parent that runs the program as a shell would, and
 // a pseudo-terminal whose master side a test can close.

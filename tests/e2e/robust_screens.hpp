@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the robustness tests look at: the terminal types they run under,
 // snapshots of the screen, and the bytes the program sends.
 #pragma once

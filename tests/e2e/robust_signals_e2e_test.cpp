@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program copes with signals, job control and a terminal that goes
 // away: it ends (or stops) with the terminal restored and its files whole.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program copes with the terminals it meets: other terminal types
 // and locales, tmux in between, and a window that is too small.
 #include <fcntl.h>

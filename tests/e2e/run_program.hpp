@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program to its end without a terminal: standard input from a text
 // (or /dev/null), standard output and standard error caught apart.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs dacfg-tool to its end without a terminal (see run_program.hpp).
 #pragma once
 

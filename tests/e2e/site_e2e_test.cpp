@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a pseudo-terminal: editing the site values, saving
 // them at exit into "DA.CFG" and loading them back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal layer as terminals in the field use it: entries with padding,
 // a terminal that cannot place the cursor, a slow link, Alt with control
 // keys, Ctrl+J, a Latin-1 terminal, a flood of keys, the file-size limit and

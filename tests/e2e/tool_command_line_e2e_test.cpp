@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg-tool's command line as a script meets it: --version and --help on
 // the tool and every command, usage errors with status 2, and file failures
 // named with the program's message and code. No case leaves a file behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg-tool beside the running full-screen program: while dacfg runs in a
 // directory the tool reads its files but refuses to write them, and writes
 // again once dacfg has ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg-tool processes beside each other and beside another program's
 // locks: writers wait for each other and lose no update, a reader waits
 // for a writer and shows what it wrote, and the first write of a command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the fault runs: the records' bytes, an edit of the BBS name,
 // the end through a fatal report, a memory file system mounted for
 // a test, and running the program as an unprivileged user.

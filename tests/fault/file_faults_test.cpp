@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program against real file faults: a directory, a FIFO or a
 // symbolic link loop in place of a file, read-only files, directories and
 // mounts, a full disk, files too long for the record count, and odd sizes.

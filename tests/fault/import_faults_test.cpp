@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg-tool's import against real file faults: a Node.cfg that may not be
 // written, a disk without room for the nodes. Everything is found before the
 // first byte, so the import is refused whole and both files stay as they

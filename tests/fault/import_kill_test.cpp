@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGKILL at random moments during `dacfg-tool import --replace` of a
 // document of 255 nodes over files of 255 other nodes (and a tail past node
 // 255 that the replace cuts): afterwards every record is old or new, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGKILL at random moments: in a burst of node edits typed at once, and
 // around the save of the site record. Afterwards every record is whole: the
 // old one or one that the program wrote, never a mixture, and no edit is

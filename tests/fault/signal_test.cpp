@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every signal whose default is to end the process (SIGKILL aside), sent in
 // every screen: the program ends with status 128 + n, the terminal restored
 // and the files as they were. SIGXFSZ is ignored: the program runs on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole journey through every screen under valgrind's memcheck: the
 // program must end normally with no memory error and no leak.
 #include <gtest/gtest.h>

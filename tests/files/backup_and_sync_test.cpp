@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Backups of the record files (NAME.bak, the bytes before the first change),
 // the flush of every record written, and the writer's preparation that finds
 // every fault before a byte is written.

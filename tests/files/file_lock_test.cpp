@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The advisory locks of the record files: taken both as flock and as POSIX
 // open-file-description locks, held shared while the program runs, taken
 // exclusively by a writer, waited for as the lock wait says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field rules that tell a stored value from odd bytes, and the checks
 // that say what the program would make of a file.
 #include "records/config_check.hpp"

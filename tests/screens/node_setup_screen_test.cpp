@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/node_setup_screen.hpp"
 
 #include <fcntl.h>

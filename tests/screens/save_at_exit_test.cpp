@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the exit sequence leaves in "DA.CFG".
 #include <gtest/gtest.h>
 

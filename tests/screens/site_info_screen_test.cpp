@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/site_info_screen.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/ansi_bbs_screen.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A BBS terminal as the tests see it: it takes bytes as code page 437,
 // understands ANSI-BBS (cursor addressing and motion, erasing, the colour
 // attributes 0, 1, 5, 30-37 and 40-47, the cursor position report) and wraps

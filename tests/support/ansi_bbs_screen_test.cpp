@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test kit's BBS terminal: it must wrap and scroll as such terminals do,
 // or the door tests could pass on output that a caller sees wrong.
 #include "support/ansi_bbs_screen.hpp"

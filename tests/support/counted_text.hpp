@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the counted texts the record files hold, for fixtures and
 // expected files. Header-only: the end-to-end tests use it too.
 #pragma once

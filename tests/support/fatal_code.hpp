@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error code with which a call ends the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests of the record files: file bytes and a file system whose calls can be made to
 // fail with any errno.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/headless.hpp"
 
 #include "base/cp437.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console without a terminal: scripted keys, virtual time and a display that
 // keeps what it was shown, so tests can drive any screen and look at every
 // frame without waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for the node records: a fresh current directory per test
 // (whole files are read and written with ReadBytes and WriteBytes).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text made of one piece repeated, for expected rows ("─" 80 times).
 #pragma once
 

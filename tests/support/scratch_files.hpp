@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch directories and whole files, for every kind of test: the unit
 // tests, the end-to-end tests and fault runs, the fuzz targets and the
 // screen capture tool. TempDirectory makes a fresh directory and removes it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/scratch_files.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden screens: the whole grid as text, one row of glyphs and one row of
 // attributes per screen row, so that a test compares a screen against an
 // inline raw string and a difference reads as a diff of two lines.

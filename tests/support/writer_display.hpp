@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A display that brings a ScreenWriter up to date at every present, as the
 // terminal does, and keeps count of what it would write.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI-BBS output form and the keys of a BBS terminal.
 #include "terminal/ansi_bbs.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escape judged by when the bytes arrived: an Escape and the key typed after
 // it are one Alt key only when they came within the Escape wait of each
 // other, however long both then wait in the input.

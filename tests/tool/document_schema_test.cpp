@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The schema in the tree against the code that reads documents: the same
 // characters, the same fields and widths, and what the tool prints.
 #include "tool/document_schema.hpp"

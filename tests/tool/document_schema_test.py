@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The JSON Schema of dacfg-tool's document against the tool itself.
 
 Usage: document_schema_test.py DACFG_TOOL SCHEMA

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same edits made through the screens (headless, by keys) and through
 // dacfg-tool's commands give the same bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dacfg-tool's commands on real files in a scratch directory: round trips,
 // import refusals, check, set and copy-node, file failures and the lock.
 #include "tool/tool_commands.hpp"

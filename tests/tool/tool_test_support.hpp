@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the tests of dacfg-tool's commands: record bytes, fixtures of
 // odd and damaged files, and running a command in a directory.
 #pragma once
