@@ -20,7 +20,8 @@ cd "$repo"
 if (($# > 0)); then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files 'src/*.cpp' 'tests/*.cpp')
+  # tests/layers/ holds a file planted to fail to compile (the layer table's test).
+  mapfile -t files < <(git ls-files 'src/*.cpp' 'tests/*.cpp' ':!tests/layers/*')
 fi
 log="$(mktemp "${TMPDIR:-/tmp}/dacfg-tidy.XXXXXX")"
 trap 'rm -f "$log"' EXIT

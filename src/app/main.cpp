@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "app/command_line.hpp"
-#include "app/fatal_report.hpp"
-#include "app/lock_notice.hpp"
-#include "app/state_loop.hpp"
+#include "program/fatal_report.hpp"
+#include "program/lock_notice.hpp"
+#include "program/state_loop.hpp"
 #include "records/node_config.hpp"
 #include "terminal/terminal.hpp"
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.hpp"
-#include "console/pc_keys.hpp"
 #include "support/fatal_code.hpp"
 
 namespace dacfg {
@@ -37,7 +36,7 @@ TEST(TextOperations, EdgeRules) {
   EXPECT_EQ(NumberText(-7), "-7");
   EXPECT_EQ(NumberText(-32768), "-32768");
   EXPECT_EQ(UpperCase("a:\\z.9\x82q"), "A:\\Z.9\x82Q");
-  EXPECT_EQ(ContainsText(Text(keytext::kLeft), Text(keytext::kLeftLetter)), 2);
+  EXPECT_EQ(ContainsText(Text(std::string_view("\0K", 2)), Text("K")), 2);
   EXPECT_EQ(ContainsText("K", "K"), 1);
   EXPECT_EQ(ContainsText("", "K"), 0);
   EXPECT_EQ(ContainsText("abc", ""), 1);

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "base/fatal_error.hpp"
-#include "console/pc_keys.hpp"
 #include "support/counted_text.hpp"
 #include "support/fatal_code.hpp"
 #include "support/node_files.hpp"
@@ -49,7 +48,7 @@ TEST(NodeConfigLayout, SevenFieldsOf42BytesInRecordOrder) {
 
 TEST(NodeConfigField, StoresTheEnteredText) {
   const Text forty(40, 'q');
-  const Text forty_one = Text(39, 'w') + Text(keytext::kLeft);  // an arrow typed at 39
+  const Text forty_one = Text(39, 'w') + Text(std::string_view("\0K", 2));  // an arrow typed at 39
   const struct {
     const char* name;
     NodeField field;
@@ -70,7 +69,7 @@ TEST(NodeConfigField, StoresTheEnteredText) {
       {"exactly 40", NodeField::kXmodemReceive, forty, 40, forty, forty},
       {"41 cut to 40, length 41", NodeField::kYmodemSend, forty_one, 41, forty_one.substr(0, 40),
        forty_one.substr(0, 40)},
-      {"41 drop file", NodeField::kDropFile, Text(39, 'd') + Text(keytext::kDown), 41,
+      {"41 drop file", NodeField::kDropFile, Text(39, 'd') + Text(std::string_view("\0P", 2)), 41,
        Text(39, 'D') + Text(1, '\0'), Text(39, 'D') + Text(1, '\0')},
   };
   for (const auto& c : cases) {

@@ -10,8 +10,8 @@
 #include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "console/pc_keys.hpp"
-#include "screens/main_screen.hpp"
 #include "support/ansi_bbs_screen.hpp"
+#include "support/grid_on_bbs_screen.hpp"
 #include "support/headless.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/screen_writer.hpp"
@@ -101,55 +101,6 @@ TEST(AnsiBbsKeys, CursorReportParameters) {
   }
 }
 
-// The cell a BBS terminal should show for a grid cell.
-test::AnsiBbsScreen::Cell Expected(const Cell& cell) {
-  static constexpr int kBlank = ' ';
-  const std::uint8_t g = cell.glyph;
-  return {static_cast<std::uint8_t>(g == 0 ? kBlank : g), cell.attr & 15, (cell.attr >> 4) & 7,
-          (cell.attr & 128) != 0};
-}
-
-// Every cell of the terminal against the grid; the bottom-right one is a
-// blank in its colours.
-void ExpectShows(const test::AnsiBbsScreen& screen, const Grid& grid, const std::string& when) {
-  int wrong = 0;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      auto want = Expected(grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
-      if (r == kRows && c == kColumns) want.glyph = ' ';
-      if (!(screen.At(r, c) == want) && ++wrong <= 5) {
-        ADD_FAILURE() << when << ": row " << r << ", column " << c << " shows "
-                      << int{screen.At(r, c).glyph} << " in " << screen.At(r, c).fg << " on "
-                      << screen.At(r, c).bg << ", not " << int{want.glyph} << " in " << want.fg
-                      << " on " << want.bg;
-      }
-    }
-  }
-  EXPECT_TRUE(screen.Violations().empty()) << when << ": " << screen.Violations().front();
-  EXPECT_EQ(screen.Scrolls(), 0) << when;
-}
-
-TEST(AnsiBbsOutput, MainScreenAndItsAnimationShowExactlyOnABbsTerminal) {
-  test::VirtualClock clock;
-  test::ScriptedKeyboard keys(clock);
-  struct Shown : Display {
-    ScreenWriter writer{AnsiBbsCaps()};
-    test::AnsiBbsScreen screen;
-    int presents = 0;
-    void Present(const Grid& grid, int, int) override {
-      screen.Feed(writer.Update(grid));
-      ExpectShows(screen, grid, "present " + std::to_string(++presents));
-    }
-    void Bell() override {}
-  } display;
-  Console console(display, keys, clock);
-  DrawMainScreen(console);
-  HighlightMenu(console, 1);
-  keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
-  KeyPrompt(console, MakerNoticePrompt());
-  EXPECT_GT(display.presents, 20);
-}
-
 // On a BBS terminal, and on one that waits to wrap (as xterm, or libvterm,
 // does): the door's output must land alike on both.
 class AnsiBbsRandomOutput : public ::testing::TestWithParam<bool> {};
@@ -180,7 +131,7 @@ TEST_P(AnsiBbsRandomOutput, RandomChangesKeepTheTerminalTrueAndNeverScrollIt) {
       }
     }
     screen.Feed(writer.Update(grid));
-    ExpectShows(screen, grid, "step " + std::to_string(step));
+    test::ExpectShows(screen, grid, "step " + std::to_string(step));
     if (HasFailure()) break;
   }
 }

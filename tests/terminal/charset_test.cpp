@@ -6,7 +6,6 @@
 
 #include "base/cp437.hpp"
 #include "console/console.hpp"
-#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
 #include "support/writer_display.hpp"
 #include "terminal/key_decoder.hpp"
@@ -123,29 +122,6 @@ TEST(Charset, AsciiUsesTheTerminalsOwnShadingWhereItsSetHasIt) {
     EXPECT_FALSE(plain.alternate[static_cast<std::size_t>(b)]);
   }
   EXPECT_EQ(plain.glyphs[205], "-");
-}
-
-TEST(Charset, Cp437FirstFrameIsOneBytePerGlyph) {
-  const auto frame = [](Charset charset) {
-    TerminalCaps caps = XtermCaps();
-    ApplyCharset(caps, charset);
-    test::VirtualClock clock;
-    test::ScriptedKeyboard keys(clock);
-    test::WriterDisplay display(std::move(caps), true);
-    Console console(display, keys, clock);
-    DrawMainScreen(console);
-    HighlightMenu(console, 1);
-    display.Present(console.grid(), 1, 1);
-    return display.sent.back();
-  };
-  const std::string utf8 = frame(Charset::kUtf8);
-  const std::string cp437 = frame(Charset::kCp437);
-  // The same frame, every glyph one byte: what is left of the UTF-8 frame
-  // when each character is counted once.
-  std::size_t characters = 0;
-  for (const char c : utf8) characters += IsUtf8Continuation(static_cast<std::uint8_t>(c)) ? 0 : 1;
-  EXPECT_EQ(cp437.size(), characters);
-  EXPECT_LT(cp437.size(), utf8.size());
 }
 
 TEST(Charset, TypedBytesAbove127AreCp437CharactersOutsideUtf8) {

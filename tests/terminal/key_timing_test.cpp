@@ -7,8 +7,6 @@
 #include <deque>
 
 #include "console/console.hpp"
-#include "files/record_file.hpp"
-#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
 #include "terminal/key_decoder.hpp"
 
@@ -82,61 +80,6 @@ TEST(KeyTiming, AnEscapeStillWaitsForTheRestOfItsSequence) {
   EXPECT_EQ(d.Next(300ms), Ch('b'));
   EXPECT_EQ(d.Next(300ms), Ch(27));
   EXPECT_FALSE(d.HasPendingBytes());
-}
-
-// A keyboard that takes typed bytes as a terminal does: each read, stamped
-// with its arrival, goes to the decoder as it comes; keys come out of it.
-class TypedBytes : public Keyboard {
- public:
-  TypedBytes(test::VirtualClock& clock, std::vector<Typed> typed)
-      : clock_(clock), typed_(typed.begin(), typed.end()) {}
-  std::optional<KeyEvent> TakeKey() override {
-    Arrive();
-    return decoder_.Next(clock_.now);
-  }
-  void WaitForInput(std::optional<Duration> limit) override {
-    Arrive();
-    std::optional<Duration> until;
-    if (limit) until = clock_.now + *limit;
-    if (!typed_.empty() && (!until || typed_.front().at < *until)) until = typed_.front().at;
-    if (const auto due = decoder_.TimeUntilComplete(clock_.now)) {
-      const Duration at = clock_.now + *due;
-      if (!until || at < *until) until = at;
-    }
-    if (!until) throw test::ScriptExhausted{};
-    if (*until > clock_.now) clock_.Advance(*until - clock_.now);
-  }
-  bool IsInteractive() const override { return false; }
-
- private:
-  void Arrive() {
-    while (!typed_.empty() && typed_.front().at <= clock_.now) {
-      decoder_.Feed(typed_.front().bytes, typed_.front().at);
-      typed_.pop_front();
-    }
-  }
-  test::VirtualClock& clock_;
-  std::deque<Typed> typed_;
-  KeyDecoder decoder_;
-};
-
-ScreenId MainScreenAfter(std::vector<Typed> typed) {
-  test::VirtualClock clock;
-  TypedBytes keyboard(clock, std::move(typed));
-  test::RecordingDisplay display;
-  Console console(display, keyboard, clock);
-  RecordFiles files;
-  Program program{console, files, {}};
-  return MainScreen(program);
-}
-
-TEST(KeyTiming, TheMainMenuObeysAFastTypist) {
-  // The menu reads one key per animation step: the keys queue up.
-  EXPECT_EQ(MainScreenAfter({{100ms, "\x1b[C"}, {130ms, "\x1b[C"}, {160ms, "\x1b"}, {220ms, "\r"}}),
-            ScreenId::kDocumentation);
-  EXPECT_EQ(MainScreenAfter({{100ms, "\x1b"}, {155ms, "\r"}}), ScreenId::kSiteInfo);
-  // Escape and Enter together are Alt+Enter, which the menu ignores.
-  EXPECT_EQ(MainScreenAfter({{100ms, "\x1b\r"}, {400ms, "\x1b[C\r"}}), ScreenId::kNodeSetup);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
-#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
 #include "support/writer_display.hpp"
 
@@ -85,23 +84,6 @@ TEST(ScreenWriter, EightColourTerminalShowsBrightAsBoldAndBlinks) {
   EXPECT_EQ(w.Update(g), "\x1b(B\x1b[m\x1b[36m\x1b[44my");
   g[0][2] = Cell{'z', AttributeOf(19, 1)};  // blinking cyan
   EXPECT_EQ(w.Update(g), "\x1b[5mz");
-}
-
-TEST(ScreenWriter, OneStepOfTheNoticeCostsFewBytes) {
-  test::VirtualClock clock;
-  test::ScriptedKeyboard keys(clock);
-  test::WriterDisplay display(XtermCaps(), true);
-  Console console(display, keys, clock);
-  DrawMainScreen(console);
-  HighlightMenu(console, 1);
-  keys.Queue(KeyEvent{'x', 0}, std::chrono::seconds(2));
-  KeyPrompt(console, MakerNoticePrompt());
-  ASSERT_GT(display.sent.size(), 30u);
-  // Steps after the first: window lit, then tail dimmed.
-  for (std::size_t i = 4; i + 2 < display.sent.size(); i += 2) {
-    const std::size_t step = display.sent[i].size() + display.sent[i + 1].size();
-    EXPECT_LE(step, 40u) << "frame " << i;
-  }
 }
 
 }  // namespace

@@ -14,41 +14,13 @@
 
 #include "base/cp437.hpp"
 #include "console/console.hpp"
-#include "screens/main_screen.hpp"
 #include "support/headless.hpp"
+#include "support/pty_line.hpp"
 #include "support/scratch_files.hpp"
 #include "support/writer_display.hpp"
 
 namespace dacfg {
 namespace {
-
-// A pseudo-terminal line at a given speed: the terminal library pads for the
-// speed of the line it is loaded for.
-class Line {
- public:
-  explicit Line(speed_t speed = B38400) {
-    if (openpty(&controller_, &line_, nullptr, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty";
-      return;
-    }
-    termios modes{};
-    tcgetattr(line_, &modes);
-    cfsetospeed(&modes, speed);
-    cfsetispeed(&modes, speed);
-    tcsetattr(line_, TCSANOW, &modes);
-  }
-  ~Line() {
-    if (line_ >= 0) close(line_);
-    if (controller_ >= 0) close(controller_);
-  }
-  Line(const Line&) = delete;
-  Line& operator=(const Line&) = delete;
-  int fd() const { return line_; }
-
- private:
-  int controller_ = -1;
-  int line_ = -1;
-};
 
 std::shared_ptr<TerminalDatabase> Entry(const char* term, int fd = STDOUT_FILENO) {
   auto database = TerminalDatabase::Load(term, fd);
@@ -178,7 +150,7 @@ TEST(TerminalDatabase, DropDelaysKeepsOnlyTheMandatoryOnes) {
 
 TEST(TerminalDatabase, FlowControlledTerminalGetsNoPadding) {
   // vt100 has xon_xoff and asks for delays in most of its strings.
-  const Line line;
+  const test::PtyLine line;
   const auto vt100 = Entry("vt100", line.fd());
   ASSERT_NE(vt100, nullptr);
   std::string error;
@@ -202,7 +174,7 @@ TEST(TerminalDatabase, TerminalWithoutFlowControlKeepsItsDelays) {
                            "\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n";
   const std::string tic = "tic -o " + dir.path() + " " + source + " 2>&1";
   ASSERT_EQ(std::system(tic.c_str()), 0);
-  const Line line(B9600);
+  const test::PtyLine line(B9600);
   const char* old_terminfo = std::getenv("TERMINFO");
   const std::string saved = old_terminfo != nullptr ? old_terminfo : "";
   setenv("TERMINFO", dir.path().c_str(), 1);
@@ -218,34 +190,6 @@ TEST(TerminalDatabase, TerminalWithoutFlowControlKeepsItsDelays) {
   ASSERT_TRUE(caps.has_value()) << error;
   EXPECT_EQ(caps->clear, "\x1b[H\x1b[J" + std::string(53, '\0'));
   EXPECT_EQ(caps->move_to(0, 0), "\x1b[1;1H" + std::string(5, '\0'));
-}
-
-// The first frame of the main screen, as the writer sends it to a terminal.
-std::size_t FirstFrameBytes(const char* term, Charset charset) {
-  const Line line;
-  const auto entry = TerminalDatabase::Load(term, line.fd());
-  if (entry == nullptr) return 0;
-  std::string error;
-  auto caps = entry->OutputCaps(charset, &error);
-  if (!caps) return 0;
-  test::VirtualClock clock;
-  test::ScriptedKeyboard keys(clock);
-  test::WriterDisplay display(std::move(*caps));
-  Console console(display, keys, clock);
-  DrawMainScreen(console);
-  HighlightMenu(console, 1);
-  display.Present(console.grid(), 1, 1);
-  return display.bytes;
-}
-
-TEST(TerminalDatabase, Vt100sFirstFrameIsWithinATenthOfXtermsBytes) {
-  for (const Charset charset : {Charset::kUtf8, Charset::kAscii}) {
-    const std::size_t xterm = FirstFrameBytes("xterm-256color", charset);
-    const std::size_t vt100 = FirstFrameBytes("vt100", charset);
-    ASSERT_GT(xterm, 1000u);
-    EXPECT_LE(vt100, xterm + xterm / 10) << NameOf(charset) << ": " << vt100 << " vs " << xterm;
-    EXPECT_GE(vt100 + vt100 / 10, xterm) << NameOf(charset) << ": " << vt100 << " vs " << xterm;
-  }
 }
 
 }  // namespace

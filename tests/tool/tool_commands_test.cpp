@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "support/file_test_support.hpp"
+#include "support/tool_test_support.hpp"
 #include "tool/config_document.hpp"
-#include "tool/tool_test_support.hpp"
 
 namespace dacfg::tool {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/lock_notice.hpp"
+#include "program/lock_notice.hpp"
 
 #include <chrono>
 

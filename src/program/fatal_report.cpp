@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/fatal_report.hpp"
+#include "program/fatal_report.hpp"
 
 namespace dacfg {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/state_loop.hpp"
+#include "program/state_loop.hpp"
 
 #include "records/site_config.hpp"
 #include "screens/doc_viewer.hpp"

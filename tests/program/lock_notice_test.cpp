@@ -2,7 +2,7 @@
 // The notice dacfg shows while another program holds a lock on one of its
 // files: on row 25 while it waits, the row, colours and cursor put back
 // when the lock is taken; Escape gives up.
-#include "app/lock_notice.hpp"
+#include "program/lock_notice.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "screens/node_setup_screen.hpp"
 #include "screens/site_info_screen.hpp"
 #include "support/headless.hpp"
+#include "support/tool_test_support.hpp"
 #include "tool/tool_commands.hpp"
-#include "tool/tool_test_support.hpp"
 
 namespace dacfg::tool {
 namespace {
