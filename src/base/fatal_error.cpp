@@ -4,44 +4,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/text.hpp"
+
 namespace dacfg {
 
 void FatalError(ErrorCode code, std::source_location where) {
-  throw FatalErrorException{code, where};
-}
-
-std::string ErrorMessage(int code) {
-  switch (static_cast<ErrorCode>(code)) {
-    case ErrorCode::kIllegalFunctionCall:
-      return "Illegal function call";
-    case ErrorCode::kOverflow:
-      return "Overflow";
-    case ErrorCode::kBadFileNameOrNumber:
-      return "Bad file name or number";
-    case ErrorCode::kFileAlreadyOpen:
-      return "File already open";
-    case ErrorCode::kDeviceIoError:
-      return "Device I/O error";
-    case ErrorCode::kBadRecordLength:
-      return "Bad record length";
-    case ErrorCode::kDiskFull:
-      return "Disk full";
-    case ErrorCode::kBadRecordNumber:
-      return "Bad record number";
-    case ErrorCode::kTooManyFiles:
-      return "Too many files";
-    case ErrorCode::kPermissionDenied:
-      return "Permission denied";
-    case ErrorCode::kDiskNotReady:
-      return "Disk not ready";
-    case ErrorCode::kDiskMediaError:
-      return "Disk-media error";
-    case ErrorCode::kPathFileAccessError:
-      return "Path/File access error";
-    case ErrorCode::kPathNotFound:
-      return "Path not found";
-  }
-  return "Unprintable error";
+  throw FatalErrorException(code, where);
 }
 
 std::string FatalReportLine(const FatalErrorException& e) {
@@ -52,17 +20,14 @@ std::string FatalReportLine(const FatalErrorException& e) {
     file.remove_prefix(slash + 1);
   }
   if (const auto dot = file.find('.'); dot != std::string_view::npos) file = file.substr(0, dot);
-  std::string module(file.substr(0, 8));
-  for (char& c : module) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  std::string module = UpperCase(Text(file.substr(0, 8)));
   module.resize(8, ' ');
   // Address: a segment from the file name, the offset from the line.
   unsigned segment = 0;
   for (const char c : file) segment = (segment * 31u + static_cast<unsigned char>(c)) & 0xFFFFu;
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", segment, e.where.line() & 0xFFFFu);
-  return ErrorMessage(static_cast<int>(e.code)) + " in module " + module + " at address " + address;
+  return std::string(ErrorMessageOf(e.code)) + " in module " + module + " at address " + address;
 }
 
 }  // namespace dacfg

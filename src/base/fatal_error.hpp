@@ -1,41 +1,42 @@
 // SPDX-License-Identifier: MIT
-// The one way the program reports a failure: FatalError throws a
-// FatalErrorException that only main catches; main writes the report on the
-// console, closes every file, restores the terminal and exits with the code.
+// The one way the program ends on a failure: FatalError throws a
+// FatalErrorException carrying the code and the raising site.
+//
+// dacfg's main catches it around the whole run and has the program layer
+// write the report on the console, close every file, restore the terminal
+// and exit with the code. Three other places catch it, each to turn it into
+// something of its own and never to carry on as if nothing failed:
+//   - records/config_check.cpp runs the program's own field reads on the
+//     bytes of a file to find what would end the program, and reports that
+//     as a finding;
+//   - program/fatal_report.cpp closes the files after the report: a second
+//     failure while closing adds nothing to the report that stands;
+//   - tool/tool_transaction.cpp turns it into the tool's FileFailure, which
+//     names the file that failed, and takes a length that overflows a long
+//     as a file too long for the program.
+// dacfg's main also closes the files on its way out after a signal or an
+// unknown failure, where a failure to close has nothing left to report to.
 #pragma once
 
 #include <source_location>
 #include <string>
 
+#include "base/error.hpp"
+
 namespace dacfg {
 
-enum class ErrorCode : int {
-  kIllegalFunctionCall = 5,
-  kOverflow = 6,
-  kBadFileNameOrNumber = 52,
-  kFileAlreadyOpen = 55,
-  kDeviceIoError = 57,
-  kBadRecordLength = 59,
-  kDiskFull = 61,
-  kBadRecordNumber = 63,
-  kTooManyFiles = 67,
-  kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kDiskMediaError = 72,
-  kPathFileAccessError = 75,
-  kPathNotFound = 76,
-};
+struct FatalErrorException : Error {
+  FatalErrorException(ErrorCode error, std::source_location site) : code(error), where(site) {}
+  // The message of the code.
+  const char* what() const noexcept override { return ErrorMessageOf(code); }
+  std::optional<ErrorCode> error_code() const noexcept override { return code; }
 
-struct FatalErrorException {
   ErrorCode code;
   std::source_location where;
 };
 
 [[noreturn]] void FatalError(ErrorCode code,
                              std::source_location where = std::source_location::current());
-
-// The message of a code; "Unprintable error" for a code without one.
-std::string ErrorMessage(int code);
 
 // The line of the report: message, " in module ", the 8-character module
 // name, " at address " and the location as HHHH:HHHH, all derived from the

@@ -35,6 +35,13 @@ struct RangeLockHolder {
 
 // Every call returns a non-negative result on success and minus the errno
 // value on failure. Interrupted calls are retried by the implementation.
+//
+// This is the system-call edge, and -errno goes no further than files/: the
+// record files, the locks and the backups turn each error into the
+// program's error code where it arises (FileErrorCode, below) and end the
+// operation with FatalError, or let it pass where it is no failure of
+// theirs (a lock the file system does not offer). No caller above files/
+// gets a -errno from here.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.hpp"
 #include "console/console_io.hpp"
 #include "terminal/charset.hpp"
 #include "terminal/door_output.hpp"
@@ -36,7 +37,12 @@ namespace dacfg {
 // Thrown from a wait when the program must end at once: a signal whose
 // default is to end the process (SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM,
 // ...; status 128 + its number) or the terminal went away (status 129).
-struct TerminationRequested {
+// Not a failure of the program's own, so it has no error code: main exits
+// with the status after closing the files and restoring the terminal.
+struct TerminationRequested : Error {
+  explicit TerminationRequested(int exit_status) : status(exit_status) {}
+  const char* what() const noexcept override { return "ended by a signal or a lost terminal"; }
+
   int status;
 };
 

@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/error.hpp"
 #include "records/node_config.hpp"
 #include "records/site_config.hpp"
 
@@ -66,7 +68,10 @@ struct Document {
 inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
 // Why a document or a value is refused.
-struct DocumentError {
+struct DocumentError : Error {
+  explicit DocumentError(std::string text) : message(std::move(text)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+
   std::string message;
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.hpp"
@@ -24,14 +25,26 @@ inline constexpr int kStatusRefused = 1;  // a refused value or document, a faul
 inline constexpr int kStatusUsage = 2;
 
 // A file operation failed: the program's error code and the file's name.
-struct FileFailure {
+// what() is "FILE: message".
+struct FileFailure : Error {
+  FileFailure(std::string failed_file, ErrorCode error)
+      : file(std::move(failed_file)), code(error), what_(file + ": " + ErrorMessageOf(code)) {}
+  const char* what() const noexcept override { return what_.c_str(); }
+  std::optional<ErrorCode> error_code() const noexcept override { return code; }
+
   std::string file;
   ErrorCode code;
+
+ private:
+  std::string what_;
 };
 
 // A command refused before it did anything (a file locked too long); the
 // message without "dacfg-tool: ". Exit status kStatusRefused.
-struct Refusal {
+struct Refusal : Error {
+  explicit Refusal(std::string text) : message(std::move(text)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+
   std::string message;
 };
 

@@ -428,6 +428,9 @@ TEST_F(ToolCommandsTest, FileFailuresNameTheFileWithTheProgramsCode) {
   } catch (const FileFailure& f) {
     EXPECT_EQ(f.file, "Node.cfg");
     EXPECT_EQ(f.code, ErrorCode::kDiskFull);
+    const Error& error = f;  // the error base says the same
+    EXPECT_STREQ(error.what(), "Node.cfg: Disk full");
+    EXPECT_EQ(error.error_code(), ErrorCode::kDiskFull);
   }
   fs.short_write = -1;
   std::filesystem::create_directory("da.cfg");  // found by its case-blind name
