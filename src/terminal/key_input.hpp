@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "console/console_io.hpp"
 #include "terminal/key_decoder.hpp"
@@ -33,8 +36,30 @@ enum class InputState {
   kEnded,  // end of input, a hang-up or a read error: no key will come
 };
 
-// Reads what fd holds now, without waiting, into decoder, while it has room
-// to read (HasRoomToRead); never more than kInputBound bytes wait there.
-InputState ReadArrivedInput(int fd, KeyDecoder& decoder);
+// Reads one input descriptor into a key decoder.
+//
+// A read that stops at the bound leaves the rest of the input waiting in
+// the kernel, and it is read only once the decoder has room again, maybe
+// much later. Those bytes were there when the read stopped: the first read
+// after it is stamped with the stopped read's time, so that a key whose
+// bytes the bound cut in two is still one key (an arrow's Escape is not
+// taken for the Escape key because its other bytes were read late).
+class KeyInput {
+ public:
+  explicit KeyInput(int fd, std::function<Duration()> clock = MonotonicNow)
+      : fd_(fd), clock_(std::move(clock)) {}
+
+  // Reads what fd holds now, without waiting, into decoder, while it has
+  // room to read (HasRoomToRead); never more than kInputBound bytes wait
+  // there.
+  InputState Read(KeyDecoder& decoder);
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::function<Duration()> clock_;
+  // The time of the last read when it stopped at the bound with more to come.
+  std::optional<Duration> stopped_at_;
+};
 
 }  // namespace dacfg

@@ -17,7 +17,6 @@
 #include <cstring>
 
 #include "terminal/ansi_bbs.hpp"
-#include "terminal/key_input.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_database.hpp"
 
@@ -366,7 +365,7 @@ void Terminal::HandleSignals() {
 }
 
 void Terminal::ReadInput() {
-  if (ReadArrivedInput(STDIN_FILENO, decoder_) == InputState::kEnded) {
+  if (input_.Read(decoder_) == InputState::kEnded) {
     throw TerminationRequested{129};  // end of input or the terminal gone
   }
 }
@@ -403,7 +402,9 @@ bool Terminal::Service(std::optional<Duration> timeout, Duration* left) {
       *left = Duration(static_cast<Duration::rep>(tv.tv_sec) * 1000000 + tv.tv_usec);
     }
   }
-  const bool quiet = ready == 0 && pending_signals_ == 0;
+  // Quiet only when the terminal was watched: with a full backlog its input
+  // was not looked at.
+  const bool quiet = ready == 0 && pending_signals_ == 0 && watch_input;
   if ((ready > 0 && FD_ISSET(SignalPipe(), &fds)) || pending_signals_ != 0) HandleSignals();
   if (ready > 0 && watch_input && FD_ISSET(STDIN_FILENO, &fds)) ReadInput();
   return quiet;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -30,6 +31,7 @@
 #include "terminal/charset.hpp"
 #include "terminal/door_output.hpp"
 #include "terminal/key_decoder.hpp"
+#include "terminal/key_input.hpp"
 #include "terminal/screen_writer.hpp"
 
 namespace dacfg {
@@ -129,6 +131,7 @@ class Terminal : public Display, public Keyboard, public Clock {
   std::unique_ptr<ScreenWriter> writer_;
   std::string update_;  // the bytes of one update, its room kept from one to the next
   KeyDecoder decoder_;
+  KeyInput input_{STDIN_FILENO};
   // A door (door_), its output and the keys decoded while it waited for the
   // answer to its size question. tty_: standard input is a terminal, whose
   // modes are changed and restored.

@@ -11,6 +11,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
 namespace {
@@ -53,6 +54,58 @@ TEST_F(KeyTimingE2eTest, EscapeAndEnterTogetherAreOneAltKey) {
   EXPECT_NE(term_.TextAt(6, 34, 11), " Site Info ");
   term_.Send(keys::kEnter);
   EXPECT_TRUE(term_.WaitForText(6, 34, " Site Info "));
+}
+
+// A key whose bytes straddle the 4 KiB the program reads ahead of the
+// decoder: the first part is read at once, the rest only once the keys
+// before it are decoded, and still makes the key with it. A short Escape
+// wait makes a late stamp on the rest show as Escape and typed letters.
+class InputBoundE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartOptions options;
+    options.cwd = dir_.path();
+    options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "ESCDELAY=20"};
+    ASSERT_TRUE(term_.Start(options));
+    ASSERT_TRUE(WaitForMainScreen(term_));
+    ASSERT_TRUE(OpenNodeSetup(term_));
+  }
+  TempDir dir_;
+  PtyHarness term_;
+};
+
+constexpr std::size_t kBound = 4096;
+
+TEST_F(InputBoundE2eTest, ADownWhoseEscapeIsByte4096SelectsTheNextLine) {
+  // To the main menu and back to Node Setup, keys the screen ignores, then
+  // Down: its Escape is byte 4096 of the one write.
+  std::string typed = "8\rMKMKMKM\r";
+  typed += std::string(kBound - 1 - typed.size(), 'x');
+  typed += keys::kDown;
+  ASSERT_EQ(typed.find('\x1b'), kBound - 1);
+  term_.Send(typed);
+  ASSERT_TRUE(term_.WaitForText(22, 16, "X-Modem Send Command line (IE: DSZ port 2 sx %1)"));
+  term_.Settle();
+  EXPECT_EQ(term_.TextAt(6, 33, 14), " Node 1 Setup ") << "not back at the main menu";
+  EXPECT_EQ(term_.TextAt(22, 16, 9), "X-Modem S");
+  EXPECT_EQ(ReadFile(dir_.File("Node.cfg")), "") << "nothing edited";
+}
+
+TEST_F(InputBoundE2eTest, ADownWhoseEscapeIsByte4096IsOneKeyInAField) {
+  // The same way round the main menu, then the X-modem send line opened,
+  // typed and erased again and again, then y, Down (Escape at byte 4096) and
+  // Enter: the field keeps y, NUL, P.
+  std::string typed = "8\rMKMKMKM\r2\r";
+  while (typed.size() + 2 < kBound - 1) typed += "x\x7f";
+  typed += std::string(kBound - 1 - typed.size(), 'y');
+  typed += keys::kDown;
+  typed += keys::kEnter;
+  ASSERT_EQ(typed.find('\x1b'), kBound - 1);
+  term_.Send(typed);
+  ASSERT_TRUE(term_.WaitForText(22, 16, "Y-Modem Send Command line"));
+  const std::string node1 =
+      std::string(42, '\0') + test::Counted(std::string("y\0P", 3), 40) + std::string(5 * 42, '\0');
+  EXPECT_EQ(ReadFile(dir_.File("Node.cfg")), node1);
 }
 
 }  // namespace
