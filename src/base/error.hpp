@@ -39,7 +39,14 @@ const char* ErrorMessageOf(ErrorCode code);
 // ARCHITECTURE.md.
 class Error : public std::exception {
  public:
-  virtual std::optional<ErrorCode> error_code() const noexcept { return std::nullopt; }
+  std::optional<ErrorCode> error_code() const noexcept { return error_code_; }
+
+ protected:
+  Error() = default;
+  explicit Error(ErrorCode code) noexcept : error_code_(code) {}
+
+ private:
+  std::optional<ErrorCode> error_code_;
 };
 
 }  // namespace dacfg

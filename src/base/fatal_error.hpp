@@ -26,10 +26,10 @@
 namespace dacfg {
 
 struct FatalErrorException : Error {
-  FatalErrorException(ErrorCode error, std::source_location site) : code(error), where(site) {}
+  FatalErrorException(ErrorCode error, std::source_location site)
+      : Error(error), code(error), where(site) {}
   // The message of the code.
   const char* what() const noexcept override { return ErrorMessageOf(code); }
-  std::optional<ErrorCode> error_code() const noexcept override { return code; }
 
   ErrorCode code;
   std::source_location where;

@@ -28,9 +28,11 @@ inline constexpr int kStatusUsage = 2;
 // what() is "FILE: message".
 struct FileFailure : Error {
   FileFailure(std::string failed_file, ErrorCode error)
-      : file(std::move(failed_file)), code(error), what_(file + ": " + ErrorMessageOf(code)) {}
+      : Error(error),
+        file(std::move(failed_file)),
+        code(error),
+        what_(file + ": " + ErrorMessageOf(code)) {}
   const char* what() const noexcept override { return what_.c_str(); }
-  std::optional<ErrorCode> error_code() const noexcept override { return code; }
 
   std::string file;
   ErrorCode code;
