@@ -15,7 +15,7 @@ namespace {
 using ReverseEntry = std::pair<char32_t, std::uint8_t>;
 
 const std::array<ReverseEntry, 255>& ReverseMap() {
-  static const std::array<ReverseEntry, 255> map = [] {
+  static const std::array<ReverseEntry, 255> kMap = [] {
     std::array<ReverseEntry, 255> m{};
     // Byte 0 shows as a blank too; the blank stands for byte 32.
     for (std::size_t b = 1; b < 256; ++b) {
@@ -24,14 +24,14 @@ const std::array<ReverseEntry, 255>& ReverseMap() {
     std::sort(m.begin(), m.end());
     return m;
   }();
-  return map;
+  return kMap;
 }
 
 bool IsControl(unsigned b) { return b < 32 || b == 127; }
 
 // The JSON form of every byte.
 const std::array<std::string, 256>& JsonForms() {
-  static const std::array<std::string, 256> forms = [] {
+  static const std::array<std::string, 256> kForms = [] {
     std::array<std::string, 256> f;
     for (unsigned b = 0; b < 256; ++b) {
       if (IsControl(b)) {
@@ -48,7 +48,7 @@ const std::array<std::string, 256>& JsonForms() {
     }
     return f;
   }();
-  return forms;
+  return kForms;
 }
 
 }  // namespace

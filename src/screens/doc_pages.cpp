@@ -252,8 +252,8 @@ std::vector<DocPage> BuildPages() {
 }  // namespace
 
 const std::vector<DocPage>& DocPages() {
-  static const std::vector<DocPage> pages = BuildPages();
-  return pages;
+  static const std::vector<DocPage> kPages = BuildPages();
+  return kPages;
 }
 
 }  // namespace dacfg

@@ -138,12 +138,12 @@ TEST_P(CharsetTable, TermLocaleAndOptionChooseTheCharset) {
   if (row.charset == "cp437") {
     // A terminal that takes the bytes as code page 437 shows the screen a
     // UTF-8 terminal shows (row 18, the animated notice, aside).
-    static const std::vector<std::string> utf8 =
+    static const std::vector<std::string> kUtf8 =
         Render(FirstFrame("xterm-256color", true, {}), false);
     const std::vector<std::string> shown = Render(raw, true);
     for (std::size_t r = 0; r < 25; ++r) {
       if (r + 1 == 18) continue;
-      EXPECT_EQ(shown[r], utf8[r]) << "row " << r + 1;
+      EXPECT_EQ(shown[r], kUtf8[r]) << "row " << r + 1;
     }
   }
   if (row.charset == "ascii" && row.term != "ansi") {
@@ -186,11 +186,11 @@ TEST_P(BbsTermName, WithoutAnEntryTheOutputIsAnsiBbs) {
   screen.Feed(raw);
   EXPECT_TRUE(screen.Violations().empty()) << screen.Violations().front();
   EXPECT_EQ(screen.Scrolls(), 0) << "the screen scrolled";
-  static const std::vector<std::string> utf8 =
+  static const std::vector<std::string> kUtf8 =
       Render(FirstFrame("xterm-256color", true, {}), false);
   for (int r = 1; r <= 25; ++r) {
     if (r == 18) continue;
-    EXPECT_EQ(screen.RowText(r), utf8[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    EXPECT_EQ(screen.RowText(r), kUtf8[static_cast<std::size_t>(r - 1)]) << "row " << r;
   }
 }
 

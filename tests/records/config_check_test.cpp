@@ -226,8 +226,8 @@ TEST(CheckNodeFile, ControlBytesAndBytesTheScreenWouldNotStore) {
     Text text;
     std::vector<Expected> expected;
   };
-  const int kX = static_cast<int>(NodeField::kXmodemSend);
-  const int kDrop = static_cast<int>(NodeField::kDropFile);
+  constexpr int kX = static_cast<int>(NodeField::kXmodemSend);
+  constexpr int kDrop = static_cast<int>(NodeField::kDropFile);
   const Case cases[] = {
       {NodeField::kXmodemSend,
        5,

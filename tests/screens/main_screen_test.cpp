@@ -124,15 +124,15 @@ struct Journey {
 };
 
 TEST(MainScreen, MenuKeysWrapAndEnterOpensTheHighlightedMenu) {
-  const Text kK = "K", kM = "M";
+  const Text left = "K", right = "M";
   const Journey cases[] = {
       {{test::kEnter}, ScreenId::kSiteInfo},
       {{test::kRight, test::kEnter}, ScreenId::kNodeSetup},
       {{test::kLeft, test::kEnter}, ScreenId::kExit},  // before Configuration comes Exit
       {{test::kLeft, test::kRight, test::kEnter},
        ScreenId::kSiteInfo},  // after Exit, Configuration
-      {{kK, test::kEnter}, ScreenId::kExit},
-      {{kM, kM, kM, kM, kM, test::kEnter}, ScreenId::kNodeSetup},
+      {{left, test::kEnter}, ScreenId::kExit},
+      {{right, right, right, right, right, test::kEnter}, ScreenId::kNodeSetup},
       {{"k", "m", test::kEscape, "x", test::kUp, test::kEnter}, ScreenId::kSiteInfo},
       {{keytext::Extended(scan::kF1), test::kRight, test::kEnter}, ScreenId::kNodeSetup},
   };

@@ -37,7 +37,7 @@ TEST(Charset, TheDefaultFollowsTheTerminalThenTheLocale) {
     const char* term;
     bool utf8_locale;
     Charset expected;
-  } kCases[] = {
+  } cases[] = {
       {"ansi", true, Charset::kCp437},  // acsc made of code page 437 bytes
       {"ansi", false, Charset::kCp437},
       {"pcansi", true, Charset::kCp437},
@@ -53,7 +53,7 @@ TEST(Charset, TheDefaultFollowsTheTerminalThenTheLocale) {
       {"no-such-terminal", false, Charset::kAscii},
       {"", false, Charset::kAscii},
   };
-  for (const auto& c : kCases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(DefaultCharset(c.term, AcscOf(c.term), c.utf8_locale), c.expected)
         << c.term << (c.utf8_locale ? " UTF-8" : " C");
   }

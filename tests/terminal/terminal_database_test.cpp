@@ -135,7 +135,7 @@ TEST(TerminalDatabase, DropDelaysKeepsOnlyTheMandatoryOnes) {
   const struct {
     const char* cap;
     const char* sent;
-  } kCases[] = {
+  } cases[] = {
       {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
       {"\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[%i%p1%d;%p2%dH"},
       {"$<2.5*>\x1b[K", "\x1b[K"},
@@ -145,7 +145,7 @@ TEST(TerminalDatabase, DropDelaysKeepsOnlyTheMandatoryOnes) {
       {"$<>", "$<>"},
       {"", ""},
   };
-  for (const auto& c : kCases) EXPECT_EQ(DropDelays(c.cap), c.sent) << c.cap;
+  for (const auto& c : cases) EXPECT_EQ(DropDelays(c.cap), c.sent) << c.cap;
 }
 
 TEST(TerminalDatabase, FlowControlledTerminalGetsNoPadding) {
