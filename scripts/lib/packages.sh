@@ -12,9 +12,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/quiet.sh"
 # shellcheck disable=SC2034
 DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev libncurses-dev libcli11-dev nlohmann-json3-dev)
 # What the tests need besides (ncurses-base: the vt100 and vt102 entries; tmux for the run
-# inside tmux; valgrind and gdb for the fault runs; python3-jsonschema for the schema test).
+# inside tmux; valgrind and gdb for the fault runs; python3-jsonschema for the schema test;
+# git for the commit rules' test).
 # shellcheck disable=SC2034
-DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libgmock-dev libvterm-dev tmux valgrind gdb python3 python3-jsonschema)
+DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libgmock-dev libvterm-dev tmux valgrind gdb python3 python3-jsonschema git)
 # What making the Debian package needs besides (dpkg-shlibdeps, file).
 # shellcheck disable=SC2034
 DACFG_PACKAGE_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" dpkg-dev file gzip)
