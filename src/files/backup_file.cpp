@@ -61,14 +61,15 @@ BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name) {
   const std::string temporary = backup + ".tmp";
   FileStatus status;
   if (const int r = fs.Status(fd, status); r < 0) return {r, FileOperation::kRead, name};
-  const int out =
+  const int opened =
       fs.Open(temporary, O_WRONLY | O_CREAT | O_TRUNC, status.mode != 0 ? status.mode : 0666);
-  if (out < 0) return {out, FileOperation::kCreate, backup};
-  BackupFailure failure = CopyWhole(fs, fd, out, status.size);
+  if (opened < 0) return {opened, FileOperation::kCreate, backup};
+  UniqueFd out(fs, opened);
+  BackupFailure failure = CopyWhole(fs, fd, out.fd(), status.size);
   if (failure.error == 0) {
-    if (const int r = fs.SyncData(out); r < 0) failure = {r, FileOperation::kSync, {}};
+    if (const int r = fs.SyncData(out.fd()); r < 0) failure = {r, FileOperation::kSync, {}};
   }
-  if (const int r = fs.Close(out); r < 0 && failure.error == 0) {
+  if (const int r = out.Close(); r < 0 && failure.error == 0) {
     failure = {r, FileOperation::kClose, {}};
   }
   if (failure.error == 0) {

@@ -37,6 +37,20 @@ bool IsPositioning(FileOperation operation) {
 
 }  // namespace
 
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fs_ = other.fs_;
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Close() {
+  if (fd_ < 0) return 0;
+  return fs_->Close(Release());
+}
+
 int PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
   for (;;) {
     // Opening never waits: a FIFO of the name opens at once whoever is at

@@ -108,6 +108,39 @@ class FileSystem {
   virtual void SleepMs(int ms) = 0;
 };
 
+// The owner of one descriptor that a FileSystem opened: it closes the
+// descriptor through that FileSystem when it goes, however the scope is left
+// (a failure, a signal's TerminationRequested), so no path forgets a close.
+// Close() closes it sooner and says how the close went, for a file whose
+// close may report a failure of its writes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  // Takes over fd, a descriptor fs opened (nothing for a negative one).
+  UniqueFd(FileSystem& fs, int fd) : fs_(&fs), fd_(fd) {}
+  ~UniqueFd() { Close(); }
+  UniqueFd(UniqueFd&& other) noexcept : fs_(other.fs_), fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Closes the descriptor, if any: 0, or minus the errno of the close (the
+  // descriptor is gone either way).
+  int Close();
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  FileSystem* fs_ = nullptr;
+  int fd_ = -1;
+};
+
 // The real calls of a POSIX system.
 class PosixFileSystem : public FileSystem {
  public:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "files/backup_file.hpp"
@@ -60,8 +61,7 @@ RecordFiles::RecordFiles(FileSystem& fs)
 
 RecordFiles::~RecordFiles() {
   FileOperation ignored{};
-  for (const auto& [number, file] : table_) Release(file, ignored);
-  for (const auto& [name, fd] : held_locks_) fs_.Close(fd);
+  for (auto& [number, file] : table_) Release(file, ignored);
 }
 
 RecordFiles::OpenFile& RecordFiles::Entry(int file_number) {
@@ -153,27 +153,21 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
     fd = OpenWithFallBack(name, fd, refusal, writable);
   }
   if (fd < 0) FatalError(FileErrorCode(FileOperation::kOpen, -fd));
+  UniqueFd handle(fs_, fd);
 
   // Only a plain file holds records: a directory or a device of that name
   // opens read-only on POSIX but can be neither read nor written as one.
   FileStatus status;
   const int stat_result = fs_.Status(fd, status);
   if (stat_result < 0 || !status.regular) {
-    fs_.Close(fd);
     FatalError(stat_result < 0 ? FileErrorCode(FileOperation::kOpen, -stat_result)
                                : ErrorCode::kPathFileAccessError);
   }
   // A file this object created has no earlier bytes to keep.
   if (created) backed_up_.insert(actual);
-  table_[file_number] = OpenFile{fd, record_length, 0, refusal, writable, created, actual};
-  if (hold_locks_) {
-    try {
-      HoldLock(fd, actual);
-    } catch (...) {
-      CloseFile(file_number);
-      throw;
-    }
-  }
+  if (hold_locks_) HoldLock(fd, actual);
+  table_[file_number] =
+      OpenFile{std::move(handle), record_length, 0, refusal, writable, created, actual};
   return true;
 }
 
@@ -191,45 +185,34 @@ void RecordFiles::HoldExistingFile(const std::string& name) {
   if (actual.empty()) return;
   const int fd = fs_.Open(actual, O_RDONLY, 0);
   if (fd < 0) return;
-  try {
-    HoldLock(fd, actual);
-  } catch (...) {
-    fs_.Close(fd);
-    throw;
-  }
-  fs_.Close(fd);
+  const UniqueFd handle(fs_, fd);
+  HoldLock(fd, actual);
 }
 
 // The lock lives on a second descriptor of the same open file, so closing the
 // file's own descriptor does not end it.
 void RecordFiles::HoldLock(int fd, const std::string& name) {
   if (held_locks_.contains(name)) return;
-  const int holder = fs_.Duplicate(fd);
-  if (holder < 0) FatalError(FileErrorCode(FileOperation::kOpen, -holder));
-  std::optional<LockConflict> conflict;
-  try {
-    conflict = LockBothWays(fs_, holder, LockKind::kShared, name, *wait_);
-  } catch (...) {
-    fs_.Close(holder);  // a signal or a lost terminal during the wait
-    throw;
-  }
-  if (conflict) {
-    fs_.Close(holder);
+  const int duplicate = fs_.Duplicate(fd);
+  if (duplicate < 0) FatalError(FileErrorCode(FileOperation::kOpen, -duplicate));
+  UniqueFd holder(fs_, duplicate);
+  // A signal or a lost terminal may end the wait: the holder goes with it.
+  if (LockBothWays(fs_, duplicate, LockKind::kShared, name, *wait_)) {
     FatalError(ErrorCode::kPermissionDenied);  // locked by another program
   }
-  held_locks_[name] = holder;
+  held_locks_[name] = std::move(holder);
 }
 
 std::optional<LockConflict> RecordFiles::LockFile(int file_number, LockKind kind) {
   const OpenFile& file = Entry(file_number);
-  return LockBothWays(fs_, file.fd, kind, file.name, *wait_);
+  return LockBothWays(fs_, file.fd(), kind, file.name, *wait_);
 }
 
 void RecordFiles::KeepBackups() { keep_backups_ = true; }
 
 void RecordFiles::Backup(const OpenFile& file) {
   if (!keep_backups_ || backed_up_.contains(file.name)) return;
-  const BackupFailure failure = WriteBackup(fs_, file.fd, file.name);
+  const BackupFailure failure = WriteBackup(fs_, file.fd(), file.name);
   if (failure.error != 0) {
     failed_file_ = failure.file;
     const FileOperation operation =
@@ -250,8 +233,8 @@ void RecordFiles::Backup(const OpenFile& file) {
 void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
                                 std::int64_t length, bool keep_size) {
   // Kept size: nothing the reader sees changes until the records are written.
-  const int reserved = keep_size ? fs_.ReserveKeepingSize(file.fd, offset, size)
-                                 : fs_.Reserve(file.fd, offset, size);
+  const int reserved = keep_size ? fs_.ReserveKeepingSize(file.fd(), offset, size)
+                                 : fs_.Reserve(file.fd(), offset, size);
   if (reserved == -ENOSPC || reserved == -EDQUOT || (keep_size && reserved == -EFBIG)) {
     RestoreLength(file, length);
     FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
@@ -271,7 +254,7 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   if (end > fs_.FileSizeLimit()) FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
   Backup(file);
   FileStatus before;
-  const int result = fs_.Status(file.fd, before);
+  const int result = fs_.Status(file.fd(), before);
   if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
   ReserveOrFail(file, offset, end - offset, before.size, true);
 }
@@ -291,7 +274,7 @@ void RecordFiles::PrepareChange(int file_number) {
 std::int32_t RecordFiles::FileLength(int file_number) {
   const OpenFile& file = Entry(file_number);
   FileStatus status;
-  const int result = fs_.Status(file.fd, status);
+  const int result = fs_.Status(file.fd(), status);
   if (result < 0) FatalError(FileErrorCode(FileOperation::kLength, -result));
   // A length that a long cannot hold.
   if (status.size > std::numeric_limits<std::int32_t>::max()) FatalError(ErrorCode::kOverflow);
@@ -313,7 +296,7 @@ void RecordFiles::ReadRecord(int file_number, std::int32_t record, std::span<std
   // One transfer, unless the system delivers less than asked: then the rest
   // is asked for until the file ends.
   while (done < area.size()) {
-    const std::int64_t n = fs_.ReadAt(file.fd, area.data() + done, area.size() - done,
+    const std::int64_t n = fs_.ReadAt(file.fd(), area.data() + done, area.size() - done,
                                       offset + static_cast<std::int64_t>(done));
     if (n < 0) {
       const int error = (-n == EBADF && file.refusal != 0) ? file.refusal : static_cast<int>(-n);
@@ -338,7 +321,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   // written; where the write still comes up short, the bytes it replaced are
   // put back and the file gets its old length again.
   FileStatus before;
-  const bool guarded = file.writable && size > 0 && fs_.Status(file.fd, before) == 0;
+  const bool guarded = file.writable && size > 0 && fs_.Status(file.fd(), before) == 0;
   std::vector<std::uint8_t> replaced;
   bool have_replaced = false;
   if (guarded) {
@@ -349,7 +332,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   }
   // A record beyond the end leaves a gap that the system fills with zero
   // bytes, which is what the gap reads as.
-  const std::int64_t n = fs_.WriteAt(file.fd, area.data(), area.size(), offset);
+  const std::int64_t n = fs_.WriteAt(file.fd(), area.data(), area.size(), offset);
   if (n < 0) {
     if (guarded) RestoreLength(file, before.size);
     TransferFailed(file, FileOperation::kWrite, static_cast<int>(-n));
@@ -385,7 +368,7 @@ int RecordFiles::SyncDirectoryOnce(const OpenFile& file) {
 }
 
 void RecordFiles::FlushData(OpenFile& file) {
-  int synced = fs_.SyncData(file.fd);
+  int synced = fs_.SyncData(file.fd());
   if (synced == 0) synced = SyncDirectoryOnce(file);
   if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
   file.needs_sync = false;
@@ -394,13 +377,13 @@ void RecordFiles::FlushData(OpenFile& file) {
 void RecordFiles::CutFile(int file_number, std::int64_t length) {
   OpenFile& file = Entry(file_number);
   FileStatus now;
-  if (const int status = fs_.Status(file.fd, now); status != 0) {
+  if (const int status = fs_.Status(file.fd(), now); status != 0) {
     FatalError(FileErrorCode(FileOperation::kLength, -status));
   }
   if (now.size <= length) return;
   failed_file_.clear();
   if (file.writable) Backup(file);
-  if (const int cut = fs_.Truncate(file.fd, length); cut != 0) {
+  if (const int cut = fs_.Truncate(file.fd(), length); cut != 0) {
     const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;
     FatalError(FileErrorCode(FileOperation::kWrite, error));
   }
@@ -412,7 +395,7 @@ bool RecordFiles::ReadFully(const OpenFile& file, std::int64_t offset,
                             std::span<std::uint8_t> area) {
   std::size_t done = 0;
   while (done < area.size()) {
-    const std::int64_t n = fs_.ReadAt(file.fd, area.data() + done, area.size() - done,
+    const std::int64_t n = fs_.ReadAt(file.fd(), area.data() + done, area.size() - done,
                                       offset + static_cast<std::int64_t>(done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -424,7 +407,7 @@ void RecordFiles::WriteFully(const OpenFile& file, std::int64_t offset,
                              std::span<const std::uint8_t> area) {
   std::size_t done = 0;
   while (done < area.size()) {
-    const std::int64_t n = fs_.WriteAt(file.fd, area.data() + done, area.size() - done,
+    const std::int64_t n = fs_.WriteAt(file.fd(), area.data() + done, area.size() - done,
                                        offset + static_cast<std::int64_t>(done));
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
@@ -433,18 +416,18 @@ void RecordFiles::WriteFully(const OpenFile& file, std::int64_t offset,
 
 void RecordFiles::RestoreLength(const OpenFile& file, std::int64_t length) {
   FileStatus now;
-  if (fs_.Status(file.fd, now) == 0 && now.size > length) fs_.Truncate(file.fd, length);
+  if (fs_.Status(file.fd(), now) == 0 && now.size > length) fs_.Truncate(file.fd(), length);
 }
 
-int RecordFiles::Release(const OpenFile& file, FileOperation& failed) {
+int RecordFiles::Release(OpenFile& file, FileOperation& failed) {
   int result = 0;
   // Closing alone does not put the data on the disk on POSIX.
   if (file.writable && file.needs_sync) {
-    result = fs_.Sync(file.fd);
+    result = fs_.Sync(file.fd());
     if (result == 0) result = SyncDirectoryOnce(file);
     if (result < 0) failed = FileOperation::kSync;
   }
-  const int closed = fs_.Close(file.fd);
+  const int closed = file.handle.Close();
   if (result == 0 && closed < 0) {
     result = closed;
     failed = FileOperation::kClose;
@@ -455,7 +438,7 @@ int RecordFiles::Release(const OpenFile& file, FileOperation& failed) {
 void RecordFiles::CloseFile(int file_number) {
   const auto it = table_.find(file_number);
   if (it == table_.end()) return;
-  const OpenFile file = it->second;
+  OpenFile file = std::move(it->second);
   table_.erase(it);
   FileOperation failed{};
   const int result = Release(file, failed);
@@ -467,7 +450,7 @@ void RecordFiles::CloseAllFiles() {
   FileOperation first_failed{};
   // Every file is closed, whatever happens to the others.
   while (!table_.empty()) {
-    const OpenFile file = table_.begin()->second;
+    OpenFile file = std::move(table_.begin()->second);
     table_.erase(table_.begin());
     FileOperation failed{};
     const int result = Release(file, failed);

@@ -104,7 +104,7 @@ class RecordFiles {
 
  private:
   struct OpenFile {
-    int fd;
+    UniqueFd handle;
     int record_length;
     std::int32_t current_record;
     // Why the open for reading and writing was refused (0 when it was not):
@@ -113,6 +113,8 @@ class RecordFiles {
     bool writable;
     bool needs_sync;   // written to or created through this handle
     std::string name;  // as it is in the directory
+
+    int fd() const { return handle.fd(); }
   };
   OpenFile& Entry(int file_number);
   bool Open(int file_number, const std::string& name, int record_length, bool create);
@@ -142,12 +144,12 @@ class RecordFiles {
   // Cuts the file back to length when it has grown beyond it.
   void RestoreLength(const OpenFile& file, std::int64_t length);
   // Flushes (when written) and closes; gives minus the first errno or 0.
-  int Release(const OpenFile& file, FileOperation& failed);
+  int Release(OpenFile& file, FileOperation& failed);
   std::unique_ptr<FileSystem> owned_fs_;
   FileSystem& fs_;
   std::map<int, OpenFile> table_;
   bool hold_locks_ = false;
-  std::map<std::string, int> held_locks_;  // file name -> descriptor holding the lock
+  std::map<std::string, UniqueFd> held_locks_;  // file name -> descriptor holding the lock
   TimedLockWait timed_wait_;
   LockWait* wait_;
   bool keep_backups_ = false;

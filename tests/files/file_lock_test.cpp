@@ -191,6 +191,36 @@ TEST_F(FileLockTest, GivingUpTheWaitEndsWithPermissionDeniedAndHoldsNothing) {
   EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'x'));
 }
 
+// The descriptors this process has open.
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}
+
+// A signal or a lost terminal ends a wait by a throw: whatever the wait had
+// open for the lock goes with it.
+TEST_F(FileLockTest, AWaitEndedByAThrowLeavesNoDescriptorAndNoLock) {
+  struct Ended {};
+  WriteBytes("Node.cfg", Bytes(294, 'x'));
+  OtherProgram writer("Node.cfg");
+  ASSERT_TRUE(writer.Flock(LOCK_EX));
+  CountingWait wait(5, [] { throw Ended{}; });
+  const int before = OpenDescriptors();
+  {
+    RecordFiles program{fs};
+    program.SetLockWait(wait);
+    program.HoldSharedLocks();
+    EXPECT_THROW(program.HoldExistingFile("Node.cfg"), Ended);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_THROW(program.OpenRecordFile(1, "Node.cfg", 294), Ended);
+    EXPECT_FALSE(program.IsOpen(1));
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+  writer.Close();
+  EXPECT_TRUE(OtherProgram("Node.cfg").Flock(LOCK_EX)) << "no lock is left";
+  EXPECT_TRUE(OtherProgram("Node.cfg").OfdLock(F_WRLCK)) << "no lock is left";
+}
+
 TEST_F(FileLockTest, AWriterWaitsForAnotherWriterAndTakesItsLockBothWays) {
   WriteBytes("DA.CFG", Bytes(131, ' '));
   auto other = std::make_unique<OtherProgram>("DA.CFG");

@@ -482,6 +482,30 @@ TEST_F(RecordFileTest, AFailingCloseStillClosesEveryFile) {
   EXPECT_FALSE(files.IsOpen(1));
 }
 
+// The owner closes its descriptor once, through the file system that opened
+// it; a move hands it on, and an early Close says how the close went.
+TEST(UniqueFd, ClosesOnceThroughItsFileSystem) {
+  test::ScratchDirectory dir;
+  test::FailingFileSystem fs;
+  {
+    UniqueFd first(fs, fs.Open("a", O_RDWR | O_CREAT, 0666));
+    ASSERT_TRUE(first.is_open());
+    UniqueFd second(std::move(first));
+    EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved from on purpose
+    EXPECT_TRUE(second.is_open());
+    EXPECT_EQ(fs.closes, 0);
+    second = UniqueFd(fs, fs.Open("b", O_RDWR | O_CREAT, 0666));
+    EXPECT_EQ(fs.closes, 1) << "the descriptor it held is closed";
+  }
+  EXPECT_EQ(fs.closes, 2);
+  UniqueFd third(fs, fs.Open("a", O_RDONLY, 0));
+  fs.close_error = EIO;
+  EXPECT_EQ(third.Close(), -EIO);
+  EXPECT_FALSE(third.is_open());
+  EXPECT_EQ(third.Close(), 0) << "closed already";
+  EXPECT_EQ(fs.closes, 3);
+}
+
 TEST(FileErrorCode, MapsTheSystemsErrors) {
   using enum FileOperation;
   const struct {
