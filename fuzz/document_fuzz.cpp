@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "tool/config_document.hpp"
+#include "tool/document_reader.hpp"
+#include "tool/document_writer.hpp"
 
 namespace dacfg::tool {
 namespace {

@@ -73,6 +73,14 @@ std::int64_t PosixFileSystem::ReadAt(int fd, std::uint8_t* data, std::size_t siz
   }
 }
 
+std::int64_t PosixFileSystem::Read(int fd, std::uint8_t* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 std::int64_t PosixFileSystem::WriteAt(int fd, const std::uint8_t* data, std::size_t size,
                                       std::int64_t offset) {
   for (;;) {

@@ -50,6 +50,9 @@ class FileSystem {
   // pread(2): one positioned read; gives the byte count.
   virtual std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size,
                               std::int64_t offset) = 0;
+  // read(2): one read at the file's offset, for input that may be a pipe
+  // or a terminal; gives the byte count, 0 at the end.
+  virtual std::int64_t Read(int fd, std::uint8_t* data, std::size_t size) = 0;
   // pwrite(2): one positioned write; gives the byte count.
   virtual std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
                                std::int64_t offset) = 0;
@@ -146,6 +149,7 @@ class PosixFileSystem : public FileSystem {
  public:
   int Open(const std::string& name, int flags, unsigned mode) override;
   std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) override;
+  std::int64_t Read(int fd, std::uint8_t* data, std::size_t size) override;
   std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
                        std::int64_t offset) override;
   int Status(int fd, FileStatus& status) override;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/cp437.hpp"
-#include "tool/config_document.hpp"
+#include "tool/document_fields.hpp"
+#include "tool/document_reader.hpp"
 #include "tool/document_schema.hpp"
+#include "tool/document_writer.hpp"
 #include "tool/tool_transaction.hpp"
 
 namespace dacfg::tool {

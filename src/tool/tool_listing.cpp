@@ -9,7 +9,7 @@
 #include "base/cp437.hpp"
 #include "files/counted_field.hpp"
 #include "records/config_check.hpp"
-#include "tool/config_document.hpp"
+#include "tool/document_fields.hpp"
 #include "tool/tool_commands.hpp"
 #include "tool/tool_transaction.hpp"
 

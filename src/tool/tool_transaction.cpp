@@ -125,39 +125,48 @@ Snapshot ReadFiles(RecordFiles& files) {
   return s;
 }
 
-int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&)>& plan,
-                 Output& output) {
-  Snapshot s;
-  OpenExisting(files, s);
-  if (const auto refusal = LockOpenFiles(files, s, LockKind::kExclusive)) {
-    Refuse(output, *refusal + "; nothing written");
-    return kStatusRefused;
-  }
-  ReadOpenFiles(files, s);
-  const Changes changes = plan(s);
+namespace {
 
-  const bool write_site =
-      changes.site && (!s.SiteHoldsRecord() || changes.site->bytes != s.site.bytes);
+// What a write does to the files, found before the first byte is written.
+struct WritePlan {
+  bool write_site = false;
+  // The nodes whose records change, in node order.
   std::vector<std::pair<std::int16_t, const NodeConfig*>> node_writes;
+  bool cut_site = false;   // DA.CFG is cut to no bytes
+  bool cut_nodes = false;  // Node.cfg is cut to node_end bytes
+  std::int64_t node_end = 0;
+};
+
+WritePlan PlanWrites(const Snapshot& s, const Changes& changes) {
+  WritePlan p;
+  p.write_site = changes.site && (!s.SiteHoldsRecord() || changes.site->bytes != s.site.bytes);
   // A node past the end of the file reads as zero bytes: one that stays all
   // zero is not written, so the file does not grow for nothing.
   for (const auto& [node, record] : changes.nodes) {
     const bool present = node <= static_cast<int>(s.nodes.size());
     if (present ? s.Node(node).bytes != record.bytes : !AllZero(record)) {
-      node_writes.emplace_back(node, &record);
+      p.node_writes.emplace_back(node, &record);
     }
   }
   // A replace makes Node.cfg end after its last node, a partial last record
   // made whole.
   if (changes.last_node && *changes.last_node > 0 &&
       s.node_length != std::int64_t{*changes.last_node} * kNodeRecordLength &&
-      std::none_of(node_writes.begin(), node_writes.end(),
+      std::none_of(p.node_writes.begin(), p.node_writes.end(),
                    [&](const auto& w) { return w.first == *changes.last_node; })) {
     if (const auto last = changes.nodes.find(*changes.last_node); last != changes.nodes.end()) {
-      node_writes.emplace_back(last->first, &last->second);
+      p.node_writes.emplace_back(last->first, &last->second);
     }
   }
-  // A file that did not exist is created only when it gets a record.
+  p.cut_site = changes.no_site_record && s.site_exists && s.site_length > 0;
+  p.node_end = changes.last_node ? std::int64_t{*changes.last_node} * kNodeRecordLength : 0;
+  p.cut_nodes = changes.last_node && s.node_exists && s.node_length > p.node_end;
+  return p;
+}
+
+// Creates and locks the files that did not exist and get a record; false,
+// with the refusal in output and nothing open, when one is locked.
+bool CreateMissing(RecordFiles& files, Snapshot& s, const WritePlan& p, Output& output) {
   const auto create = [&](int number, const char* name, int length, std::string& actual) {
     if (files.IsOpen(number)) return true;
     OnFile(name, [&] { files.OpenRecordFile(number, name, length); });
@@ -169,45 +178,67 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
     files.CloseAllFiles();
     return false;
   };
-  if ((write_site && !create(kSiteFile, kSiteFileName, kSiteRecordLength, s.site_name)) ||
-      (!node_writes.empty() && !create(kNodeFile, kNodeFileName, kNodeRecordLength, s.node_name))) {
-    return kStatusRefused;
-  }
-  // Everything that can be found before the first byte is written: both
-  // files writable (before either backup is kept), their backups kept, the
-  // disk space of every record.
-  const bool cut_site = changes.no_site_record && s.site_exists && s.site_length > 0;
-  const std::int64_t node_end =
-      changes.last_node ? std::int64_t{*changes.last_node} * kNodeRecordLength : 0;
-  const bool cut_nodes = changes.last_node && s.node_exists && s.node_length > node_end;
-  if (write_site || cut_site) OnFile(s.site_name, [&] { files.CheckWritable(kSiteFile); });
-  if (!node_writes.empty() || cut_nodes) {
+  return (!p.write_site || create(kSiteFile, kSiteFileName, kSiteRecordLength, s.site_name)) &&
+         (p.node_writes.empty() ||
+          create(kNodeFile, kNodeFileName, kNodeRecordLength, s.node_name));
+}
+
+// Everything that can be found before the first byte is written: both
+// files writable (before either backup is kept), their backups kept, the
+// disk space of every record.
+void PrepareWrites(RecordFiles& files, const Snapshot& s, const WritePlan& p) {
+  if (p.write_site || p.cut_site) OnFile(s.site_name, [&] { files.CheckWritable(kSiteFile); });
+  if (!p.node_writes.empty() || p.cut_nodes) {
     OnFile(s.node_name, [&] { files.CheckWritable(kNodeFile); });
   }
-  if (write_site) {
+  if (p.write_site) {
     OnFileOrBackup(files, s.site_name, [&] { files.PrepareWrite(kSiteFile, 1, 1); });
   }
-  if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.PrepareChange(kSiteFile); });
-  if (!node_writes.empty()) {
+  if (p.cut_site) OnFileOrBackup(files, s.site_name, [&] { files.PrepareChange(kSiteFile); });
+  if (!p.node_writes.empty()) {
     OnFileOrBackup(files, s.node_name, [&] {
-      files.PrepareWrite(kNodeFile, node_writes.front().first, node_writes.back().first);
+      files.PrepareWrite(kNodeFile, p.node_writes.front().first, p.node_writes.back().first);
     });
-  } else if (cut_nodes) {
+  } else if (p.cut_nodes) {
     OnFileOrBackup(files, s.node_name, [&] { files.PrepareChange(kNodeFile); });
   }
+}
+
+void Write(RecordFiles& files, const Snapshot& s, const Changes& changes, const WritePlan& p) {
   // Each record goes in one write: a kill leaves every record old or new.
-  if (write_site) {
+  if (p.write_site) {
     OnFileOrBackup(files, s.site_name,
                    [&] { files.WriteRecord(kSiteFile, 1, changes.site->bytes); });
   }
   OnFileOrBackup(files, s.node_name, [&] {
-    for (const auto& [node, record] : node_writes) {
+    for (const auto& [node, record] : p.node_writes) {
       WriteNodeConfig(files, node, *record, kNodeFile);
     }
   });
   // Cut last, so that a run cut short leaves each record old or new.
-  if (cut_site) OnFileOrBackup(files, s.site_name, [&] { files.CutFile(kSiteFile, 0); });
-  if (cut_nodes) OnFileOrBackup(files, s.node_name, [&] { files.CutFile(kNodeFile, node_end); });
+  if (p.cut_site) OnFileOrBackup(files, s.site_name, [&] { files.CutFile(kSiteFile, 0); });
+  if (p.cut_nodes) {
+    OnFileOrBackup(files, s.node_name, [&] { files.CutFile(kNodeFile, p.node_end); });
+  }
+}
+
+}  // namespace
+
+int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&)>& plan,
+                 Output& output) {
+  Snapshot s;
+  OpenExisting(files, s);
+  if (const auto refusal = LockOpenFiles(files, s, LockKind::kExclusive)) {
+    Refuse(output, *refusal + "; nothing written");
+    return kStatusRefused;
+  }
+  ReadOpenFiles(files, s);
+  const Changes changes = plan(s);
+  const WritePlan writes = PlanWrites(s, changes);
+  // A file that did not exist is created only when it gets a record.
+  if (!CreateMissing(files, s, writes, output)) return kStatusRefused;
+  PrepareWrites(files, s, writes);
+  Write(files, s, changes, writes);
   OnFile(s.site_name, [&] { files.CloseFile(kSiteFile); });
   OnFile(s.node_name, [&] { files.CloseFile(kNodeFile); });
   return kStatusOk;

@@ -82,6 +82,11 @@ class FailingFileSystem : public PosixFileSystem {
     if (read_error != 0) return -read_error;
     return PosixFileSystem::ReadAt(fd, data, size, offset);
   }
+  std::int64_t Read(int fd, std::uint8_t* data, std::size_t size) override {
+    ++reads;
+    if (read_error != 0) return -read_error;
+    return PosixFileSystem::Read(fd, data, size);
+  }
   std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
                        std::int64_t offset) override {
     ++writes;

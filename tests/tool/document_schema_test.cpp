@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/cp437.hpp"
-#include "tool/config_document.hpp"
+#include "tool/document_fields.hpp"
 #include "tool/tool_commands.hpp"
 
 namespace dacfg::tool {

@@ -9,7 +9,7 @@
 
 #include "support/file_test_support.hpp"
 #include "support/tool_test_support.hpp"
-#include "tool/config_document.hpp"
+#include "tool/document_reader.hpp"
 
 namespace dacfg::tool {
 namespace {

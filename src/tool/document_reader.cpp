@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tool/config_document.hpp"
+#include "tool/document_reader.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -8,21 +8,12 @@
 
 #include "base/cp437.hpp"
 #include "base/printable.hpp"
-#include "files/counted_field.hpp"
 
 namespace dacfg::tool {
 
 namespace {
 
 using Json = nlohmann::json;
-
-template <typename Names>
-int IndexNamed(const Names& names, std::string_view name) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (name == names[i]) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 [[noreturn]] void Refuse(const std::string& message) { throw DocumentError{message}; }
 
@@ -371,12 +362,12 @@ bool DocumentReader::key(std::string& name) {
       allowed = "the document holds \"site\" and \"nodes\"";
       break;
     case Frame::kSite:
-      index = IndexNamed(kSiteFieldNames, name);
+      if (const auto field = SiteFieldNamed(name)) index = static_cast<int>(*field);
       allowed = "a site object holds bbs_name, sysop_first_name, sysop_last_name, upload_toggle";
       break;
     case Frame::kNode:
-      index = name == "node" ? kNodeKey : IndexNamed(kNodeFieldNames, name);
-      if (index >= 0 && name != "node") ++index;
+      if (name == "node") index = kNodeKey;
+      if (const auto field = NodeFieldNamed(name)) index = static_cast<int>(*field) + 1;
       allowed = "a node object holds node and the seven node fields";
       break;
     case Frame::kFieldObject:
@@ -426,88 +417,7 @@ bool DocumentReader::end_object() {
   return Done();
 }
 
-void AppendField(std::string& out, const char* name, std::span<const std::uint8_t> field,
-                 const std::optional<Text>& value, const char* indent) {
-  out += indent;
-  out += '"';
-  out += name;
-  out += "\": ";
-  if (IsNeverSet(field)) {
-    out += "null";
-    return;
-  }
-  if (value) {
-    out += '"';
-    AppendJsonText(out, *value);
-    out += '"';
-    return;
-  }
-  out += "{\"text\": \"";
-  const auto text = field.subspan(2);
-  AppendJsonText(out, Text(text.begin(), text.end()));
-  out += "\", \"length\": ";
-  out += std::to_string(CountedLength(field));
-  out += '}';
-}
-
 }  // namespace
-
-const char* NameOf(SiteField field) { return kSiteFieldNames[static_cast<std::size_t>(field)]; }
-const char* NameOf(NodeField field) { return kNodeFieldNames[static_cast<std::size_t>(field)]; }
-
-std::optional<SiteField> SiteFieldNamed(std::string_view name) {
-  const int i = IndexNamed(kSiteFieldNames, name);
-  if (i < 0) return std::nullopt;
-  return static_cast<SiteField>(i);
-}
-
-std::optional<NodeField> NodeFieldNamed(std::string_view name) {
-  const int i = IndexNamed(kNodeFieldNames, name);
-  if (i < 0) return std::nullopt;
-  return static_cast<NodeField>(i);
-}
-
-std::string SiteValueProblem(SiteField field, const Text& value) {
-  if (SiteFieldRule(field, value)) return {};
-  if (field == SiteField::kUploadToggle) return "the upload toggle is YES or NO";
-  return "longer than the field's " + std::to_string(kSiteNameWidth) + " characters";
-}
-
-std::string NodeValueProblem(NodeField, const Text& value) {
-  if (value.size() <= static_cast<std::size_t>(kNodeTextWidth)) return {};
-  return "longer than the field's " + std::to_string(kNodeTextWidth) + " characters";
-}
-
-namespace {
-
-// Stores the value into a field of either record: the exact bytes, all
-// zeros, or through store_value, the record's own rule for a checked value.
-template <typename Record, typename Field, typename StoreValue>
-void ApplyValueWith(Record& record, Field field, const FieldValue& value,
-                    const StoreValue& store_value) {
-  switch (value.form) {
-    case FieldValue::Form::kExact:
-      WriteCountedText(record.Field(field), value.text, value.length);
-      break;
-    case FieldValue::Form::kNeverSet:
-      std::ranges::fill(record.Field(field), std::uint8_t{0});
-      break;
-    case FieldValue::Form::kValue:
-      store_value();
-      break;
-  }
-}
-
-}  // namespace
-
-void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value) {
-  ApplyValueWith(record, field, value,
-                 [&] { StoreSiteField(record, field, *SiteFieldRule(field, value.text)); });
-}
-
-void ApplyValue(NodeConfig& record, NodeField field, const FieldValue& value) {
-  ApplyValueWith(record, field, value, [&] { SetNodeField(record, field, value.text); });
-}
 
 Document ParseDocument(std::string_view json) {
   if (json.size() > kMaxDocumentBytes) {
@@ -527,35 +437,6 @@ Document ParseDocument(std::string_view json) {
     Refuse(LineColumn(json, nul) + ": a NUL byte after the document");
   }
   return std::move(reader.document());
-}
-
-void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<NodeEntry>& nodes) {
-  out += "{\n  \"site\": ";
-  if (site == nullptr) {
-    out += "null";
-  } else {
-    out += "{\n";
-    for (int i = 0; i < kSiteFieldCount; ++i) {
-      const auto field = static_cast<SiteField>(i);
-      AppendField(out, NameOf(field), site->Field(field), SiteFieldValue(*site, field), "    ");
-      out += i + 1 < kSiteFieldCount ? ",\n" : "\n";
-    }
-    out += "  }";
-  }
-  out += ",\n  \"nodes\": [";
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    out += n == 0 ? "\n" : ",\n";
-    out += "    {\n      \"node\": ";
-    out += std::to_string(nodes[n].node);
-    const NodeConfig& record = *nodes[n].record;
-    for (int i = 0; i < kNodeFieldCount; ++i) {
-      const auto field = static_cast<NodeField>(i);
-      out += ",\n";
-      AppendField(out, NameOf(field), record.Field(field), NodeFieldValue(record, field), "      ");
-    }
-    out += "\n    }";
-  }
-  out += nodes.empty() ? "]\n}\n" : "\n  ]\n}\n";
 }
 
 }  // namespace dacfg::tool

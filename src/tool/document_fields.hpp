@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The JSON form of the two files:
-//   {"site": {...} or null, "nodes": [{"node": N, ...}, ...]}
+// The fields of the JSON form of the two files, as the document's reader and
+// writer and the commands name them, and a field's value as a document or
+// the command line gives it.
+//
 // A field is null when it was never set (a length of 0 and NUL bytes, as a
 // record past the end of its file reads), a string when its bytes are
 // exactly what storing that value by the screen's rules gives, otherwise
@@ -13,10 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "base/error.hpp"
 #include "records/node_config.hpp"
 #include "records/site_config.hpp"
 
@@ -45,40 +44,6 @@ struct FieldValue {
   std::int16_t length = 0;
 };
 
-struct SiteValues {
-  std::array<std::optional<FieldValue>, kSiteFieldCount> fields;
-};
-
-struct NodeValues {
-  std::int16_t node = 0;
-  std::array<std::optional<FieldValue>, kNodeFieldCount> fields;
-};
-
-// A document that passed every check. Fields it leaves out keep their bytes
-// (in a merge; a replace starts from never-set fields).
-struct Document {
-  bool gives_site = false;         // the "site" key is there (an object or null)
-  std::optional<SiteValues> site;  // absent or null: the site record is not touched
-  bool gives_nodes = false;        // the "nodes" key is there
-  std::vector<NodeValues> nodes;   // in document order
-};
-
-// No export reaches this size (255 nodes of seven fields of 40 escaped
-// bytes are about 550 kB): a larger document is refused before it is read.
-inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
-
-// Why a document or a value is refused.
-struct DocumentError : Error {
-  explicit DocumentError(std::string text) : message(std::move(text)) {}
-  const char* what() const noexcept override { return message.c_str(); }
-
-  std::string message;
-};
-
-// Parses and checks all of a document in one pass; throws DocumentError
-// naming the line and column, the node and the field of the first problem.
-Document ParseDocument(std::string_view json);
-
 // Why the screen's rules cannot store `value` (code page 437 bytes) in the
 // field; empty when they can.
 std::string SiteValueProblem(SiteField field, const Text& value);
@@ -87,13 +52,5 @@ std::string NodeValueProblem(NodeField field, const Text& value);
 // Stores a checked value into the record.
 void ApplyValue(SiteRecord& record, SiteField field, const FieldValue& value);
 void ApplyValue(NodeConfig& record, NodeField field, const FieldValue& value);
-
-// Appends the document of the site record (null when there is none) and of
-// the node records, in node order.
-struct NodeEntry {
-  std::int16_t node;
-  const NodeConfig* record;
-};
-void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<NodeEntry>& nodes);
 
 }  // namespace dacfg::tool

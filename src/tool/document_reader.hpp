@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// Reads the JSON form of the two files (document_fields.hpp):
+//   {"site": {...} or null, "nodes": [{"node": N, ...}, ...]}
+// in one pass, checking all of it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.hpp"
+#include "tool/document_fields.hpp"
+
+namespace dacfg::tool {
+
+struct SiteValues {
+  std::array<std::optional<FieldValue>, kSiteFieldCount> fields;
+};
+
+struct NodeValues {
+  std::int16_t node = 0;
+  std::array<std::optional<FieldValue>, kNodeFieldCount> fields;
+};
+
+// A document that passed every check. Fields it leaves out keep their bytes
+// (in a merge; a replace starts from never-set fields).
+struct Document {
+  bool gives_site = false;         // the "site" key is there (an object or null)
+  std::optional<SiteValues> site;  // absent or null: the site record is not touched
+  bool gives_nodes = false;        // the "nodes" key is there
+  std::vector<NodeValues> nodes;   // in document order
+};
+
+// No export reaches this size (255 nodes of seven fields of 40 escaped
+// bytes are about 550 kB): a larger document is refused before it is read.
+inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
+
+// Why a document or a value is refused.
+struct DocumentError : Error {
+  explicit DocumentError(std::string text) : message(std::move(text)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+
+  std::string message;
+};
+
+// Parses and checks all of a document in one pass; throws DocumentError
+// naming the line and column, the node and the field of the first problem.
+Document ParseDocument(std::string_view json);
+
+}  // namespace dacfg::tool

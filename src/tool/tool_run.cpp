@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "tool/tool_run.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tool/document_reader.hpp"
+
+namespace dacfg::tool {
+
+namespace {
+
+// Reads the document from `fd`, at most one byte more than a document may
+// hold, so that a larger input (or an endless one) is refused without being
+// kept. The reason when it cannot be read.
+std::optional<std::string> ReadAll(FileSystem& fs, int fd, std::string& text) {
+  text.clear();
+  std::uint8_t buffer[65536];
+  while (text.size() <= kMaxDocumentBytes) {
+    const std::int64_t n = fs.Read(fd, buffer, sizeof buffer);
+    if (n == -EISDIR) return "it is a directory";
+    if (n < 0) return std::strerror(static_cast<int>(-n));
+    if (n == 0) break;
+    text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+// The document named on the command line ("-": standard input); refused,
+// with nothing written, when it cannot be read.
+std::string ReadInput(FileSystem& fs, const std::string& name) {
+  std::string text;
+  std::optional<std::string> problem;
+  if (name == "-") {
+    problem = ReadAll(fs, STDIN_FILENO, text);
+  } else if (const int fd = fs.Open(name, O_RDONLY, 0); fd < 0) {
+    problem = std::strerror(-fd);
+  } else {
+    problem = ReadAll(fs, fd, text);
+    fs.Close(fd);
+  }
+  if (problem) throw Refusal{"import: cannot read " + name + ": " + *problem + "; nothing written"};
+  return text;
+}
+
+}  // namespace
+
+int RunRequest(const ToolRequest& r, RecordFiles& files, FileSystem& fs, Output& output) {
+  switch (r.command) {
+    case Command::kShow:
+      return Show(files, output);
+    case Command::kCheck:
+      return Check(files, output);
+    case Command::kExport:
+      return Export(files, output);
+    case Command::kSchema:
+      return Schema(output);
+    case Command::kImport:
+      return Import(files, ReadInput(fs, r.import_file), output, r.import_mode);
+    case Command::kSetSite:
+      return SetSite(files, r.site_field, r.value, output);
+    case Command::kSetNode:
+      return SetNode(files, r.node, r.node_field, r.value, output);
+    case Command::kCopyNode:
+      return CopyNode(files, r.node, r.to, r.patterns, output);
+  }
+  return kStatusUsage;
+}
+
+}  // namespace dacfg::tool
