@@ -36,11 +36,10 @@ std::string ReadInput(FileSystem& fs, const std::string& name) {
   std::optional<std::string> problem;
   if (name == "-") {
     problem = ReadAll(fs, STDIN_FILENO, text);
-  } else if (const int fd = fs.Open(name, O_RDONLY, 0); fd < 0) {
-    problem = std::strerror(-fd);
+  } else if (const UniqueFd file(fs, fs.Open(name, O_RDONLY, 0)); !file.is_open()) {
+    problem = std::strerror(-file.fd());
   } else {
-    problem = ReadAll(fs, fd, text);
-    fs.Close(fd);
+    problem = ReadAll(fs, file.fd(), text);
   }
   if (problem) throw Refusal{"import: cannot read " + name + ": " + *problem + "; nothing written"};
   return text;
