@@ -29,9 +29,12 @@ DACFG_LINT_PACKAGES=("${DACFG_TEST_PACKAGES[@]}" clang-tidy-16 shellcheck)
 ensure_packages() {
   local who="$1"
   shift
-  local missing=() p
+  local missing=() p status
   for p in "$@"; do
-    if [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]]; then
+    # One line per architecture the package is known in (a multiarch
+    # machine lists amd64 and arm64): installed when any of them is.
+    status="$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null || true)"
+    if [[ $'\n'"$status"$'\n' != *$'\ninstall ok installed\n'* ]]; then
       missing+=("$p")
     fi
   done
