@@ -46,7 +46,7 @@ std::optional<Text> NodeFieldValue(const NodeConfig& record, NodeField field) {
 
 void OpenNodeFile(RecordFiles& files) {
   files.CloseAllFiles();
-  files.OpenRecordFile(kNodeFileNumber, kNodeFileName, kNodeRecordLength);
+  files.OpenRecordFile(kNodeFile, kNodeFileName, kNodeRecordLength);
 }
 
 void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record, int file_number) {

@@ -13,11 +13,11 @@
 
 #include "base/text.hpp"
 #include "files/record_file.hpp"
+#include "records/file_numbers.hpp"
 
 namespace dacfg {
 
 inline constexpr const char* kNodeFileName = "Node.cfg";
-inline constexpr int kNodeFileNumber = 1;
 inline constexpr int kNodeRecordLength = 294;
 inline constexpr int kNodeFieldCount = 7;
 inline constexpr int kNodeTextWidth = 40;
@@ -63,14 +63,14 @@ std::int16_t NodeFieldLength(const NodeConfig& record, NodeField field);
 std::optional<Text> NodeFieldValue(const NodeConfig& record, NodeField field);
 
 // Closes every file, then opens "Node.cfg" (created empty when missing) as
-// record file 1 with 294-byte records. It stays open until the next closing
-// of all files.
+// record file kNodeFile with 294-byte records. It stays open until the next
+// closing of all files.
 void OpenNodeFile(RecordFiles& files);
 // Record `node` of the open node file; bytes beyond the end read as zeros.
 void ReadNodeConfig(RecordFiles& files, std::int16_t node, NodeConfig& record,
-                    int file_number = kNodeFileNumber);
+                    int file_number = kNodeFile);
 // Writes the whole record at (node - 1) x 294, growing the file as needed.
 void WriteNodeConfig(RecordFiles& files, std::int16_t node, const NodeConfig& record,
-                     int file_number = kNodeFileNumber);
+                     int file_number = kNodeFile);
 
 }  // namespace dacfg

@@ -9,8 +9,6 @@ namespace dacfg {
 
 namespace {
 
-constexpr int kSiteFile = 1;
-
 // In record order: BBS name, SysOp first name, SysOp last name, upload toggle.
 constexpr std::array<std::size_t, kSiteFieldCount> kOffsets = {0, 42, 84, 126};
 constexpr std::array<int, kSiteFieldCount> kWidths = {40, 40, 40, 3};
@@ -104,7 +102,6 @@ void LoadSiteConfig(RecordFiles& files, SiteConfig& site) {
 }
 
 void SaveSiteConfig(RecordFiles& files, const SiteConfig& site) {
-  files.CloseAllFiles();
   files.OpenRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength);
   files.WriteRecord(kSiteFile, 1, EncodeSiteRecord(site).bytes);
   files.CloseFile(kSiteFile);

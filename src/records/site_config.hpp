@@ -11,6 +11,7 @@
 
 #include "base/text.hpp"
 #include "files/record_file.hpp"
+#include "records/file_numbers.hpp"
 
 namespace dacfg {
 
@@ -78,7 +79,8 @@ std::optional<Text> SiteFieldValue(const SiteRecord& record, SiteField field);
 // At start-up: fills the four site values from record 1 when the file holds
 // one (leaving them as they are otherwise); creates a missing file empty.
 void LoadSiteConfig(RecordFiles& files, SiteConfig& site);
-// Closes all files and writes the four values as record 1.
+// Writes the four values as record 1, opening the file for it and closing
+// it after; the node file may stay open meanwhile.
 void SaveSiteConfig(RecordFiles& files, const SiteConfig& site);
 
 }  // namespace dacfg

@@ -19,8 +19,6 @@
 
 namespace dacfg::tool {
 
-inline constexpr int kSiteFile = 1;
-inline constexpr int kNodeFile = 2;
 // A length that a long cannot hold: the program's FileLength overflows.
 inline constexpr std::int64_t kBeyondLong = std::int64_t{2147483647} + 1;
 

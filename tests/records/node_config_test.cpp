@@ -148,7 +148,7 @@ class NodeFile : public test::InTempDirectory {
 
 TEST_F(NodeFile, OpenCreatesAnEmptyFile) {
   OpenNodeFile(files);
-  EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
+  EXPECT_TRUE(files.IsOpen(kNodeFile));
   ASSERT_TRUE(Exists("Node.cfg"));
   EXPECT_TRUE(test::ReadBytes("Node.cfg").empty());
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "records/node_config.hpp"
 #include "support/counted_text.hpp"
 #include "support/file_test_support.hpp"
 
@@ -149,13 +150,18 @@ TEST_F(SiteConfigTest, SaveRewritesOnlyTheFirst131BytesOfALongerFile) {
   EXPECT_EQ(ReadBytes("DA.CFG"), file);
 }
 
-TEST_F(SiteConfigTest, SaveClosesTheNodeFileFirst) {
-  files.OpenRecordFile(1, "Node.cfg", 294);
+// The two files have numbers of their own: the save needs no closing of the
+// node file, which stays open for the Node Setup screen's next write.
+TEST_F(SiteConfigTest, SaveLeavesTheNodeFileOpen) {
+  OpenNodeFile(files);
   s.bbs_name = "X";
   SaveSiteConfig(files, s);
-  EXPECT_FALSE(files.IsOpen(1));
-  EXPECT_EQ(ReadBytes("DA.CFG").size(), 131u);
-  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes{});
+  EXPECT_FALSE(files.IsOpen(kSiteFile));
+  ASSERT_TRUE(files.IsOpen(kNodeFile));
+  const SiteRecord saved = EncodeSiteRecord(s);
+  EXPECT_EQ(ReadBytes("DA.CFG"), Bytes(saved.bytes.begin(), saved.bytes.end()));
+  WriteNodeConfig(files, 1, NodeConfig{});
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 0));
 }
 
 TEST_F(SiteConfigTest, AFailedSaveEndsTheProgramAndLeavesTheFile) {

@@ -215,7 +215,7 @@ f: light cyan on black
   ExpectSelected(1);
 
   EXPECT_EQ(program.state.current_node, 1);
-  EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
+  EXPECT_TRUE(files.IsOpen(kNodeFile));
   ASSERT_TRUE(Exists("Node.cfg"));
   EXPECT_TRUE(test::ReadBytes("Node.cfg").empty()) << "nothing written until an edit";
 }
@@ -532,7 +532,7 @@ TEST_F(NodeSetupScreenTest, LeavingKeepsTheFileOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(c.keys), ScreenId::kMain);
-    EXPECT_TRUE(files.IsOpen(kNodeFileNumber));
+    EXPECT_TRUE(files.IsOpen(kNodeFile));
     EXPECT_EQ(h.keyboard.Waiting(), 0u);
   }
   EXPECT_EQ(test::ReadBytes("Node.cfg").size(), 294u);
