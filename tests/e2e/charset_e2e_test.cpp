@@ -10,6 +10,7 @@
 
 #include "base/cp437.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/ansi_bbs_screen.hpp"
 #include "support/counted_text.hpp"
 
@@ -27,12 +28,10 @@ constexpr const char* kCLocale[] = {"LANG=C", "LC_ALL=C"};
 // out; gives everything it wrote.
 std::string FirstFrame(const std::string& term, bool utf8_locale,
                        const std::vector<std::string>& arguments) {
-  TempDir dir;
-  PtyHarness pty;
+  StartedProgram pty;
   StartOptions options;
   options.argv = {DACFG_BINARY};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-  options.cwd = dir.path();
   options.env = {"TERM=" + term};
   for (const char* v : utf8_locale ? kUtf8Locale : kCLocale) options.env.emplace_back(v);
   if (!pty.Start(options)) return "";
@@ -213,12 +212,8 @@ TEST(CharsetE2eTest, AsciiOnAPcAnsiTerminalUsesItsOwnShading) {
 // é, shown as byte 130 and stored as 130. The screen is rendered from the
 // program's bytes taken as code page 437 (the harness's terminal takes UTF-8).
 TEST(CharsetE2eTest, ATypedCp437ByteIsShownAndStoredAsItself) {
-  TempDir dir;
-  PtyHarness pty;
-  StartOptions options;
-  options.cwd = dir.path();
-  options.env = {"TERM=ansi", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-  ASSERT_TRUE(pty.Start(options));
+  StartedProgram pty;
+  ASSERT_TRUE(pty.Start({.env = {"TERM=ansi", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"}}));
   const auto expect = [&](int row, std::string_view text) {
     return pty.WaitUntil(
         [&] {
@@ -244,7 +239,7 @@ TEST(CharsetE2eTest, ATypedCp437ByteIsShownAndStoredAsItself) {
   ASSERT_TRUE(expect(6, "Save configuration (Y/N)"));
   pty.Send("Y");
   EXPECT_EQ(pty.WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), test::Counted("", 40) + test::Counted("\x82t\x82", 40) +
+  EXPECT_EQ(ReadFile(pty.File("DA.CFG")), test::Counted("", 40) + test::Counted("\x82t\x82", 40) +
                                               test::Counted("", 40) +
                                               std::string("\x03\x00YES", 5));
 }

@@ -9,6 +9,7 @@
 
 #include "e2e/pty_harness.hpp"
 #include "e2e/run_program.hpp"
+#include "e2e/started_program.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -110,16 +111,15 @@ TEST(CommandLineE2eTest, OnATerminalTheOptionsAnswerWithoutTakingItOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    TempDir dir;
-    PtyHarness term;
-    ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, c.argument}, .cwd = dir.path()}));
+    StartedProgram term;
+    ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, c.argument}}));
     EXPECT_EQ(term.WaitForExit(), c.status);
     EXPECT_EQ(term.RowText(1).substr(0, c.first_row.size()), c.first_row);
     EXPECT_EQ(term.RawOutput().find('\x1b'), std::string::npos) << term.ScreenDump();
     EXPECT_FALSE(term.CursorEverHidden());
     EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
     EXPECT_EQ(term.ModesNow().c_iflag, term.ModesAtStart().c_iflag);
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
   }
 }
 
@@ -130,10 +130,8 @@ TEST(CommandLineE2eTest, OnATerminalTheStreamsStaySeparate) {
   const std::string out_file = out_dir.File("out");
   for (const std::string argument : {"--help", "--bogus"}) {
     SCOPED_TRACE(argument);
-    TempDir dir;
-    PtyHarness term;
-    ASSERT_TRUE(
-        term.Start({.argv = {DACFG_BINARY, argument}, .cwd = dir.path(), .stdout_file = out_file}));
+    StartedProgram term;
+    ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, argument}, .stdout_file = out_file}));
     const bool help = argument == "--help";
     EXPECT_EQ(term.WaitForExit(), help ? 0 : 2);
     const std::string out = ReadFile(out_file).value_or("<missing>");
@@ -144,7 +142,7 @@ TEST(CommandLineE2eTest, OnATerminalTheStreamsStaySeparate) {
       EXPECT_EQ(out, "");
       EXPECT_NE(term.RawOutput().find("Usage: dacfg"), std::string::npos);
     }
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 
 namespace dacfg::e2e {
 namespace {
@@ -45,13 +46,9 @@ const std::array<PageMark, 15> kPages = {{
 
 class DocsE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(term_.Start({.cwd = dir_.path()}));
-    ASSERT_TRUE(WaitForMainScreen(term_));
-  }
+  void SetUp() override { ASSERT_TRUE(term_.StartInMainScreen()); }
 
-  TempDir dir_;
-  PtyHarness term_;
+  StartedProgram term_;
 };
 
 TEST_F(DocsE2eTest, SixteenEntersPageThroughEveryPageAndReturnToConfiguration) {

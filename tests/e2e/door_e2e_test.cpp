@@ -16,6 +16,7 @@
 #include "e2e/door_harness.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 #include "terminal/terminal.hpp"
 
@@ -255,16 +256,13 @@ TEST_P(DoorTransportTest, AHangUpInEveryScreenEndsWith129AndLeavesTheFiles) {
   // Each case in a fresh directory; over TCP the caller resets the connection.
   for (const HangUpCase& c : kHangUps) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    WriteFile(dir.File("DA.CFG"), SiteRecord());
-    DoorHarness door;
-    DoorOptions options{.cwd = dir.path(), .transport = GetParam()};
-    ASSERT_TRUE(door.Start(options));
+    StartedDoor door;
+    ASSERT_TRUE(door.Start({.transport = GetParam()}, {{"DA.CFG", SiteRecord()}}));
     ASSERT_TRUE(c.steps(door));
     door.HangUp(GetParam() == Transport::kTcp);
     EXPECT_EQ(door.WaitForExit(), 129);
-    EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord()) << "the site record is not saved";
-    const std::optional<std::string> nodes = ReadFile(dir.File("Node.cfg"));
+    EXPECT_EQ(ReadFile(door.File("DA.CFG")), SiteRecord()) << "the site record is not saved";
+    const std::optional<std::string> nodes = ReadFile(door.File("Node.cfg"));
     if (c.node_edited) {
       EXPECT_EQ(nodes, kEditedNode1) << "the edit written before, nothing half-written";
     } else if (nodes) {

@@ -11,6 +11,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -19,12 +20,9 @@ namespace {
 class KeyTimingE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartOptions options;
-    options.cwd = dir_.path();
     // The program's own Escape wait, 50 ms.
-    options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-    ASSERT_TRUE(term_.Start(options));
-    ASSERT_TRUE(WaitForMainScreen(term_));
+    ASSERT_TRUE(term_.StartInMainScreen(
+        {.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"}}));
   }
   // Types each key after the pause before it, as one write each.
   void Type(const std::vector<std::pair<int, std::string_view>>& keys) {
@@ -33,8 +31,7 @@ class KeyTimingE2eTest : public ::testing::Test {
       term_.Send(bytes);
     }
   }
-  TempDir dir_;
-  PtyHarness term_;
+  StartedProgram term_;
 };
 
 TEST_F(KeyTimingE2eTest, RightRightEscapeEnterOpensTheDocumentation) {
@@ -63,15 +60,11 @@ TEST_F(KeyTimingE2eTest, EscapeAndEnterTogetherAreOneAltKey) {
 class InputBoundE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartOptions options;
-    options.cwd = dir_.path();
-    options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "ESCDELAY=20"};
-    ASSERT_TRUE(term_.Start(options));
-    ASSERT_TRUE(WaitForMainScreen(term_));
+    ASSERT_TRUE(term_.StartInMainScreen(
+        {.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "ESCDELAY=20"}}));
     ASSERT_TRUE(OpenNodeSetup(term_));
   }
-  TempDir dir_;
-  PtyHarness term_;
+  StartedProgram term_;
 };
 
 constexpr std::size_t kBound = 4096;
@@ -88,7 +81,7 @@ TEST_F(InputBoundE2eTest, ADownWhoseEscapeIsByte4096SelectsTheNextLine) {
   term_.Settle();
   EXPECT_EQ(term_.TextAt(6, 33, 14), " Node 1 Setup ") << "not back at the main menu";
   EXPECT_EQ(term_.TextAt(22, 16, 9), "X-Modem S");
-  EXPECT_EQ(ReadFile(dir_.File("Node.cfg")), "") << "nothing edited";
+  EXPECT_EQ(ReadFile(term_.File("Node.cfg")), "") << "nothing edited";
 }
 
 TEST_F(InputBoundE2eTest, ADownWhoseEscapeIsByte4096IsOneKeyInAField) {
@@ -105,7 +98,7 @@ TEST_F(InputBoundE2eTest, ADownWhoseEscapeIsByte4096IsOneKeyInAField) {
   ASSERT_TRUE(term_.WaitForText(22, 16, "Y-Modem Send Command line"));
   const std::string node1 =
       std::string(42, '\0') + test::Counted(std::string("y\0P", 3), 40) + std::string(5 * 42, '\0');
-  EXPECT_EQ(ReadFile(dir_.File("Node.cfg")), node1);
+  EXPECT_EQ(ReadFile(term_.File("Node.cfg")), node1);
 }
 
 }  // namespace

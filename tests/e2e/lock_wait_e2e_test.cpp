@@ -13,6 +13,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -66,12 +67,11 @@ const std::string kSite = test::Counted("Lantern Street", 40) + test::Counted("M
 TEST(LockWait, AtStartUpDacfgWaitsForAWriterAndStartsWithItsLocks) {
   for (const bool by_flock : {true, false}) {
     SCOPED_TRACE(by_flock ? "flock" : "OFD lock");
-    TempDir dir;
-    WriteFile(dir.File("DA.CFG"), kSite);
-    auto writer = std::make_unique<HeldLock>(dir.File("DA.CFG"), by_flock);
+    StartedProgram term;
+    WriteFile(term.File("DA.CFG"), kSite);
+    auto writer = std::make_unique<HeldLock>(term.File("DA.CFG"), by_flock);
     ASSERT_TRUE(writer->locked());
-    PtyHarness term;
-    ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+    ASSERT_TRUE(term.Start());
     ASSERT_TRUE(term.WaitForTextInRow(25, Notice("DA.CFG")));
     // Nothing else is drawn while it waits, and the file is not read.
     ASSERT_TRUE(term.Settle(milliseconds(300)));
@@ -81,14 +81,14 @@ TEST(LockWait, AtStartUpDacfgWaitsForAWriterAndStartsWithItsLocks) {
     writer.reset();
     ASSERT_TRUE(WaitForMainScreen(term));
     EXPECT_EQ(term.RowText(25).find("locked"), std::string::npos) << term.RowText(25);
-    EXPECT_FALSE(Free(dir.File("DA.CFG"))) << "dacfg runs with its lock";
+    EXPECT_FALSE(Free(term.File("DA.CFG"))) << "dacfg runs with its lock";
     ASSERT_TRUE(OpenSiteInfo(term));
     EXPECT_TRUE(term.WaitForTextInRow(11, "Lantern Street")) << "the record was read";
     term.Send("\x1b");
     ASSERT_TRUE(ChooseExit(term));
     EXPECT_EQ(term.WaitForExit(), 0);
-    EXPECT_TRUE(Free(dir.File("DA.CFG")));
-    EXPECT_EQ(ReadFile(dir.File("DA.CFG")), kSite);
+    EXPECT_TRUE(Free(term.File("DA.CFG")));
+    EXPECT_EQ(ReadFile(term.File("DA.CFG")), kSite);
   }
 }
 
@@ -96,12 +96,10 @@ TEST(LockWait, AtStartUpDacfgWaitsForAWriterAndStartsWithItsLocks) {
 // Node Setup screen waits for it, then comes up with the row under the
 // notice as it was.
 TEST(LockWait, EnteringNodeSetupWaitsForAWriterOfNodeCfg) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   const std::string row25 = term.RowText(25);
-  auto writer = std::make_unique<HeldLock>(dir.File("Node.cfg"), false);
+  auto writer = std::make_unique<HeldLock>(term.File("Node.cfg"), false);
   ASSERT_TRUE(writer->locked());
   ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
   term.Send("\r");
@@ -110,7 +108,7 @@ TEST(LockWait, EnteringNodeSetupWaitsForAWriterOfNodeCfg) {
   ASSERT_TRUE(term.WaitForTextInRow(6, " Node 1 Setup "));
   ASSERT_TRUE(term.Settle(milliseconds(200)));
   EXPECT_EQ(term.RowText(25), row25);
-  EXPECT_FALSE(Free(dir.File("Node.cfg")));
+  EXPECT_FALSE(Free(term.File("Node.cfg")));
   term.Send("\x1b");
   ASSERT_TRUE(ChooseExit(term));
   EXPECT_EQ(term.WaitForExit(), 0);
@@ -121,12 +119,11 @@ TEST(LockWait, EnteringNodeSetupWaitsForAWriterOfNodeCfg) {
 TEST(LockWait, EscapeOrASignalEndsTheWait) {
   for (const bool escape : {true, false}) {
     SCOPED_TRACE(escape ? "Escape" : "SIGTERM");
-    TempDir dir;
-    WriteFile(dir.File("Node.cfg"), std::string(294, 'n'));
-    HeldLock writer(dir.File("Node.cfg"), true);
+    StartedProgram term;
+    WriteFile(term.File("Node.cfg"), std::string(294, 'n'));
+    HeldLock writer(term.File("Node.cfg"), true);
     ASSERT_TRUE(writer.locked());
-    PtyHarness term;
-    ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+    ASSERT_TRUE(term.Start());
     ASSERT_TRUE(term.WaitForTextInRow(25, Notice("Node.cfg")));
     if (escape) {
       term.Send("\x1b");
@@ -142,8 +139,8 @@ TEST(LockWait, EscapeOrASignalEndsTheWait) {
       term.Signal(SIGTERM);
       EXPECT_EQ(term.WaitForExit(), 128 + SIGTERM);
     }
-    EXPECT_EQ(ReadFile(dir.File("Node.cfg")), std::string(294, 'n'));
-    EXPECT_FALSE(ReadFile(dir.File("DA.CFG")).has_value()) << "it never started";
+    EXPECT_EQ(ReadFile(term.File("Node.cfg")), std::string(294, 'n'));
+    EXPECT_FALSE(ReadFile(term.File("DA.CFG")).has_value()) << "it never started";
   }
 }
 

@@ -10,6 +10,7 @@
 #include "e2e/grid_on_screen.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "files/record_file.hpp"
 #include "screens/exit_sequence.hpp"
 #include "screens/main_screen.hpp"
@@ -47,10 +48,7 @@ Grid MainScreenWith(MainMenu menu) {
 
 class MainScreenE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(term_.Start({.cwd = dir_.path()}));
-    ASSERT_TRUE(WaitForMainScreen(term_));
-  }
+  void SetUp() override { ASSERT_TRUE(term_.StartInMainScreen()); }
 
   // The menu bar and hint row of the main screen with `menu` selected.
   bool WaitForSelected(MainMenu menu,
@@ -58,8 +56,7 @@ class MainScreenE2eTest : public ::testing::Test {
     return WaitForGrid(term_, MainScreenWith(menu), {.rows = {2, 22}}, kDefaultTimeout, where);
   }
 
-  TempDir dir_;
-  PtyHarness term_;
+  StartedProgram term_;
 };
 
 TEST_F(MainScreenE2eTest, ShowsTheMainScreenWithConfigurationSelected) {
@@ -70,10 +67,10 @@ TEST_F(MainScreenE2eTest, ShowsTheMainScreenWithConfigurationSelected) {
 }
 
 TEST_F(MainScreenE2eTest, StartingWithoutSiteFileCreatesItEmpty) {
-  const auto site = ReadFile(dir_.File("DA.CFG"));
+  const auto site = ReadFile(term_.File("DA.CFG"));
   ASSERT_TRUE(site.has_value());
   EXPECT_EQ(site->size(), 0u);
-  EXPECT_FALSE(ReadFile(dir_.File("Node.cfg")).has_value());
+  EXPECT_FALSE(ReadFile(term_.File("Node.cfg")).has_value());
 }
 
 TEST_F(MainScreenE2eTest, ArrowsMoveTheSelectionWithWrapAround) {
@@ -152,7 +149,7 @@ TEST_F(MainScreenE2eTest, ExitShowsTheFarewellAndRestoresTheTerminal) {
   EXPECT_FALSE(term_.AltScreenEverUsed());
 
   // Nothing was edited: no question was asked and the site file stays empty.
-  EXPECT_EQ(ReadFile(dir_.File("DA.CFG")), std::string());
+  EXPECT_EQ(ReadFile(term_.File("DA.CFG")), std::string());
   EXPECT_EQ(term_.RawOutput().find("Save configuration"), std::string::npos);
 }
 
@@ -161,15 +158,13 @@ TEST_F(MainScreenE2eTest, ExitShowsTheFarewellAndRestoresTheTerminal) {
 TEST(NotATerminalE2eTest, RefusesToStart) {
   for (const bool redirect_stdin : {true, false}) {
     SCOPED_TRACE(redirect_stdin ? "stdin from /dev/null" : "stdout to a file");
-    TempDir dir;
+    StartedProgram term;
     StartOptions options;
-    options.cwd = dir.path();
     if (redirect_stdin) {
       options.stdin_file = "/dev/null";
     } else {
-      options.stdout_file = dir.File("out");
+      options.stdout_file = term.File("out");
     }
-    PtyHarness term;
     ASSERT_TRUE(term.Start(options));
     const std::optional<int> status = term.WaitForExit();
     ASSERT_TRUE(status.has_value());
@@ -182,9 +177,9 @@ TEST(NotATerminalE2eTest, RefusesToStart) {
     EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag);
-    EXPECT_FALSE(ReadFile(dir.File("DA.CFG")).has_value());
+    EXPECT_FALSE(ReadFile(term.File("DA.CFG")).has_value());
     if (!redirect_stdin) {
-      EXPECT_EQ(ReadFile(dir.File("out")), std::string());
+      EXPECT_EQ(ReadFile(term.File("out")), std::string());
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/repeat.hpp"
 
 namespace dacfg::e2e {
@@ -17,19 +18,16 @@ namespace {
 using test::Repeat;
 
 TEST(TerminalE2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 30, .columns = 100}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.rows = 30, .columns = 100}));
   EXPECT_EQ(term.RowText(1), Repeat("─", 80) + Repeat(" ", 20));
   EXPECT_EQ(term.RowText(4), Repeat("░", 80) + Repeat(" ", 20));
   for (int row = 26; row <= 30; ++row) EXPECT_EQ(term.RowText(row), Repeat(" ", 100));
 }
 
 TEST(TerminalE2eTest, ASmallerTerminalGetsANoticeUntilItIsEnlarged) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 24, .columns = 80}));
+  StartedProgram term;
+  ASSERT_TRUE(term.Start({.rows = 24, .columns = 80}));
   ASSERT_TRUE(term.WaitUntil([&] { return ScreenText(term).find("80 x 25") != std::string::npos; },
                              "a notice naming the size needed"));
   EXPECT_EQ(ScreenText(term).find("Setup configuration file"), std::string::npos);
@@ -40,11 +38,8 @@ TEST(TerminalE2eTest, ASmallerTerminalGetsANoticeUntilItIsEnlarged) {
 }
 
 TEST(TerminalE2eTest, WithoutUtf8TheOutputIsSevenBitAndTheRulesStillShow) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(
-      term.Start({.cwd = dir.path(), .env = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"}}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = {"TERM=xterm-256color", "LANG=C", "LC_ALL=C"}}));
   // The line-drawing set of the terminal draws the rules.
   EXPECT_EQ(term.RowText(1), Repeat("─", 80));
   const std::string& raw = term.RawOutput();
@@ -56,10 +51,8 @@ TEST(TerminalE2eTest, WithoutUtf8TheOutputIsSevenBitAndTheRulesStillShow) {
 TEST(TerminalE2eTest, TerminationBySignalRestoresTheTerminal) {
   for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE("signal " + std::to_string(sig));
-    TempDir dir;
-    PtyHarness term;
-    ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-    ASSERT_TRUE(WaitForMainScreen(term));
+    StartedProgram term;
+    ASSERT_TRUE(term.StartInMainScreen());
     EXPECT_FALSE(term.CursorVisible());
     term.Signal(sig);
     EXPECT_EQ(term.WaitForExit(), 128 + sig);
@@ -73,10 +66,8 @@ TEST(TerminalE2eTest, TerminationBySignalRestoresTheTerminal) {
 }
 
 TEST(TerminalE2eTest, CtrlCIsAKeyNotAnInterrupt) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   term.Send(keys::kCtrlC);
   term.Pump(milliseconds(300));
   EXPECT_TRUE(term.Running());

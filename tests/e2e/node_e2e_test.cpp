@@ -8,6 +8,7 @@
 #include "console/pc_colours.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -28,18 +29,12 @@ std::string SiteRecord() {
 }
 
 TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
-  TempDir dir;
   const std::string site = SiteRecord();
   ASSERT_EQ(site.size(), 131u);
-  WriteFile(dir.File("DA.CFG"), site);
-
-  PtyHarness term;
-  StartOptions options;
-  options.cwd = dir.path();
-  ASSERT_TRUE(term.Start(options));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({}, {{"DA.CFG", site}}));
   ASSERT_TRUE(OpenNodeSetup(term));
-  ASSERT_EQ(ReadFile(dir.File("Node.cfg")), std::string()) << "created empty on entry";
+  ASSERT_EQ(ReadFile(term.File("Node.cfg")), std::string()) << "created empty on entry";
 
   // Node 1: the drop file in lower case, then the X-modem send line.
   term.Send("\rc:\\bbs\\door.sys\r");
@@ -56,7 +51,7 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
 
   std::string node1 = Field("C:\\BBS\\DOOR.SYS") + Field("dsz port 1 sx %1");
   for (int i = 0; i < 5; ++i) node1 += NeverWritten();
-  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), node1) << "written at once";
+  EXPECT_EQ(ReadFile(term.File("Node.cfg")), node1) << "written at once";
 
   // Node 3, by arrow and by digit; its Z-modem receive line with a trailing
   // blank, reached by going up from line 1.
@@ -79,15 +74,15 @@ TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   for (int i = 0; i < 6; ++i) node3 += NeverWritten();
   node3 += Field("dsz port 1 rz ");
   const std::string expected = node1 + std::string(294, '\0') + node3;
-  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);
+  EXPECT_EQ(ReadFile(term.File("Node.cfg")), expected);
 
   // Back to the main screen, then Exit: the question comes because of the
   // node edits alone; N keeps "DA.CFG" as it was.
   ASSERT_TRUE(LeaveWithoutSaving(term));
   EXPECT_EQ(term.WaitForExit(), 0);
 
-  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), expected);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+  EXPECT_EQ(ReadFile(term.File("Node.cfg")), expected);
+  EXPECT_EQ(ReadFile(term.File("DA.CFG")), site);
 }
 
 }  // namespace

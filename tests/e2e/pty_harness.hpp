@@ -15,6 +15,9 @@
 //   term.Send(keys::kEnter);
 //   std::optional<int> status = term.WaitForExit();
 //
+// Most tests let StartedProgram (started_program.hpp) make the directory,
+// put their files there, start the program and wait for its main screen.
+//
 // Rows and columns are 1-based everywhere, as on the program's screen.
 //
 // Nothing runs in the background: output is read from the pty only inside

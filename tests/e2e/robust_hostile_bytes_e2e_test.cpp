@@ -33,6 +33,7 @@
 #include "e2e/pty_harness.hpp"
 #include "e2e/robust_process.hpp"
 #include "e2e/robust_screens.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -55,11 +56,10 @@ class RobustHostileBytes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RobustHostileBytes, SiteFileTextsShowAsGlyphsAndNeverReachTheTerminal) {
   const bool utf8 = GetParam();
-  TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord(kMoveAndC1, kClearAndTitle, kClipboard, "YES"));
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("xterm-256color", utf8)}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen(
+      {.env = Env("xterm-256color", utf8)},
+      {{"DA.CFG", SiteRecord(kMoveAndC1, kClearAndTitle, kClipboard, "YES")}}));
   const int bells = term.BellCount();
   ASSERT_TRUE(OpenSiteInfo(term));
   ASSERT_TRUE(term.Settle());
@@ -91,14 +91,11 @@ TEST_P(RobustHostileBytes, SiteFileTextsShowAsGlyphsAndNeverReachTheTerminal) {
 
 TEST_P(RobustHostileBytes, NodeFileTextsShowAsGlyphsAndNeverReachTheTerminal) {
   const bool utf8 = GetParam();
-  TempDir dir;
   std::string node = Counted(kClipboard, 40) + Counted(kClearAndTitle, 40) +
                      Counted(kMoveAndC1, 40) + Counted("\x1bP1$q\x1b\\\x9c", 40);
   node += std::string(kNodeRecord - node.size(), '\0');
-  WriteFile(dir.File("Node.cfg"), node);
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("xterm-256color", utf8)}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = Env("xterm-256color", utf8)}, {{"Node.cfg", node}}));
   ASSERT_TRUE(OpenNodeSetup(term));
   ASSERT_TRUE(term.Settle());
   const std::string esc = utf8 ? "←" : "<";
@@ -109,15 +106,13 @@ TEST_P(RobustHostileBytes, NodeFileTextsShowAsGlyphsAndNeverReachTheTerminal) {
   EXPECT_EQ(term.RowText(1), Repeat("─", 80));
   EXPECT_EQ(term.TextAt(6, 33, 14), " Node 1 Setup ");
   ExpectNoControlStrings(term.RawOutput(), utf8);
-  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), node) << "showing a record changes nothing";
+  EXPECT_EQ(ReadFile(term.File("Node.cfg")), node) << "showing a record changes nothing";
 }
 
 TEST_P(RobustHostileBytes, TypedControlBytesShowAsGlyphsOrRingTheBell) {
   const bool utf8 = GetParam();
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("xterm-256color", utf8)}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = Env("xterm-256color", utf8)}));
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send(keys::kEnter);
   ASSERT_TRUE(term.WaitUntil([&] { return term.CellAt(7, 25).bg == 0; }, "editor open"));

@@ -35,6 +35,7 @@
 
 #include "e2e/pty_harness.hpp"
 #include "e2e/robust_screens.hpp"
+#include "e2e/started_program.hpp"
 
 #ifndef DACFG_BINARY
 #define DACFG_BINARY "dacfg"
@@ -134,19 +135,16 @@ struct KillAtEnd {
 
 // The program under a job-control parent, as a shell runs it.
 struct Job {
-  TempDir dir;
-  PtyHarness term;
+  StartedProgram term;
   pid_t pid = 0;
   KillAtEnd guard;
 
   bool Start(std::source_location where = std::source_location::current()) {
     std::vector<std::string> env = Env("xterm-256color", true);
     env.push_back(std::string(kLaunchVariable) + "=" + DACFG_BINARY);
-    env.push_back(std::string(kPidFileVariable) + "=" + dir.File("pid"));
-    if (!term.Start({.argv = {ThisExecutable()}, .cwd = dir.path(), .env = env}, where)) {
-      return false;
-    }
-    pid = WaitForPidFile(dir.File("pid"));
+    env.push_back(std::string(kPidFileVariable) + "=" + term.File("pid"));
+    if (!term.Start({.argv = {ThisExecutable()}, .env = env}, {}, where)) return false;
+    pid = WaitForPidFile(term.File("pid"));
     guard.pid = pid;
     return pid > 0 && WaitForMainScreen(term, kDefaultTimeout, where);
   }

@@ -33,6 +33,7 @@
 #include "e2e/pty_harness.hpp"
 #include "e2e/robust_process.hpp"
 #include "e2e/robust_screens.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -64,16 +65,14 @@ class RobustSignals : public ::testing::TestWithParam<int> {};
 
 TEST_P(RobustSignals, EndWithinASecondLeavingTheTerminalAndNodeFileWhole) {
   const int sig = GetParam();
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   ASSERT_TRUE(OpenNodeSetup(term));
   term.Send("\rc:\\bbs\\door.sys\r");
   ASSERT_TRUE(term.WaitForText(7, 33, "C:\\BBS\\DOOR.SYS"));
   ASSERT_TRUE(term.WaitForTextInRow(22, "X-Modem Send Command line"));
   const std::string record1 = Counted("C:\\BBS\\DOOR.SYS", 40);
-  ASSERT_EQ(ReadFile(dir.File("Node.cfg")).value_or("").substr(0, 42), record1);
+  ASSERT_EQ(ReadFile(term.File("Node.cfg")).value_or("").substr(0, 42), record1);
 
   // Many edits of many nodes typed at once; the signal comes while they are
   // being made and written.
@@ -81,7 +80,7 @@ TEST_P(RobustSignals, EndWithinASecondLeavingTheTerminalAndNodeFileWhole) {
   for (int node = 0; node < 40; ++node) burst += "\rdsz port 1 sx %1\r" + std::string("6");
   term.Send(burst);
   ASSERT_TRUE(term.WaitUntil(
-      [&] { return ReadFile(dir.File("Node.cfg")).value_or("").size() >= 2 * kNodeRecord; },
+      [&] { return ReadFile(term.File("Node.cfg")).value_or("").size() >= 2 * kNodeRecord; },
       "node 2 written"));
   const auto sent = Clock::now();
   term.Signal(sig);
@@ -96,7 +95,7 @@ TEST_P(RobustSignals, EndWithinASecondLeavingTheTerminalAndNodeFileWhole) {
   EXPECT_NE(term.ModesNow().c_lflag & ECHO, 0u);
   EXPECT_NE(term.ModesNow().c_lflag & ICANON, 0u);
   EXPECT_TRUE(term.CursorVisible());
-  const std::optional<std::string> node = ReadFile(dir.File("Node.cfg"));
+  const std::optional<std::string> node = ReadFile(term.File("Node.cfg"));
   ASSERT_TRUE(node.has_value());
   ExpectWholeNodeFile(*node);
   EXPECT_EQ(node->substr(0, 42), record1);
@@ -107,10 +106,8 @@ TEST_P(RobustSignals, EndWithinASecondLeavingTheTerminalAndNodeFileWhole) {
 // the program from ending.
 TEST_P(RobustSignals, EndWithinASecondWhileTheTerminalTakesNoOutput) {
   const int sig = GetParam();
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   const pid_t pid = ChildNamed("dacfg");
   ASSERT_GT(pid, 0);
   // Every size change redraws the whole screen; nothing of it is read.
@@ -266,10 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Robust, RobustHangUp, ::testing::Values(false, true),
                          });
 
 TEST(RobustHangUp, InputThatIsNoTerminalEndsAtOnceWithAMessage) {
-  TempDir dir;
-  PtyHarness term;
+  StartedProgram term;
   const auto started = Clock::now();
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .stdin_file = "/dev/null"}));
+  ASSERT_TRUE(term.Start({.stdin_file = "/dev/null"}));
   const std::optional<int> status = term.WaitForExit(milliseconds(5000));
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
   std::cout << "with input from /dev/null the program ended after " << took.count() << " ms\n";

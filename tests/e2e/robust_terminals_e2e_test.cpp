@@ -33,6 +33,7 @@
 #include "e2e/pty_harness.hpp"
 #include "e2e/robust_process.hpp"
 #include "e2e/robust_screens.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -84,10 +85,8 @@ std::vector<KeyField> KeyFields(const std::string& term) {
 std::optional<Seen> Drive(const TermCase& tc, bool utf8) {
   SCOPED_TRACE(tc.term + (utf8 ? " in C.UTF-8" : " in C"));
   Seen seen;
-  TempDir dir;
-  PtyHarness term;
-  if (!term.Start({.cwd = dir.path(), .env = Env(tc.term, utf8)})) return std::nullopt;
-  if (!WaitForMainScreen(term)) return std::nullopt;
+  StartedProgram term;
+  if (!term.StartInMainScreen({.env = Env(tc.term, utf8)})) return std::nullopt;
   // The frame may still be arriving after row 22 (the terminal passes it on
   // in pieces); the rows below it follow within milliseconds.
   term.Pump(milliseconds(100));
@@ -324,9 +323,8 @@ bool NoticeShown(const PtyHarness& term) {
 }
 
 TEST(RobustResize, KeysTypedWhileTooSmallActAfterGrowingInOrder) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .rows = 20, .columns = 70}));
+  StartedProgram term;
+  ASSERT_TRUE(term.Start({.rows = 20, .columns = 70}));
   ASSERT_TRUE(term.WaitUntil([&] { return NoticeShown(term); }, "the notice of the size needed"));
   // Right, Enter: the Node Setup screen, but only once it can be seen.
   term.Send(std::string(keys::kRight) + std::string(keys::kEnter));
@@ -350,11 +348,9 @@ class RobustShrink : public ::testing::TestWithParam<Size> {};
 
 TEST_P(RobustShrink, SiteInfoComesBackAsItWasAndTheKeysActInOrder) {
   const Size small = GetParam();
-  TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Lantern Street", "Mira", "Osgun", "NO"));
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen(
+      {}, {{"DA.CFG", SiteRecord("Lantern Street", "Mira", "Osgun", "NO")}}));
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send(keys::kDown);
   ASSERT_TRUE(term.WaitForText(22, 23, "Enter SysOp's last name (No Alias)"));

@@ -8,6 +8,7 @@
 #include "console/pc_colours.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -17,15 +18,8 @@ using test::Counted;
 
 class SiteE2eTest : public ::testing::Test {
  protected:
-  TempDir dir_;
-  PtyHarness term_;
-
-  void Start() {
-    StartOptions options;
-    options.cwd = dir_.path();
-    ASSERT_TRUE(term_.Start(options));
-    ASSERT_TRUE(WaitForMainScreen(term_));
-  }
+  void SetUp() override { ASSERT_TRUE(term_.StartInMainScreen()); }
+  StartedProgram term_;
 
   // From the main screen, Right three times to Exit, then Enter.
   void GoToExit() {
@@ -35,7 +29,6 @@ class SiteE2eTest : public ::testing::Test {
 };
 
 TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
-  Start();
   ASSERT_TRUE(OpenSiteInfo(term_));
   term_.Send(keys::kDown);
   ASSERT_TRUE(term_.WaitForText(22, 23, "Enter SysOp's last name (No Alias)"));
@@ -64,12 +57,10 @@ TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
   const std::string expected = Counted("the Night Owl ", 40) + Counted("", 40) + Counted("", 40) +
                                std::string("\x03\x00YES", 5);
   ASSERT_EQ(expected.size(), 131u);
-  EXPECT_EQ(ReadFile(dir_.File("DA.CFG")), expected);
+  EXPECT_EQ(ReadFile(term_.File("DA.CFG")), expected);
 
   PtyHarness again;
-  StartOptions options;
-  options.cwd = dir_.path();
-  ASSERT_TRUE(again.Start(options));
+  ASSERT_TRUE(again.Start({.cwd = term_.dir().path()}));
   ASSERT_TRUE(WaitForMainScreen(again));
   ASSERT_TRUE(OpenSiteInfo(again));
   EXPECT_TRUE(again.WaitForText(11, 25, "the Night Owl "));
@@ -77,7 +68,6 @@ TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
 }
 
 TEST_F(SiteE2eTest, LeavingWithoutAnEditAsksNothingAndLeavesAnEmptyFile) {
-  Start();
   ASSERT_TRUE(OpenSiteInfo(term_));
   // The empty toggle shows as YES; that is no edit.
   EXPECT_EQ(term_.TextAt(13, 38, 3), "YES");
@@ -87,7 +77,7 @@ TEST_F(SiteE2eTest, LeavingWithoutAnEditAsksNothingAndLeavesAnEmptyFile) {
   ASSERT_TRUE(term_.WaitForTextInRow(1, "Be sure to visit"));
   EXPECT_EQ(term_.WaitForExit(), 0);
   EXPECT_EQ(term_.RawOutput().find("Save configuration"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir_.File("DA.CFG")), std::string());
+  EXPECT_EQ(ReadFile(term_.File("DA.CFG")), std::string());
 }
 
 }  // namespace

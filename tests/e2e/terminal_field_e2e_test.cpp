@@ -13,6 +13,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 #ifndef DACFG_BINARY
@@ -46,10 +47,8 @@ class PaddedEntries : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PaddedEntries, MainScreenAndASiteInfoEditSendNoDelayAsText) {
   const std::string type = GetParam();
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env(type)}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = Env(type)}));
   EXPECT_EQ(term.TextAt(2, 1, 80),
             "  Configuration     Node Setup     Documentation                          Exit  ");
   EXPECT_EQ(term.TextAt(1, 1, 3), "───");
@@ -79,24 +78,21 @@ INSTANTIATE_TEST_SUITE_P(Field, PaddedEntries, ::testing::Values("vt100", "vt102
 // A terminal that cannot place the cursor.
 
 TEST(FieldTerminal, DumbTerminalIsRefusedBeforeAnythingIsDrawnOrCreated) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("dumb")}));
+  StartedProgram term;
+  ASSERT_TRUE(term.Start({.env = Env("dumb")}));
   EXPECT_EQ(term.WaitForExit(), 1);
   const std::string& raw = term.RawOutput();
   EXPECT_NE(raw.find("dacfg: the terminal (TERM=dumb) cannot place the cursor"), std::string::npos)
       << raw;
   EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "drawn: " << ::testing::PrintToString(raw);
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), 1) << raw;
-  EXPECT_FALSE(ReadFile(dir.File("DA.CFG")).has_value());
+  EXPECT_FALSE(ReadFile(term.File("DA.CFG")).has_value());
   ExpectTerminalRestored(term);
 }
 
 TEST(FieldTerminal, AnUnknownTerminalTypeGetsAnsiSequences) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("no-such-terminal-type")}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = Env("no-such-terminal-type")}));
   EXPECT_EQ(term.CellAt(15, 30).fg, 15);
   EXPECT_EQ(term.CellAt(15, 30).bg, 1);
 }
@@ -105,10 +101,8 @@ TEST(FieldTerminal, AnUnknownTerminalTypeGetsAnsiSequences) {
 // A slow link.
 
 TEST(FieldTerminal, ASplitDownArrowIsDownUnderALongerEscapeWait) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("xterm-256color", {"ESCDELAY=800"})}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = Env("xterm-256color", {"ESCDELAY=800"})}));
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send(keys::kEscape);
   term.Pump(milliseconds(400));
@@ -121,10 +115,8 @@ TEST(FieldTerminal, ASplitDownArrowIsDownUnderALongerEscapeWait) {
 }
 
 TEST(FieldTerminal, ASplitDownArrowIsEscapeUnderTheUsualWait) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path(), .env = Env("xterm-256color")}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.env = Env("xterm-256color")}));
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send(keys::kEscape);
   term.Pump(milliseconds(400));
@@ -135,10 +127,8 @@ TEST(FieldTerminal, ASplitDownArrowIsEscapeUnderTheUsualWait) {
 // Alt with control keys, Ctrl+J.
 
 TEST(FieldTerminal, AltEnterAndCtrlJDoNothingAtTheMainMenu) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   term.Send("\x1b\r");  // Alt+Enter
   term.Pump(milliseconds(300));
   term.Send("\n");  // Ctrl+J
@@ -153,10 +143,8 @@ TEST(FieldTerminal, AltEnterAndCtrlJDoNothingAtTheMainMenu) {
 }
 
 TEST(FieldTerminal, EnterFromANewlineModeTerminalIsOneEnter) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   term.Send("\r\n");
   ASSERT_TRUE(term.WaitForText(6, 34, " Site Info "));
   term.Send("\r\n");
@@ -170,10 +158,8 @@ TEST(FieldTerminal, EnterFromANewlineModeTerminalIsOneEnter) {
 }
 
 TEST(FieldTerminal, AltBackspaceDoesNotLeaveSiteInfo) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send("\x1b\x7f");
   term.Pump(milliseconds(300));
@@ -186,10 +172,8 @@ TEST(FieldTerminal, AltBackspaceDoesNotLeaveSiteInfo) {
 // A Latin-1 terminal under a UTF-8 locale; a flood of keys.
 
 TEST(FieldTerminal, ABrokenUtf8SequenceKeepsTheKeysAfterIt) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   term.Send("\xe9\r");  // Latin-1 e-acute, then Enter: the Enter counts
   ASSERT_TRUE(term.WaitForText(6, 34, " Site Info "));
   ASSERT_TRUE(term.WaitForText(22, 23, kFirstNameHint));
@@ -205,10 +189,8 @@ TEST(FieldTerminal, ABrokenUtf8SequenceKeepsTheKeysAfterIt) {
 }
 
 TEST(FieldTerminal, EveryKeyOfAFloodActsInOrderAndTheLastIsAnswered) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
   ASSERT_TRUE(OpenSiteInfo(term));
   // 5 n + 1 Downs ("2") select line 2 only if none is lost or doubled; the
   // letters between them act as nothing.
@@ -228,11 +210,8 @@ TEST(FieldTerminal, EveryKeyOfAFloodActsInOrderAndTheLastIsAnswered) {
 // The file-size limit.
 
 TEST(FieldTerminal, ASaveUnderAFileSizeLimitOfZeroIsDiskFull) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(
-      term.Start({.argv = ThroughShell("ulimit -f 0"), .cwd = dir.path(), .env = Env("xterm")}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.argv = ThroughShell("ulimit -f 0"), .env = Env("xterm")}));
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send(keys::kEnter);
   ASSERT_TRUE(term.WaitUntil([&] { return term.CellAt(7, 25).bg == 0; }, "the editor's bar"));
@@ -251,22 +230,21 @@ TEST(FieldTerminal, ASaveUnderAFileSizeLimitOfZeroIsDiskFull) {
   term.Send(" ");
   EXPECT_EQ(term.WaitForExit(), 61);
   ExpectTerminalRestored(term);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), std::string()) << "nothing of the record was written";
+  EXPECT_EQ(ReadFile(term.File("DA.CFG")), std::string()) << "nothing of the record was written";
 }
 
 // ---------------------------------------------------------------------------
 // A failure before the first screen.
 
 TEST(FieldTerminal, AStartUpFailureIsReportedBelowTheTerminalsText) {
-  TempDir dir;
   // A record whose first length word is negative: "Illegal function call".
-  WriteFile(dir.File("DA.CFG"), std::string("\xFF\xFF", 2) + std::string(40, ' ') +
-                                    Counted("Ann", 40) + Counted("Lee", 40) + Counted("YES", 3));
-  PtyHarness term;
+  const std::string site = std::string("\xFF\xFF", 2) + std::string(40, ' ') + Counted("Ann", 40) +
+                           Counted("Lee", 40) + Counted("YES", 3);
+  StartedProgram term;
   ASSERT_TRUE(
       term.Start({.argv = ThroughShell("printf 'earlier line one\\r\\nearlier line two\\r\\n'"),
-                  .cwd = dir.path(),
-                  .env = Env("xterm-256color")}));
+                  .env = Env("xterm-256color")},
+                 {{"DA.CFG", site}}));
   ASSERT_TRUE(term.WaitForTextInRow(6, "Hit any key to return to system"));
   EXPECT_EQ(term.TextAt(1, 1, 17), "earlier line one ");
   EXPECT_EQ(term.TextAt(2, 1, 17), "earlier line two ");

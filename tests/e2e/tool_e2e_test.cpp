@@ -14,6 +14,7 @@
 #include "e2e/pty_harness.hpp"
 #include "e2e/run_program.hpp"
 #include "e2e/run_tool.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {
@@ -49,27 +50,26 @@ void ExpectEveryWriteRefused(const std::string& dir, const std::vector<std::stri
 }
 
 TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
-  TempDir dir;
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen());
+  const std::string& dir = term.dir().path();
   // dacfg has created "DA.CFG" and holds it; "Node.cfg" does not exist yet.
-  ASSERT_EQ(FilesIn(dir.path()), std::vector<std::string>{"DA.CFG"});
-  ExpectEveryWriteRefused(dir.path(), {"DA.CFG"});
+  ASSERT_EQ(FilesIn(dir), std::vector<std::string>{"DA.CFG"});
+  ExpectEveryWriteRefused(dir, {"DA.CFG"});
 
   // On the Node Setup screen, with "Node.cfg" open too and node 1 edited.
   ASSERT_TRUE(OpenNodeSetup(term));
   term.Send("\rc:\\bbs\\door.sys\r");
   ASSERT_TRUE(term.WaitForText(7, 33, "C:\\BBS\\DOOR.SYS"));
-  ExpectEveryWriteRefused(dir.path(), {"DA.CFG", "Node.cfg"});
+  ExpectEveryWriteRefused(dir, {"DA.CFG", "Node.cfg"});
 
   // Reading is allowed, and sees what the screen has written.
-  const Outcome exported = Tool({"export"}, dir.path());
+  const Outcome exported = Tool({"export"}, dir);
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_NE(exported.out.find(R"("drop_file": "C:\\BBS\\DOOR.SYS")"), std::string::npos)
       << exported.out;
-  EXPECT_EQ(Tool({"check"}, dir.path()).status, 0);
-  const Outcome shown = Tool({"show"}, dir.path());
+  EXPECT_EQ(Tool({"check"}, dir).status, 0);
+  const Outcome shown = Tool({"show"}, dir);
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.out.find("C:\\BBS\\DOOR.SYS"), std::string::npos) << shown.out;
 
@@ -77,10 +77,10 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   ASSERT_TRUE(LeaveWithoutSaving(term));
   ASSERT_EQ(term.WaitForExit(), 0);
 
-  const Outcome set = Tool({"set", "node", "2", "xmodem_send", "dsz port 2 sx %1"}, dir.path());
+  const Outcome set = Tool({"set", "node", "2", "xmodem_send", "dsz port 2 sx %1"}, dir);
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.err, "");
-  const std::optional<std::string> nodes = ReadFile(dir.File("Node.cfg"));
+  const std::optional<std::string> nodes = ReadFile(term.File("Node.cfg"));
   ASSERT_TRUE(nodes);
   ASSERT_EQ(nodes->size(), 2u * 294);
   EXPECT_EQ(nodes->substr(294, 84), std::string(42, '\0') + test::Counted("dsz port 2 sx %1", 40));
@@ -98,32 +98,29 @@ bool CanLock(const std::string& path, int operation) {
 // Both files exist before dacfg starts: it holds both from start-up, before
 // the Node Setup screen has opened "Node.cfg", and lets them go at its end.
 TEST(ToolBesideDacfg, DacfgHoldsBothFilesFromStartUpAndOnlyAWriterIsStopped) {
-  TempDir dir;
   const std::string site = test::Counted("Lantern Street", 40) + test::Counted("Mira", 40) +
                            test::Counted("Osgun", 40) + std::string("\x03\0YES", 5);
-  WriteFile(dir.File("DA.CFG"), site);
-  WriteFile(dir.File("node.cfg"), test::Counted("DOOR.SYS", 40) + std::string(252, ' '));
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen(
+      {}, {{"DA.CFG", site}, {"node.cfg", test::Counted("DOOR.SYS", 40) + std::string(252, ' ')}}));
   for (const char* name : {"DA.CFG", "node.cfg"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(CanLock(dir.File(name), LOCK_EX));
-    EXPECT_TRUE(CanLock(dir.File(name), LOCK_SH)) << "a door that reads is never stopped";
+    EXPECT_FALSE(CanLock(term.File(name), LOCK_EX));
+    EXPECT_TRUE(CanLock(term.File(name), LOCK_SH)) << "a door that reads is never stopped";
   }
-  const Outcome refused = Tool({"set", "node", "1", "xmodem_send", "sx"}, dir.path());
+  const Outcome refused = Tool({"set", "node", "1", "xmodem_send", "sx"}, term.dir().path());
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("DA.CFG is in use"), std::string::npos) << refused.err;
-  const Outcome shown = Tool({"show"}, dir.path());
+  const Outcome shown = Tool({"show"}, term.dir().path());
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.out.find("\"Lantern Street\"  length 14"), std::string::npos) << shown.out;
 
   ASSERT_TRUE(ChooseExit(term));
   ASSERT_EQ(term.WaitForExit(), 0);
   for (const char* name : {"DA.CFG", "node.cfg"}) {
-    EXPECT_TRUE(CanLock(dir.File(name), LOCK_EX)) << name << " still held";
+    EXPECT_TRUE(CanLock(term.File(name), LOCK_EX)) << name << " still held";
   }
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+  EXPECT_EQ(ReadFile(term.File("DA.CFG")), site);
 }
 
 }  // namespace

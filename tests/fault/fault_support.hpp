@@ -23,6 +23,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 
 #ifndef DACFG_BINARY

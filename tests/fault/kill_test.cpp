@@ -72,15 +72,10 @@ int WritesSeen(const std::string& file) {
   return writes;
 }
 
-struct Started {
-  TempDir dir;
-  PtyHarness term;
-};
-
-bool StartAtNodeSetup(Started& s) {
-  WriteFile(s.dir.File("DA.CFG"), SiteRecord("Old BBS"));
-  WriteFile(s.dir.File("Node.cfg"), OldNodeFile());
-  return s.term.Start({.cwd = s.dir.path()}) && WaitForMainScreen(s.term) && OpenNodeSetup(s.term);
+bool StartAtNodeSetup(StartedProgram& term) {
+  return term.StartInMainScreen({},
+                                {{"DA.CFG", SiteRecord("Old BBS")}, {"Node.cfg", OldNodeFile()}}) &&
+         OpenNodeSetup(term);
 }
 
 class KillDuringNodeEdits : public ::testing::TestWithParam<int> {};
@@ -89,12 +84,12 @@ TEST_P(KillDuringNodeEdits, EveryRecordIsOldOrWrittenInOrder) {
   // One burst to the end: how long it takes, and that it ends as it should.
   Clock::duration burst_time{};
   {
-    Started s;
-    ASSERT_TRUE(StartAtNodeSetup(s));
+    StartedProgram term;
+    ASSERT_TRUE(StartAtNodeSetup(term));
     const auto sent = Clock::now();
-    s.term.Send(Burst());
-    ASSERT_TRUE(s.term.WaitUntil(
-        [&] { return WritesSeen(ReadFile(s.dir.File("Node.cfg")).value_or("")) == 2 * kNodes; },
+    term.Send(Burst());
+    ASSERT_TRUE(term.WaitUntil(
+        [&] { return WritesSeen(ReadFile(term.File("Node.cfg")).value_or("")) == 2 * kNodes; },
         "the whole burst written"));
     burst_time = Clock::now() - sent;
   }
@@ -107,20 +102,20 @@ TEST_P(KillDuringNodeEdits, EveryRecordIsOldOrWrittenInOrder) {
   int none = 0, part = 0, all = 0;
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed << ", kill " << run);
-    Started s;
-    ASSERT_TRUE(StartAtNodeSetup(s));
+    StartedProgram term;
+    ASSERT_TRUE(StartAtNodeSetup(term));
     const std::chrono::microseconds delay(moment(random));
-    s.term.Send(Burst());
+    term.Send(Burst());
     const auto until = Clock::now() + delay;
     while (Clock::now() < until) {
-      s.term.Pump(std::chrono::duration_cast<milliseconds>(until - Clock::now()));
+      term.Pump(std::chrono::duration_cast<milliseconds>(until - Clock::now()));
     }
-    s.term.Signal(SIGKILL);
+    term.Signal(SIGKILL);
     const int writes = [&] {
-      for (int i = 0; i < 200 && s.term.Running(); ++i) s.term.Pump(milliseconds(10));
-      return WritesSeen(ReadFile(s.dir.File("Node.cfg")).value_or(""));
+      for (int i = 0; i < 200 && term.Running(); ++i) term.Pump(milliseconds(10));
+      return WritesSeen(ReadFile(term.File("Node.cfg")).value_or(""));
     }();
-    EXPECT_EQ(s.term.TermSignal(), SIGKILL);
+    EXPECT_EQ(term.TermSignal(), SIGKILL);
     ASSERT_GE(writes, 0) << "a record is torn or an edit was lost; killed after " << delay.count()
                          << " us";
     (writes == 0 ? none : writes == 2 * kNodes ? all : part) += 1;
@@ -147,11 +142,8 @@ TEST_P(KillAroundSiteSave, TheSiteRecordIsOldOrNew) {
   int kept = 0, written = 0;
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed << ", kill " << run);
-    TempDir dir;
-    WriteFile(dir.File("DA.CFG"), old);
-    PtyHarness term;
-    ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-    ASSERT_TRUE(WaitForMainScreen(term));
+    StartedProgram term;
+    ASSERT_TRUE(term.StartInMainScreen({}, {{"DA.CFG", old}}));
     ASSERT_TRUE(EditBbsName(term, "New BBS"));
     ASSERT_TRUE(AnswerSave(term, ""));
     const std::chrono::microseconds delay(moment(random));
@@ -159,7 +151,7 @@ TEST_P(KillAroundSiteSave, TheSiteRecordIsOldOrNew) {
     std::this_thread::sleep_for(delay);
     term.Signal(SIGKILL);
     for (int i = 0; i < 200 && term.Running(); ++i) term.Pump(milliseconds(10));
-    const std::string after = ReadFile(dir.File("DA.CFG")).value_or("");
+    const std::string after = ReadFile(term.File("DA.CFG")).value_or("");
     ASSERT_TRUE(after == old || after == saved)
         << "the site record is torn; killed " << delay.count() << " us after the answer";
     (after == old ? kept : written) += 1;

@@ -35,43 +35,39 @@ std::string NameOf(int sig) {
 
 struct Screen {
   const char* name;
-  // From a fresh start in dir: true once the screen is shown.
-  std::function<bool(PtyHarness&, const TempDir&)> reach;
+  // From a fresh start in the program's directory: true once the screen
+  // is shown.
+  std::function<bool(StartedProgram&)> reach;
 };
 
-bool Started(PtyHarness& term, const TempDir& dir) {
-  return term.Start({.cwd = dir.path()}) && WaitForMainScreen(term);
-}
-
 const Screen kScreens[] = {
-    {"main screen", [](PtyHarness& t, const TempDir& d) { return Started(t, d); }},
-    {"Site Info", [](PtyHarness& t, const TempDir& d) { return Started(t, d) && OpenSiteInfo(t); }},
+    {"main screen", [](StartedProgram& t) { return t.StartInMainScreen(); }},
+    {"Site Info", [](StartedProgram& t) { return t.StartInMainScreen() && OpenSiteInfo(t); }},
     {"Site Info line editor",
-     [](PtyHarness& t, const TempDir& d) {
-       if (!Started(t, d) || !OpenSiteInfo(t)) return false;
+     [](StartedProgram& t) {
+       if (!t.StartInMainScreen() || !OpenSiteInfo(t)) return false;
        t.Send(keys::kEnter);
        t.Send("typed");
        return t.WaitForTextInRow(7, "Miratyped");
      }},
-    {"Node Setup",
-     [](PtyHarness& t, const TempDir& d) { return Started(t, d) && OpenNodeSetup(t); }},
+    {"Node Setup", [](StartedProgram& t) { return t.StartInMainScreen() && OpenNodeSetup(t); }},
     {"Node Setup line editor",
-     [](PtyHarness& t, const TempDir& d) {
-       if (!Started(t, d) || !OpenNodeSetup(t)) return false;
+     [](StartedProgram& t) {
+       if (!t.StartInMainScreen() || !OpenNodeSetup(t)) return false;
        t.Send(keys::kEnter);
        t.Send("TYPED");
        return t.WaitForTextInRow(7, "TYPED");
      }},
     {"documentation",
-     [](PtyHarness& t, const TempDir& d) { return Started(t, d) && OpenDocumentation(t); }},
+     [](StartedProgram& t) { return t.StartInMainScreen() && OpenDocumentation(t); }},
     {"save question",
-     [](PtyHarness& t, const TempDir& d) {
-       return Started(t, d) && EditBbsName(t, "Changed") && AnswerSave(t, "");
+     [](StartedProgram& t) {
+       return t.StartInMainScreen() && EditBbsName(t, "Changed") && AnswerSave(t, "");
      }},
     {"fatal report",
-     [](PtyHarness& t, const TempDir& d) {
-       std::filesystem::create_directory(d.File("Node.cfg"));
-       if (!Started(t, d) || !SelectMenu(t, MainMenu::kNodeSetup)) return false;
+     [](StartedProgram& t) {
+       std::filesystem::create_directory(t.File("Node.cfg"));
+       if (!t.StartInMainScreen() || !SelectMenu(t, MainMenu::kNodeSetup)) return false;
        t.Send(keys::kEnter);
        return t.WaitUntil(
            [&] {
@@ -88,10 +84,9 @@ TEST_P(EverySignal, InEveryScreenEndsWithTheTerminalRestored) {
   const std::string site = SiteRecord("Old BBS");
   for (const Screen& screen : kScreens) {
     SCOPED_TRACE(std::string("in the ") + screen.name);
-    TempDir dir;
-    WriteFile(dir.File("DA.CFG"), site);
-    PtyHarness term;
-    ASSERT_TRUE(screen.reach(term, dir));
+    StartedProgram term;
+    WriteFile(term.File("DA.CFG"), site);
+    ASSERT_TRUE(screen.reach(term));
     term.Pump(milliseconds(50));
     term.Signal(sig);
     if (sig == SIGXFSZ) {
@@ -105,7 +100,7 @@ TEST_P(EverySignal, InEveryScreenEndsWithTheTerminalRestored) {
       EXPECT_EQ(term.TermSignal(), 0) << "ended by the signal's default action";
     }
     ExpectTerminalRestored(term);
-    EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+    EXPECT_EQ(ReadFile(term.File("DA.CFG")), site);
   }
 }
 
@@ -120,11 +115,9 @@ TEST_P(OwnFault, RestoresTheTerminalAndDiesOfTheSignal) {
 #endif
   if (::access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "gdb is not installed";
   const int sig = GetParam();
-  TempDir dir;
   const std::string site = SiteRecord("Old BBS");
-  WriteFile(dir.File("DA.CFG"), site);
-  PtyHarness term;
-  ASSERT_TRUE(Started(term, dir));
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({}, {{"DA.CFG", site}}));
   ASSERT_TRUE(OpenSiteInfo(term));
   const std::string command = "/usr/bin/gdb -nx -batch -p " + std::to_string(term.Pid()) +
                               " -ex 'call (int)raise(" + std::to_string(sig) +
@@ -140,7 +133,7 @@ TEST_P(OwnFault, RestoresTheTerminalAndDiesOfTheSignal) {
   term.Pump(milliseconds(100));  // what it wrote before it died
   EXPECT_EQ(term.TermSignal(), sig) << "the signal took its default course";
   ExpectTerminalRestored(term);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
+  EXPECT_EQ(ReadFile(term.File("DA.CFG")), site);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, OwnFault, ::testing::Values(SIGSEGV, SIGABRT, SIGFPE),

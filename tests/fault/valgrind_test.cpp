@@ -25,15 +25,12 @@ TEST(Valgrind, AWholeJourneyHasNoMemoryError) {
   if (::access(kValgrind, X_OK) != 0) {
     GTEST_SKIP() << "valgrind is not installed (scripts/test.sh installs it when run as root)";
   }
-  TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
-  const std::string log = dir.File("memcheck.log");
-  PtyHarness term;
-  ASSERT_TRUE(term.Start(
+  StartedProgram term;
+  const std::string log = term.File("memcheck.log");
+  ASSERT_TRUE(term.StartInMainScreen(
       {.argv = {kValgrind, "--error-exitcode=97", "--leak-check=full",
-                "--errors-for-leak-kinds=definite,indirect", "--log-file=" + log, DACFG_BINARY},
-       .cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term, kSlow));
+                "--errors-for-leak-kinds=definite,indirect", "--log-file=" + log, DACFG_BINARY}},
+      {{"DA.CFG", SiteRecord("Old BBS")}}, kSlow));
   ASSERT_TRUE(EditBbsName(term, "Valgrind BBS", kSlow));
 
   ASSERT_TRUE(OpenNodeSetup(term, kSlow));
@@ -82,8 +79,8 @@ TEST(Valgrind, AWholeJourneyHasNoMemoryError) {
   const std::optional<int> status = term.WaitForExit(kSlow);
   EXPECT_EQ(status, 0) << "97 is valgrind's own: it found errors";
   ExpectTerminalRestored(term);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord("Valgrind BBS"));
-  EXPECT_EQ(ReadFile(dir.File("Node.cfg")),
+  EXPECT_EQ(ReadFile(term.File("DA.CFG")), SiteRecord("Valgrind BBS"));
+  EXPECT_EQ(ReadFile(term.File("Node.cfg")),
             Counted("C:\\VG\\DOOR.SYS", 40) + std::string(252, '\0'));
 
   const std::string report = ReadFile(log).value_or("");
