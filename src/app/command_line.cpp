@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.hpp"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <string>
 
 #include "base/printable.hpp"
+#include "base/program_options.hpp"
 
 #ifndef DACFG_VERSION
 #error "DACFG_VERSION must be defined by the build"
@@ -16,32 +15,43 @@ namespace dacfg {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: dacfg [--door] [--charset=utf-8|cp437|ascii]\n"
-    "       dacfg --help | --version\n"
+constexpr const char* kSynopsis = "dacfg [-C DIR] [--door] [--charset=utf-8|cp437|ascii]";
+
+constexpr const char* kHelp =
     "\n"
     "Full-screen set-up of the Dial-Atlas BBS door. Run it in the directory that\n"
-    "holds the door's configuration: it edits the site record in DA.CFG and the\n"
-    "node records in Node.cfg there.\n"
+    "holds the door's configuration (or name it with -C): it edits the site record\n"
+    "in DA.CFG and the node records in Node.cfg there.\n"
     "\n"
+    "  -C DIR          work on the files in DIR instead of the current directory\n"
     "  --door          run as a BBS door: ANSI-BBS on standard input and output,\n"
     "                  which need not be a terminal; cp437 unless --charset says\n"
     "  --charset=NAME  the screen's character set: utf-8, cp437 (a BBS terminal)\n"
     "                  or ascii; chosen from TERM and the locale when not given\n"
-    "  --help          show this help and exit\n"
+    "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
+    "Without a terminal (a script, ssh without -t) it runs only with --door.\n"
     "See dacfg(1).\n";
 
+enum : int { kHelpOption = 2, kVersion, kCharset, kDoor, kDirectory };
+
+constexpr ProgramOption kOptions[] = {
+    {"help", 'h', false, kHelpOption}, {"version", 0, false, kVersion},
+    {"charset", 0, true, kCharset},    {"door", 0, false, kDoor},
+    {nullptr, 'C', true, kDirectory},
+};
+
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "dacfg: %s\n%s", what.c_str(), kUsage);
+  const std::string text = UsageErrorText("dacfg", what, kSynopsis, "dacfg");
+  std::fputs(Printable(text, true).c_str(), stderr);
   return 2;
 }
 
 // --help or --version: the one argument there is.
 int Answer(bool help) {
   if (help) {
-    std::fputs(kUsage, stdout);
+    std::printf("Usage: %s\n       dacfg -h | --help | --version\n%s", kSynopsis, kHelp);
   } else {
     std::fputs("dacfg " DACFG_VERSION "\n", stdout);
   }
@@ -56,46 +66,34 @@ int Answer(bool help) {
 
 std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options) {
   *options = RunOptions{};
-  if (argc <= 1) return std::nullopt;
-
-  enum : int { kHelp = 1, kVersion, kCharset, kDoor };
-  static const option kOptions[] = {
-      {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion},
-      {"charset", required_argument, nullptr, kCharset},
-      {"door", no_argument, nullptr, kDoor},
-      {nullptr, 0, nullptr, 0},
-  };
-  opterr = 0;  // the messages below name the argument themselves
-  optind = 1;
+  OptionScanner scanner(argc, argv, kOptions, false);
   for (;;) {
-    const int before = optind;
-    // "+": stop at the first operand instead of moving operands to the end.
-    const int option = getopt_long(argc, argv, "+", kOptions, nullptr);
-    // The end of the options; getopt steps over a "--" that ends them, an
-    // operand too: the screens take none.
-    if (option == -1) {
-      if (optind > before || optind < argc) {
-        return UsageError("unknown argument '" + Printable(argv[before]) + "'");
-      }
-      break;
+    const ScannedArgument a = scanner.Next();
+    switch (a.kind) {
+      case ScannedArgument::Kind::kEnd:
+        return std::nullopt;
+      case ScannedArgument::Kind::kError:
+        return UsageError(a.text);
+      case ScannedArgument::Kind::kOperand:
+      case ScannedArgument::Kind::kEndOfOptions:
+        // The screens take no operand.
+        return UsageError("unexpected argument '" + a.text + "'");
+      case ScannedArgument::Kind::kOption:
+        break;
     }
-    switch (option) {
-      case kHelp:
+    switch (a.id) {
+      case kHelpOption:
       case kVersion:
         // Exactly one argument: "--help --version" or "--help x" is a usage
         // error.
         if (argc != 2) {
-          const int other = before == 1 ? optind : 1;
-          return UsageError("unexpected argument '" + Printable(argv[other < argc ? other : 1]) +
-                            "'");
+          return UsageError("--help and --version stand alone");
         }
-        return Answer(option == kHelp);
+        return Answer(a.id == kHelpOption);
       case kCharset: {
-        const std::optional<Charset> charset = CharsetNamed(optarg);
+        const std::optional<Charset> charset = CharsetNamed(a.text);
         if (!charset) {
-          return UsageError("unknown character set '" + Printable(optarg) +
-                            "' (utf-8, cp437 or ascii)");
+          return UsageError("unknown character set '" + a.text + "' (utf-8, cp437 or ascii)");
         }
         options->charset = charset;
         break;
@@ -103,12 +101,11 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
       case kDoor:
         options->door = true;
         break;
-      default:
-        // An unknown or ambiguous option, or --charset without its name.
-        return UsageError("unknown argument '" + Printable(argv[before]) + "'");
+      case kDirectory:
+        options->directory = a.text;
+        break;
     }
   }
-  return std::nullopt;
 }
 
 }  // namespace dacfg

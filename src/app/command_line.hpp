@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The command line of dacfg. --help and --version answer on standard output
-// before the terminal is opened; --door runs the screens as a BBS door on
-// standard input and output; --charset chooses the character set of the
-// screen; any other argument is a usage error. None of them touches a file.
+// The command line of dacfg. -h/--help and --version answer on standard
+// output before the terminal is opened; -C DIR works in DIR; --door runs the
+// screens as a BBS door on standard input and output; --charset chooses the
+// character set of the screen; any other argument is a usage error. None of
+// them touches a file.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "terminal/charset.hpp"
 
@@ -17,6 +19,8 @@ struct RunOptions {
   std::optional<Charset> charset;
   // --door: a BBS door on standard input and output.
   bool door = false;
+  // -C DIR: the directory of the files; empty: the current one.
+  std::string directory;
 };
 
 // Handles the arguments. Returns the exit status when the program should

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "app/command_line.hpp"
+#include "base/printable.hpp"
+#include "base/program_options.hpp"
 #include "program/fatal_report.hpp"
 #include "program/lock_notice.hpp"
 #include "program/state_loop.hpp"
@@ -16,6 +18,12 @@ int main(int argc, char** argv) {
   // opened, touching no file.
   RunOptions options;
   if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
+  if (!options.directory.empty()) {
+    if (const std::optional<std::string> problem = EnterDirectory(options.directory)) {
+      std::fprintf(stderr, "dacfg: %s\n", Printable(*problem).c_str());
+      return 1;
+    }
+  }
 
   std::string error;
   std::unique_ptr<Terminal> terminal;

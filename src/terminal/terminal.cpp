@@ -101,7 +101,9 @@ std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset, std::st
     return t;
   }
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    *error = "standard input and output must be a terminal";
+    *error =
+        "standard input and output must be a terminal: over SSH, ssh -t; from a BBS, "
+        "dacfg --door";
     return nullptr;
   }
   std::unique_ptr<Terminal> t(new Terminal());

@@ -138,7 +138,9 @@ expect "dacfg-tool copy-node 1 2-32 --drop-file " ""
 expect "dacfg-tool show " ""
 includes "dacfg-tool show -" --help
 # dacfg's own options, and the character sets after --charset.
-expect "dacfg -" --help --version --door --charset
+expect "dacfg -" -C -h --help --version --door --charset
+expect "dacfg -C " door dump
+expect "dacfg -C door --d" --door
 expect "dacfg --door --charset=a" ascii
 expect "dacfg --charset " utf-8 cp437 ascii
 expect "dacfg --charset c" cp437
@@ -174,7 +176,8 @@ fields_in_help() {
 [[ "$(fields_in_help node)" == "${node_fields[*]}" ]] ||
   fail "dacfg-tool set node takes '$(fields_in_help node)', the completion '${node_fields[*]}'"
 dacfg_help="$("$dacfg" --help)" || fail "dacfg --help failed"
-mapfile -t listed < <(grep -oE '^  --[-a-z]+' <<<"$dacfg_help" | tr -d ' ')
+mapfile -t listed < <(grep -oE '^  -[-A-Za-z]+(, -[-A-Za-z]+)?' <<<"$dacfg_help" | tr ',' '\n' |
+  tr -d ' ')
 ((${#listed[@]} >= 2)) || fail "dacfg --help lists ${#listed[@]} options"
 expect "dacfg -" "${listed[@]}"
 

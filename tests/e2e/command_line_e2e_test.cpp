@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The command line: --help and --version answer on standard output, any
-// other argument is a usage error on standard error; none of them takes over
-// the terminal or leaves a file behind, with or without a terminal.
+// The command line: -h/--help and --version answer on standard output, -C
+// DIR works in DIR, any other argument is a usage error on standard error in
+// three lines (what is wrong, the usage, which help to read); none of them
+// takes over the terminal or leaves a file behind, with or without a
+// terminal.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "e2e/run_program.hpp"
 #include "e2e/started_program.hpp"
@@ -21,7 +24,8 @@
 namespace dacfg::e2e {
 namespace {
 
-constexpr std::string_view kUsageStart = "Usage: dacfg [--door] [--charset=utf-8|cp437|ascii]\n";
+constexpr std::string_view kUsageStart =
+    "Usage: dacfg [-C DIR] [--door] [--charset=utf-8|cp437|ascii]\n";
 
 // Runs dacfg with these arguments, without a terminal.
 Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -31,13 +35,17 @@ Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& c
 }
 
 TEST(CommandLineE2eTest, HelpPrintsTheUsageOnStandardOutput) {
-  TempDir dir;
-  const Outcome o = RunDacfg({"--help"}, dir.path());
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.substr(0, kUsageStart.size()), kUsageStart);
-  EXPECT_NE(o.out.find("--version"), std::string::npos);
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    TempDir dir;
+    const Outcome o = RunDacfg({help}, dir.path());
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(0, kUsageStart.size()), kUsageStart);
+    EXPECT_NE(o.out.find("--version"), std::string::npos);
+    EXPECT_NE(o.out.find("-C DIR"), std::string::npos);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
+  }
 }
 
 TEST(CommandLineE2eTest, VersionPrintsTheBuildsVersion) {
@@ -51,8 +59,11 @@ TEST(CommandLineE2eTest, VersionPrintsTheBuildsVersion) {
 
 TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-h"},
       {"-V"},
+      {"-h", "-h"},
+      {"-C"},
+      {"--vers"},
+      {"--do"},
       {"--bogus"},
       {"config"},
       {"--"},
@@ -81,8 +92,11 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
     const Outcome o = RunDacfg(args, dir.path());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
+    // The message, the short usage line and which help to read: never the
+    // whole help.
     EXPECT_EQ(o.err.rfind("dacfg: ", 0), 0u) << o.err;
-    EXPECT_NE(o.err.find(kUsageStart), std::string::npos) << o.err;
+    const std::size_t usage = o.err.find('\n') + 1;
+    EXPECT_EQ(o.err.substr(usage), std::string(kUsageStart) + "Try 'dacfg --help'.\n") << o.err;
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
   }
 }
@@ -107,7 +121,7 @@ TEST(CommandLineE2eTest, OnATerminalTheOptionsAnswerWithoutTakingItOver) {
   const std::vector<Case> cases = {
       {"--help", 0, std::string(kUsageStart.substr(0, kUsageStart.size() - 1))},
       {"--version", 0, std::string("dacfg ") + DACFG_VERSION},
-      {"--bogus", 2, "dacfg: unknown argument '--bogus'"},
+      {"--bogus", 2, "dacfg: unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -144,6 +158,35 @@ TEST(CommandLineE2eTest, OnATerminalTheStreamsStaySeparate) {
     }
     EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
   }
+}
+
+// -C DIR: the files are those of DIR, as if started there; a directory that
+// cannot be entered is status 1, named, before the terminal is touched.
+TEST(CommandLineE2eTest, DashCWorksOnTheFilesOfTheDirectoryGiven) {
+  TempDir there;
+  StartedProgram term;
+  ASSERT_TRUE(term.StartInMainScreen({.argv = {DACFG_BINARY, "-C", there.path()}}));
+  ASSERT_TRUE(ChooseExit(term));
+  EXPECT_EQ(term.WaitForExit(), 0);
+  EXPECT_EQ(FilesIn(there.path()), std::vector<std::string>{"DA.CFG"}) << "made at start-up";
+  EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
+  const TempDir& here = term.dir();
+
+  const Outcome missing = RunDacfg({"-C", there.File("missing")}, here.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "dacfg: -C " + there.File("missing") + ": No such file or directory\n");
+  EXPECT_EQ(FilesIn(here.path()), std::vector<std::string>{});
+}
+
+// Without a terminal, the message names the two ways to run it.
+TEST(CommandLineE2eTest, WithoutATerminalTheMessageNamesSshDashTAndDoor) {
+  TempDir dir;
+  const Outcome o = RunDacfg({}, dir.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "dacfg: standard input and output must be a terminal: over SSH, ssh -t; from a BBS, "
+            "dacfg --door\n");
 }
 
 }  // namespace
