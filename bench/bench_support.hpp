@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "platform/screen_writer.hpp"
 #include "support/writer_display.hpp"
-#include "terminal/screen_writer.hpp"
 
 namespace dacfg::bench {
 

@@ -12,8 +12,8 @@
 
 #include "bench_support.hpp"
 #include "console/key_prompt.hpp"
+#include "platform/key_decoder.hpp"
 #include "screens/main_screen.hpp"
-#include "terminal/key_decoder.hpp"
 
 namespace dacfg::bench {
 namespace {

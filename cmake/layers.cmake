@@ -19,9 +19,11 @@ set(DACFG_LAYER_TABLE
   "console   base"
   "screens   records console"
   "program   screens"
-  "terminal  console"
+  "platform  console"
+  "terminal  platform"
+  "door      platform"
   "tool      records"
-  "app       program terminal")
+  "app       program terminal door")
 
 # Folders outside src/ that an include tree may hold, by the name an #include
 # gives them: test helpers and the end-to-end harnesses.

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "terminal/ansi_bbs.hpp"
-#include "terminal/key_decoder.hpp"
+#include "platform/ansi_bbs.hpp"
+#include "platform/key_decoder.hpp"
 
 namespace dacfg::fuzz {
 namespace {

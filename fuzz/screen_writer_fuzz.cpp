@@ -15,7 +15,7 @@
 
 #include "base/cp437.hpp"
 #include "fuzz_support.hpp"
-#include "terminal/screen_writer.hpp"
+#include "platform/screen_writer.hpp"
 
 namespace dacfg::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/charset.hpp"
+#include "platform/charset.hpp"
 
 namespace dacfg {
 

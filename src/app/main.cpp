@@ -6,6 +6,7 @@
 #include "app/command_line.hpp"
 #include "base/printable.hpp"
 #include "base/program_options.hpp"
+#include "door/door.hpp"
 #include "program/fatal_report.hpp"
 #include "program/lock_notice.hpp"
 #include "program/state_loop.hpp"
@@ -25,15 +26,17 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string error;
-  std::unique_ptr<Terminal> terminal;
+  std::unique_ptr<Platform> terminal;
   try {
-    terminal = Terminal::Open(options.charset, &error, {.door = options.door});
+    if (options.door) {
+      terminal = Door::Open({.charset = options.charset});
+    } else {
+      terminal = Terminal::Open(options.charset);
+    }
   } catch (const TerminationRequested& t) {
     return t.status;  // a signal, or a door's caller gone, before the first screen
-  }
-  if (!terminal) {
-    std::fprintf(stderr, "dacfg: %s\n", error.c_str());
+  } catch (const PlatformError& e) {
+    std::fprintf(stderr, "dacfg: %s\n", e.what());
     return 1;
   }
   RecordFiles files;

@@ -7,7 +7,8 @@
 #include <curses.h>
 #include <term.h>
 
-#include "terminal/charset.hpp"
+#include "platform/charset.hpp"
+#include "platform/platform_error.hpp"
 
 namespace dacfg {
 
@@ -105,13 +106,11 @@ std::string TerminalDatabase::Param(const std::string& cap, int a, int b) const 
   return s != nullptr ? Padded(s) : std::string();
 }
 
-std::optional<TerminalCaps> TerminalDatabase::OutputCaps(Charset charset,
-                                                         std::string* error) const {
+TerminalCaps TerminalDatabase::OutputCaps(Charset charset) const {
   TerminalCaps caps = XtermCaps();
   const std::string cup = Raw("cup");
   if (cup.empty() || tigetflag("hc") > 0) {
-    *error = "the terminal (TERM=" + Printable(name_) + ") cannot place the cursor";
-    return std::nullopt;
+    throw PlatformError("the terminal (TERM=" + Printable(name_) + ") cannot place the cursor");
   }
 
   const int colours = tigetnum("colors");

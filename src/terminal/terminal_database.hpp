@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console_io.hpp"
-#include "terminal/charset.hpp"
-#include "terminal/screen_writer.hpp"
+#include "platform/charset.hpp"
+#include "platform/screen_writer.hpp"
 
 // The terminal library's own type, kept out of the headers above it.
 struct term;
@@ -38,9 +38,9 @@ class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
   TerminalDatabase& operator=(const TerminalDatabase&) = delete;
 
   // What the screen writer sends to this terminal, the glyphs in charset.
-  // Nothing, with *error set, for a terminal that cannot show the screen:
-  // one that cannot place the cursor, or prints on paper.
-  std::optional<TerminalCaps> OutputCaps(Charset charset, std::string* error) const;
+  // PlatformError for a terminal that cannot show the screen: one that
+  // cannot place the cursor, or prints on paper.
+  TerminalCaps OutputCaps(Charset charset) const;
   // The key sequences the entry lists, for the key decoder.
   std::vector<KeySequence> KeySequences() const;
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "door/door.hpp"
 #include "e2e/door_harness.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 #include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
-#include "terminal/terminal.hpp"
 
 namespace dacfg::e2e {
 namespace {

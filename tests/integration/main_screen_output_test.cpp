@@ -10,16 +10,16 @@
 #include "console/console.hpp"
 #include "console/key_prompt.hpp"
 #include "files/record_file.hpp"
+#include "platform/ansi_bbs.hpp"
+#include "platform/charset.hpp"
+#include "platform/key_decoder.hpp"
+#include "platform/screen_writer.hpp"
 #include "screens/main_screen.hpp"
 #include "support/ansi_bbs_screen.hpp"
 #include "support/grid_on_bbs_screen.hpp"
 #include "support/headless.hpp"
 #include "support/pty_line.hpp"
 #include "support/writer_display.hpp"
-#include "terminal/ansi_bbs.hpp"
-#include "terminal/charset.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/screen_writer.hpp"
 #include "terminal/terminal_database.hpp"
 
 namespace dacfg {
@@ -98,12 +98,9 @@ std::size_t FirstFrameBytes(const char* term, Charset charset) {
   const test::PtyLine line;
   const auto entry = TerminalDatabase::Load(term, line.fd());
   if (entry == nullptr) return 0;
-  std::string error;
-  auto caps = entry->OutputCaps(charset, &error);
-  if (!caps) return 0;
   test::VirtualClock clock;
   test::ScriptedKeyboard keys(clock);
-  test::WriterDisplay display(std::move(*caps));
+  test::WriterDisplay display(entry->OutputCaps(charset));
   Console console(display, keys, clock);
   DrawMainScreen(console);
   HighlightMenu(console, 1);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console_io.hpp"
-#include "terminal/screen_writer.hpp"
+#include "platform/screen_writer.hpp"
 
 namespace dacfg::test {
 

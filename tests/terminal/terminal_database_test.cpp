@@ -14,6 +14,7 @@
 
 #include "base/cp437.hpp"
 #include "console/console.hpp"
+#include "platform/platform_error.hpp"
 #include "support/headless.hpp"
 #include "support/pty_line.hpp"
 #include "support/scratch_files.hpp"
@@ -36,48 +37,47 @@ TEST(TerminalDatabase, KnowsNoEntryForAnUnknownName) {
 TEST(TerminalDatabase, RefusesATerminalThatCannotPlaceTheCursor) {
   const auto dumb = Entry("dumb");
   ASSERT_NE(dumb, nullptr);
-  std::string error;
-  EXPECT_FALSE(dumb->OutputCaps(Charset::kUtf8, &error).has_value());
-  EXPECT_EQ(error, "the terminal (TERM=dumb) cannot place the cursor");
+  try {
+    dumb->OutputCaps(Charset::kUtf8);
+    ADD_FAILURE() << "dumb taken";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "the terminal (TERM=dumb) cannot place the cursor");
+  }
 }
 
 TEST(TerminalDatabase, TakesTheEntrysSequences) {
   const auto xterm = Entry("xterm-256color");
   ASSERT_NE(xterm, nullptr);
-  std::string error;
-  const auto caps = xterm->OutputCaps(Charset::kUtf8, &error);
-  ASSERT_TRUE(caps.has_value()) << error;
-  EXPECT_EQ(caps->colours, 256);
-  EXPECT_EQ(caps->move_to(0, 0), "\x1b[1;1H");
-  EXPECT_EQ(caps->move_to(24, 79), "\x1b[25;80H");
-  EXPECT_EQ(caps->forward(1), "\x1b[C");
-  EXPECT_EQ(caps->forward(7), "\x1b[7C");
-  EXPECT_EQ(caps->foreground[9], "\x1b[91m");
-  EXPECT_EQ(caps->background[4], "\x1b[44m");
-  EXPECT_TRUE(caps->pending_wrap);
-  EXPECT_EQ(caps->glyphs[205], "═") << "UTF-8 glyphs";
-  EXPECT_FALSE(caps->alternate[205]);
+  const auto caps = xterm->OutputCaps(Charset::kUtf8);
+  EXPECT_EQ(caps.colours, 256);
+  EXPECT_EQ(caps.move_to(0, 0), "\x1b[1;1H");
+  EXPECT_EQ(caps.move_to(24, 79), "\x1b[25;80H");
+  EXPECT_EQ(caps.forward(1), "\x1b[C");
+  EXPECT_EQ(caps.forward(7), "\x1b[7C");
+  EXPECT_EQ(caps.foreground[9], "\x1b[91m");
+  EXPECT_EQ(caps.background[4], "\x1b[44m");
+  EXPECT_TRUE(caps.pending_wrap);
+  EXPECT_EQ(caps.glyphs[205], "═") << "UTF-8 glyphs";
+  EXPECT_FALSE(caps.alternate[205]);
 }
 
 TEST(TerminalDatabase, EightColourTerminalWithoutUtf8UsesItsLineDrawingSet) {
   const auto vt100 = Entry("vt100");
   ASSERT_NE(vt100, nullptr);
-  std::string error;
-  const auto caps = vt100->OutputCaps(Charset::kAscii, &error);
-  ASSERT_TRUE(caps.has_value()) << error;
-  EXPECT_EQ(caps->colours, 8);
-  EXPECT_EQ(caps->enter_alternate, "\x0e");
-  EXPECT_EQ(caps->leave_alternate, "\x0f");
-  EXPECT_EQ(caps->enable_alternate, "\x1b(B\x1b)0");
-  EXPECT_EQ(caps->glyphs[0xC4], "q");  // ─
-  EXPECT_TRUE(caps->alternate[0xC4]);
-  EXPECT_EQ(caps->glyphs[0xC9], "l");  // ╔ drawn as ┌
-  EXPECT_EQ(caps->glyphs['A'], "A");
-  EXPECT_FALSE(caps->alternate['A']);
-  EXPECT_EQ(caps->glyphs[0x10], ">") << "no line-drawing glyph: an ASCII stand-in";
-  EXPECT_FALSE(caps->alternate[0x10]);
+  const auto caps = vt100->OutputCaps(Charset::kAscii);
+  EXPECT_EQ(caps.colours, 8);
+  EXPECT_EQ(caps.enter_alternate, "\x0e");
+  EXPECT_EQ(caps.leave_alternate, "\x0f");
+  EXPECT_EQ(caps.enable_alternate, "\x1b(B\x1b)0");
+  EXPECT_EQ(caps.glyphs[0xC4], "q");  // ─
+  EXPECT_TRUE(caps.alternate[0xC4]);
+  EXPECT_EQ(caps.glyphs[0xC9], "l");  // ╔ drawn as ┌
+  EXPECT_EQ(caps.glyphs['A'], "A");
+  EXPECT_FALSE(caps.alternate['A']);
+  EXPECT_EQ(caps.glyphs[0x10], ">") << "no line-drawing glyph: an ASCII stand-in";
+  EXPECT_FALSE(caps.alternate[0x10]);
   for (int b = 0; b < 256; ++b) {
-    const std::string& g = caps->glyphs[static_cast<std::size_t>(b)];
+    const std::string& g = caps.glyphs[static_cast<std::size_t>(b)];
     ASSERT_EQ(g.size(), 1u) << b;
     EXPECT_TRUE(g[0] >= 0x20 && g[0] < 0x7F) << "7-bit and never a control: byte " << b;
   }
@@ -88,12 +88,10 @@ TEST(TerminalDatabase, AnEntryThatWrapsAtOnceNeverHasItsBottomRightCellPrinted) 
   // would scroll the screen.
   const auto ansi = Entry("ansi");
   ASSERT_NE(ansi, nullptr);
-  std::string error;
-  const auto caps = ansi->OutputCaps(Charset::kCp437, &error);
-  ASSERT_TRUE(caps.has_value()) << error;
-  EXPECT_FALSE(caps->pending_wrap);
-  EXPECT_EQ(caps->erase_line, "\x1b[K");
-  ScreenWriter writer(*caps);
+  const auto caps = ansi->OutputCaps(Charset::kCp437);
+  EXPECT_FALSE(caps.pending_wrap);
+  EXPECT_EQ(caps.erase_line, "\x1b[K");
+  ScreenWriter writer(caps);
   Grid grid{};
   writer.Update(grid);
   grid[24][79] = Cell{'Z', AttributeOf(14, 1)};
@@ -121,14 +119,12 @@ TEST(TerminalDatabase, TwoEntriesLoadedTogetherKeepTheirOwnSequences) {
   const auto linux_console = Entry("linux");
   ASSERT_NE(xterm, nullptr);
   ASSERT_NE(linux_console, nullptr);
-  std::string error;
-  const auto x = xterm->OutputCaps(Charset::kUtf8, &error);
-  const auto l = linux_console->OutputCaps(Charset::kUtf8, &error);
-  ASSERT_TRUE(x && l);
-  EXPECT_EQ(x->hide_cursor, "\x1b[?25l");
-  EXPECT_EQ(l->hide_cursor, "\x1b[?25l\x1b[?1c");
-  EXPECT_EQ(x->move_to(1, 2), "\x1b[2;3H");
-  EXPECT_EQ(l->colours, 8);
+  const auto x = xterm->OutputCaps(Charset::kUtf8);
+  const auto l = linux_console->OutputCaps(Charset::kUtf8);
+  EXPECT_EQ(x.hide_cursor, "\x1b[?25l");
+  EXPECT_EQ(l.hide_cursor, "\x1b[?25l\x1b[?1c");
+  EXPECT_EQ(x.move_to(1, 2), "\x1b[2;3H");
+  EXPECT_EQ(l.colours, 8);
 }
 
 TEST(TerminalDatabase, DropDelaysKeepsOnlyTheMandatoryOnes) {
@@ -153,14 +149,12 @@ TEST(TerminalDatabase, FlowControlledTerminalGetsNoPadding) {
   const test::PtyLine line;
   const auto vt100 = Entry("vt100", line.fd());
   ASSERT_NE(vt100, nullptr);
-  std::string error;
-  const auto caps = vt100->OutputCaps(Charset::kUtf8, &error);
-  ASSERT_TRUE(caps.has_value()) << error;
-  EXPECT_EQ(caps->clear, "\x1b[H\x1b[J");
-  EXPECT_EQ(caps->sgr0, "\x1b[m\x0f");
-  EXPECT_EQ(caps->bold, "\x1b[1m");
-  EXPECT_EQ(caps->move_to(4, 9), "\x1b[5;10H");
-  EXPECT_EQ(caps->forward(1), "\x1b[C");
+  const auto caps = vt100->OutputCaps(Charset::kUtf8);
+  EXPECT_EQ(caps.clear, "\x1b[H\x1b[J");
+  EXPECT_EQ(caps.sgr0, "\x1b[m\x0f");
+  EXPECT_EQ(caps.bold, "\x1b[1m");
+  EXPECT_EQ(caps.move_to(4, 9), "\x1b[5;10H");
+  EXPECT_EQ(caps.forward(1), "\x1b[C");
 }
 
 // A terminal without flow control keeps its delays, as pad bytes at the
@@ -185,11 +179,9 @@ TEST(TerminalDatabase, TerminalWithoutFlowControlKeepsItsDelays) {
     unsetenv("TERMINFO");
   }
   ASSERT_NE(entry, nullptr);
-  std::string error;
-  const auto caps = entry->OutputCaps(Charset::kUtf8, &error);
-  ASSERT_TRUE(caps.has_value()) << error;
-  EXPECT_EQ(caps->clear, "\x1b[H\x1b[J" + std::string(53, '\0'));
-  EXPECT_EQ(caps->move_to(0, 0), "\x1b[1;1H" + std::string(5, '\0'));
+  const auto caps = entry->OutputCaps(Charset::kUtf8);
+  EXPECT_EQ(caps.clear, "\x1b[H\x1b[J" + std::string(53, '\0'));
+  EXPECT_EQ(caps.move_to(0, 0), "\x1b[1;1H" + std::string(5, '\0'));
 }
 
 }  // namespace

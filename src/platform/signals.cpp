@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/signals.hpp"
+#include "platform/signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "platform/platform_error.hpp"
 
 namespace dacfg {
 
@@ -19,7 +21,8 @@ int g_signal_pipe[2] = {-1, -1};
 // be called: the modes found at start, and the bytes that reset the colours
 // and show the cursor.
 termios g_saved_modes{};
-bool g_have_saved_modes = false;
+int g_modes_fd = -1;
+int g_restore_fd = -1;
 char g_restore_bytes[128];
 std::size_t g_restore_size = 0;
 
@@ -42,10 +45,10 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
   // (the default action, or a memory checker's report).
   const bool own = info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
   if (IsFaultSignal(sig) && own && sig < kSignalLimit) {
-    if (g_restore_size > 0) {
-      [[maybe_unused]] const auto n = write(STDOUT_FILENO, g_restore_bytes, g_restore_size);
+    if (g_restore_size > 0 && g_restore_fd >= 0) {
+      [[maybe_unused]] const auto n = write(g_restore_fd, g_restore_bytes, g_restore_size);
     }
-    if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+    if (g_modes_fd >= 0) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
     sigaction(sig, &g_previous[sig], nullptr);
     raise(sig);  // delivered when this handler returns
     errno = saved;
@@ -110,11 +113,10 @@ bool EndsTheProgram(int sig) {
   }
 }
 
-bool OpenSignalPipe(std::string* error) {
-  if (g_signal_pipe[0] >= 0) return true;
-  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) == 0) return true;
-  *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-  return false;
+void OpenSignalPipe() {
+  if (g_signal_pipe[0] >= 0) return;
+  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) == 0) return;
+  throw PlatformError(std::string("cannot create a pipe: ") + std::strerror(errno));
 }
 
 int SignalPipe() { return g_signal_pipe[0]; }
@@ -139,12 +141,13 @@ void RemoveSignalHandlers() {
   }
 }
 
-void KeepModesForFault(const termios& modes) {
+void KeepModesForFault(int fd, const termios& modes) {
   g_saved_modes = modes;
-  g_have_saved_modes = true;
+  g_modes_fd = fd;
 }
 
-void KeepBytesForFault(std::string_view bytes) {
+void KeepBytesForFault(int fd, std::string_view bytes) {
+  g_restore_fd = fd;
   g_restore_size = bytes.size() <= sizeof g_restore_bytes ? bytes.size() : 0;
   std::memcpy(g_restore_bytes, bytes.data(), g_restore_size);
 }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/screen_writer.hpp"
+#include "platform/screen_writer.hpp"
 
 namespace dacfg {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/door_output.hpp"
+#include "door/door_output.hpp"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The ANSI-BBS output form and the keys of a BBS terminal.
-#include "terminal/ansi_bbs.hpp"
+#include "platform/ansi_bbs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include "base/cp437.hpp"
 #include "console/key_prompt.hpp"
 #include "console/pc_keys.hpp"
+#include "platform/key_decoder.hpp"
+#include "platform/screen_writer.hpp"
 #include "support/ansi_bbs_screen.hpp"
 #include "support/grid_on_bbs_screen.hpp"
 #include "support/headless.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/screen_writer.hpp"
 
 namespace dacfg {
 namespace {

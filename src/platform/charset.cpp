@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/charset.hpp"
+#include "platform/charset.hpp"
 
 #include <algorithm>
 
@@ -119,13 +119,6 @@ bool LineDrawingIsCp437(std::string_view acsc) {
     const std::optional<char> shown = Mapped(acsc, entry.letter);
     return shown && static_cast<unsigned char>(*shown) == entry.byte;
   });
-}
-
-bool NamesBbsTerminal(std::string_view term) { return term == "syncterm" || term == "ansi-bbs"; }
-
-Charset DefaultCharset(std::string_view term, std::string_view acsc, bool utf8_locale) {
-  if (NamesBbsTerminal(term) || LineDrawingIsCp437(acsc)) return Charset::kCp437;
-  return utf8_locale ? Charset::kUtf8 : Charset::kAscii;
 }
 
 void ApplyCharset(TerminalCaps& caps, Charset charset, const LineDrawingSet& line_drawing) {

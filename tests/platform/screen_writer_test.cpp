@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/screen_writer.hpp"
+#include "platform/screen_writer.hpp"
 
 #include <gtest/gtest.h>
 

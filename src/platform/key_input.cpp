@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/key_input.hpp"
+#include "platform/key_input.hpp"
 
 #include <poll.h>
 #include <unistd.h>

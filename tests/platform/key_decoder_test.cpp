@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/key_decoder.hpp"
+#include "platform/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

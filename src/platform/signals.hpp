@@ -20,8 +20,8 @@ namespace dacfg {
 // True for a signal whose default action ends the process.
 bool EndsTheProgram(int sig);
 
-// Creates the signal pipe (once). False, with *error set, when it cannot.
-bool OpenSignalPipe(std::string* error);
+// Creates the signal pipe (once); PlatformError when it cannot.
+void OpenSignalPipe();
 // The end of the pipe to wait on: readable when a signal arrived.
 int SignalPipe();
 
@@ -30,10 +30,11 @@ void InstallSignalHandlers();
 void RemoveSignalHandlers();
 
 // What a fault of the program's own sends and sets to hand the terminal back:
-// the modes of standard input found at start (none: left alone) and the bytes
-// that reset the colours and show the cursor (at most 128).
-void KeepModesForFault(const termios& modes);
-void KeepBytesForFault(std::string_view bytes);
+// the modes of the terminal fd found at start (none: left alone) and the
+// bytes, written to fd, that reset the colours and show the cursor (at most
+// 128).
+void KeepModesForFault(int fd, const termios& modes);
+void KeepBytesForFault(int fd, std::string_view bytes);
 
 // The signals that came since the last look.
 struct SignalsTaken {

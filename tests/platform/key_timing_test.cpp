@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "platform/key_decoder.hpp"
+#include "platform/key_input.hpp"
 #include "support/headless.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/key_input.hpp"
 
 namespace dacfg {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "console/console_io.hpp"
-#include "terminal/key_decoder.hpp"
+#include "platform/key_decoder.hpp"
 
 namespace dacfg {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/key_decoder.hpp"
+#include "platform/key_decoder.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "base/cp437.hpp"
 #include "console/pc_keys.hpp"
-#include "terminal/ansi_bbs.hpp"
+#include "platform/ansi_bbs.hpp"
 
 namespace dacfg {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/ansi_bbs.hpp"
+#include "platform/ansi_bbs.hpp"
 
 #include <string>
 
-#include "terminal/charset.hpp"
+#include "platform/charset.hpp"
 
 namespace dacfg {
 

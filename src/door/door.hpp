@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The door platform: the screens on the caller's connection as a BBS hands
+// it to its door (a socket, a pipe, a pseudo-terminal), spoken to in
+// ANSI-BBS. The door asks the caller for the screen's size at start,
+// changes terminal modes only where its input is a terminal, and ends as on
+// a hang-up (status 129) at the end of its input, on a read or write error,
+// or when the caller takes no output for kDoorWriteDeadline.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/door_output.hpp"
+#include "platform/charset.hpp"
+#include "platform/platform.hpp"
+
+namespace dacfg {
+
+// How long a door waits for the caller's answer to the size question before
+// it takes 80 x 25, and for the caller to take an update before it ends.
+inline constexpr Duration kDoorSizeWait = std::chrono::seconds(1);
+inline constexpr Duration kDoorWriteDeadline = std::chrono::seconds(10);
+
+struct DoorOptions {
+  // The glyphs' character set; nothing: cp437, as a BBS terminal shows them.
+  std::optional<Charset> charset;
+};
+
+class Door : public Platform {
+ public:
+  // Takes over standard input and output as the caller's connection.
+  // PlatformError when they are not open or the signals cannot be set up.
+  static std::unique_ptr<Door> Open(const DoorOptions& options);
+  ~Door() override;
+
+ protected:
+  void Send(std::string_view bytes) override;
+  void SendLast(std::string_view bytes) override;
+  void WhileTooSmall() override;
+  bool HasHeldKey() const override { return !held_keys_.empty(); }
+  std::optional<KeyEvent> TakeHeldKey() override;
+  void Decoded() override { TakeSizeAnswer(); }
+  void InstallHandlers() override;
+  std::string TooSmallNotice() const override;
+
+ private:
+  Door(int input_fd, int output_fd);
+  // Sends the size question; takes the caller's answer.
+  void AskSize();
+  void TakeSizeAnswer();
+  // Waits for the answer to the size question at start, at most
+  // kDoorSizeWait, keeping the keys typed meanwhile; then 80 x 25 if none
+  // came.
+  void AwaitSize();
+
+  std::unique_ptr<DoorOutput> output_;
+  bool output_lost_ = false;
+  // The keys decoded while the door waited for the answer to its size
+  // question.
+  std::deque<KeyEvent> held_keys_;
+  bool question_open_ = false;
+  Duration asked_at_{};
+};
+
+}  // namespace dacfg
