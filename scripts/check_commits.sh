@@ -44,6 +44,7 @@ if ! git rev-parse --quiet --verify "$rev^{commit}" >/dev/null; then
   echo "check_commits.sh: $rev is not a commit of $dir" >&2
   exit 1
 fi
+base_commit=""
 if ! base_commit="$(git rev-parse --quiet --verify "$base^{commit}")" ||
   ! git merge-base --is-ancestor "$base_commit" "$rev"; then
   if [[ "$shallow" == true ]]; then
@@ -51,7 +52,12 @@ if ! base_commit="$(git rev-parse --quiet --verify "$base^{commit}")" ||
       "of $rev: the commit rules are not checked (git fetch --unshallow to check them)"
     exit 0
   fi
-  echo "check_commits.sh: $base is not a commit in the history of $rev" >&2
+  if [[ -z "${base_commit:-}" ]]; then
+    echo "check_commits.sh: $base is not a commit in the history of $rev" >&2
+  else
+    echo "check_commits.sh: $base is not a commit in the history of $rev" \
+      "(a branch is checked after git rebase $base)" >&2
+  fi
   exit 1
 fi
 
