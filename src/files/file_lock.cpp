@@ -69,16 +69,12 @@ bool TimedLockWait::KeepWaiting(const std::string& file, const LockConflict& con
     started_ = now;
     shared_since_ = -1;
   }
-  waited_for_writer_ = false;
   if (conflict.kind == LockKind::kShared) {
     if (shared_since_ < 0) shared_since_ = now;
     if (now - shared_since_ >= shared_ms_) return false;
   } else {
     shared_since_ = -1;
-    if (now - started_ >= exclusive_ms_) {
-      waited_for_writer_ = true;
-      return false;
-    }
+    if (now - started_ >= exclusive_ms_) return false;
   }
   fs_.SleepMs(kStepMs);
   return true;

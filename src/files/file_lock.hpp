@@ -46,9 +46,6 @@ class TimedLockWait : public LockWait {
     exclusive_ms_ = exclusive_ms;
     shared_ms_ = shared_ms;
   }
-  // Whether the last give-up came after the whole wait for a writer.
-  bool waited_for_writer() const { return waited_for_writer_; }
-  int exclusive_ms() const { return exclusive_ms_; }
 
  private:
   static constexpr int kStepMs = 10;
@@ -58,7 +55,6 @@ class TimedLockWait : public LockWait {
   std::string file_;          // the file being waited for, empty when none
   std::int64_t started_ = 0;  // when the wait for it began
   std::int64_t shared_since_ = -1;
-  bool waited_for_writer_ = false;
 };
 
 // Takes `kind` on the open file fd both ways, without waiting: nothing when

@@ -147,11 +147,14 @@ int PosixFileSystem::SyncData(int fd) {
   }
 }
 
-int PosixFileSystem::SyncDirectoryOf(const std::string& name) {
+std::string DirectoryOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+int PosixFileSystem::SyncDirectoryOf(const std::string& name) {
+  const int fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
   int result = 0;
   while (::fsync(fd) != 0) {

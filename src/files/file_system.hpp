@@ -176,6 +176,10 @@ class PosixFileSystem : public FileSystem {
   void SleepMs(int ms) override;
 };
 
+// The directory that holds `name`: its directory part ("/" for a name in the
+// root), or "." for a name without one.
+std::string DirectoryOf(const std::string& name);
+
 // What the program was doing when the operating system reported an error.
 enum class FileOperation { kOpen, kCreate, kRead, kWrite, kLength, kSync, kClose };
 

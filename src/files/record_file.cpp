@@ -352,11 +352,6 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   if (sync_each_write_) FlushData(file);
 }
 
-std::string RecordFiles::DirectoryOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "." : name.substr(0, slash + 1);
-}
-
 int RecordFiles::SyncDirectoryOnce(const OpenFile& file) {
   const auto it = unsynced_directories_.find(DirectoryOf(file.name));
   if (it == unsynced_directories_.end()) return 0;

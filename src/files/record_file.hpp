@@ -126,8 +126,6 @@ class RecordFiles {
   // keep_size: the length stays (PrepareWrite), and a size limit fails too.
   void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
                      std::int64_t length, bool keep_size);
-  // "." or the directory part of name, with its slash.
-  static std::string DirectoryOf(const std::string& name);
   // Flushes the directory of a file created here, once; minus the errno.
   int SyncDirectoryOnce(const OpenFile& file);
   // fdatasync, and the directory of a new file; fatal on a failure.

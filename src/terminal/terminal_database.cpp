@@ -7,6 +7,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include "base/printable.hpp"
 #include "platform/charset.hpp"
 #include "platform/platform_error.hpp"
 
@@ -22,15 +23,8 @@ extern "C" int AppendPadded(int c) {
   return c;
 }
 
-// The terminal's name, fit for a message: printable ASCII only, and short.
-std::string Printable(const std::string& term) {
-  std::string name;
-  for (const char c : term) {
-    if (name.size() >= 40) break;
-    name.push_back(c > 0x20 && c < 0x7F ? c : '?');
-  }
-  return name;
-}
+// At most this much of the terminal's name goes into a message.
+constexpr std::size_t kNameInMessage = 40;
 
 }  // namespace
 
@@ -110,7 +104,9 @@ TerminalCaps TerminalDatabase::OutputCaps(Charset charset) const {
   TerminalCaps caps = XtermCaps();
   const std::string cup = Raw("cup");
   if (cup.empty() || tigetflag("hc") > 0) {
-    throw PlatformError("the terminal (TERM=" + Printable(name_) + ") cannot place the cursor");
+    throw PlatformError(
+        "the terminal (TERM=" + Printable(std::string_view(name_).substr(0, kNameInMessage)) +
+        ") cannot place the cursor");
   }
 
   const int colours = tigetnum("colors");

@@ -26,6 +26,10 @@ struct KeySequence {
 };
 
 // cap without its delays ($<n>, $<n*>), the mandatory ones ($<n/>) kept.
+// The terminal library's tputs does not do this for an entry with xon_xoff
+// here: called without a curses screen, as this program calls it, it pads
+// every delay whatever xon_xoff says (vt100's first frame would grow by 357
+// bytes of NULs, 4,938 to 5,295 in UTF-8).
 std::string DropDelays(std::string_view cap);
 
 class TerminalDatabase : public std::enable_shared_from_this<TerminalDatabase> {
