@@ -21,21 +21,44 @@ using test::AllAttr;
 using test::Headless;
 using test::RowGlyphs;
 
-// The golden pages, 1 to 16, each the dump of a whole screen.
+// The golden pages, 1 to 16, each the dump of a whole screen. A page the
+// file gives as "page N as page M" is the earlier page M with the rows that
+// follow in place of its own.
 std::vector<std::string> GoldenPages() {
   std::ifstream in(DACFG_SOURCE_DIR "/tests/screens/doc_pages.golden");
   EXPECT_TRUE(in.good()) << "tests/screens/doc_pages.golden is missing";
-  std::vector<std::string> pages;
+  struct Given {
+    std::string rows;
+    std::size_t base = 0;  // the page these rows change; 0: a whole page
+  };
+  std::vector<Given> given;
   std::string line;
   while (std::getline(in, line)) {
     if (line.starts_with('#')) continue;
     if (line.starts_with("page ")) {
-      EXPECT_EQ(line, "page " + std::to_string(pages.size() + 1));
-      pages.emplace_back();
+      const std::string page = "page " + std::to_string(given.size() + 1);
+      Given next;
+      if (line != page) {
+        const std::string as = page + " as page ";
+        EXPECT_TRUE(line.starts_with(as)) << line;
+        if (line.starts_with(as)) next.base = std::stoul(line.substr(as.size()));
+        EXPECT_TRUE(next.base >= 1 && next.base <= given.size()) << line << ": no earlier page";
+      }
+      given.push_back(next);
       continue;
     }
-    if (pages.empty() || line.empty()) continue;
-    pages.back() += line + "\n";
+    if (given.empty() || line.empty()) continue;
+    given.back().rows += line + "\n";
+  }
+  std::vector<std::string> pages;
+  for (const Given& g : given) {
+    if (g.base < 1 || g.base > pages.size()) {
+      pages.push_back(g.rows);
+      continue;
+    }
+    const test::ComposedScreen page = test::ScreenWithRows(pages[g.base - 1], g.rows);
+    EXPECT_EQ(page.error, "") << "page " << pages.size() + 1;
+    pages.push_back(page.screen);
   }
   return pages;
 }

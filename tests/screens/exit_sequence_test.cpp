@@ -7,6 +7,7 @@
 
 #include "console/pc_colours.hpp"
 #include "console/pc_keys.hpp"
+#include "main_screen_golden.hpp"
 #include "records/file_numbers.hpp"
 #include "support/file_test_support.hpp"
 #include "support/headless.hpp"
@@ -26,65 +27,22 @@ TEST(ExitSequence, FarewellWithoutQuestionWhenNothingChanged) {
   RecordFiles files;
   Program program{h.console, files, {}};
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
-  // The notice on row 4: seven pieces in light blue and light cyan by turns.
-  constexpr std::string_view kScreen = R"(
+  // On a cleared screen, rows 1, 2 and 4; the notice on row 4: seven pieces
+  // in light blue and light cyan by turns.
+  constexpr std::string_view kRows = R"(
 01 c|           Be sure to visit the Official Vondrelix Development web site         |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabbbbbbbbb|
+   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaaaa|
 02 c|                 http://www.vondrelix.example/                                  |
-   a|ccccccccccccccccccccccccccccccccccccccccccccccbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-03 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
+   a|ccccccccccccccccccccccccccccccccccccccccccccccaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
 04 c|    Dial-Atlas Made by Vondrelix Dev. - Thank you for choosing our software     |
-   a|dddddddddddddddeeeeaeeeeeeeeeeeeaaaaeaaaeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeebbbbb|
-05 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-06 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-07 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-08 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-09 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-10 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-11 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-12 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-13 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-14 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-15 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-16 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-17 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-18 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-19 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-20 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-21 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-22 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-23 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-24 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-25 c|                                                                                |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-a: light cyan on black
-b: blue on black
+   a|dddddddddddddddeeeebeeeeeeeeeeeebbbbebbbeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeaaaaa|
+b: light cyan on black
 c: light green on black
 d: light red on black
 e: light blue on black
 )";
-  EXPECT_TRUE(test::ScreenIs(h.console.grid(), kScreen));
+  EXPECT_TRUE(test::ScreenIs(
+      h.console.grid(), test::ClearedScreen(AttributeOf(colour::kBlue, colour::kBlack)), kRows));
   EXPECT_EQ(h.console.state().row, 20);
   EXPECT_EQ(h.console.state().column, 1);
   EXPECT_EQ(h.console.state().attribute, AttributeOf(colour::kLightGrey, colour::kBlack));
@@ -101,68 +59,20 @@ TEST(ExitSequence, QuestionTakesOnlyYOrN) {
   h.display.record_frames = true;
   EXPECT_EQ(ExitSequence(program), ScreenId::kEnded);
   EXPECT_EQ(h.keyboard.Waiting(), 0u);
-  // The question as it stood while waiting: over the main screen, no menu selected.
+  // The question as it stood while waiting: the box on rows 5 to 7 over the
+  // main screen, no menu selected.
   ASSERT_FALSE(h.display.frames.empty());
   const Grid& q = h.display.frames.front();
-  constexpr std::string_view kScreen = R"(
-01 c|────────────────────────────────────────────────────────────────────────────────|
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-02 c|  Configuration     Node Setup     Documentation                          Exit  |
-   a|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|
-03 c|────────────────────────────────────────────────────────────────────────────────|
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-04 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
+  constexpr std::string_view kRows = R"(
 05 c|░░░░░░░░░░░░░░░░░░░░░░░░░╔──────────────────────────╗░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccddddddddddddddddddddddddddddccccccccccccccccccccccccccc|
+   a|cccccccccccccccccccccccccffffffffffffffffffffffffffffccccccccccccccccccccccccccc|
 06 c|░░░░░░░░░░░░░░░░░░░░░░░░░║ Save configuration (Y/N) ║░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccddddddddddddddddddddddddddddccccccccccccccccccccccccccc|
+   a|cccccccccccccccccccccccccffffffffffffffffffffffffffffccccccccccccccccccccccccccc|
 07 c|░        ██   ██         ╚──────────────────────────╝    ██                    ░|
-   a|ceeeeeeeeeeeeeeeeeeeeeeeeddddddddddddddddddddddddddddeeeeeeeeeeeeeeeeeeeeeeeeeec|
-08 c|░        ██   ██   ▄▄▄▄   ▄▄▄▄▄    ▄▄▄██  ▄▄▄▄▄   ▄▄▄▄   ██  ▀▀  ▄▄  ▄▄        ░|
-   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
-09 c|░        ▐█   █▌  ██  ██  ██  ██  ██  ██  ██  ▀  ██▄▄██  ██  ██   ▀██▀         ░|
-   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
-10 c|░         ▀█▄█▀   ██  ██  ██  ██  ██  ██  ██     ██      ██  ██   ▄██▄         ░|
-   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
-11 c|░          ▀▀▀     ▀▀▀▀   ▀▀  ▀▀   ▀▀▀▀▀  ▀▀      ▀▀▀▀   ▀▀  ▀▀  ▀▀  ▀▀        ░|
-   a|ceeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeec|
-12 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-13 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-14 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-15 c|░░░░░░░░░░░░░░░░░░░░░░░ Dial-Atlas Configuration Utility ░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccffffffffffffffffffffffffffffffffffccccccccccccccccccccccc|
-16 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-17 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-18 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-19 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-20 c|░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░|
-   a|cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc|
-21 c|────────────────────────────────────────────────────────────────────────────────|
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-22 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-23 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-24 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-25 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-a: blue on black
-b: light magenta on light grey
-c: dark grey on black
-d: light cyan on blue
-e: light grey on red
-f: white on blue
+   a|cddddddddddddddddddddddddffffffffffffffffffffffffffffddddddddddddddddddddddddddc|
+f: light cyan on blue
 )";
-  EXPECT_TRUE(test::ScreenIs(q, kScreen));
+  EXPECT_TRUE(test::ScreenIs(q, test::kDrawnMainScreen, kRows));
   EXPECT_EQ(RowGlyphs(h.console.grid(), 1, 12, 16), "Be su");
 }
 

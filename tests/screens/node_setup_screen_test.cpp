@@ -151,18 +151,11 @@ TEST_F(NodeSetupScreenTest, DrawsNodeOneOverTheScreen) {
   h.console.MoveCursor(1, 1);
   h.console.PrintText("underneath");
   EXPECT_FALSE(Run({}).has_value());
-  // Drawn over what was there without clearing; a node never written shows
-  // 40 NUL cells in every field; row 18 ends at column 72 and the hint at 79.
-  constexpr std::string_view kScreen = R"(
+  // Drawn over what was there (a fresh screen, blanks in light grey on black,
+  // and the text on row 1) without clearing; a node never written shows 40
+  // NUL cells in every field; row 18 ends at column 72 and the hint at 79.
+  constexpr std::string_view kRows = R"(
 01 c|underneath                                                                      |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-02 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-03 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-04 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-05 c|                                                                                |
    a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
 06 c|       ╔──────────────────────── Node 1 Setup ──────────────────────────╗       |
    a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
@@ -190,28 +183,16 @@ TEST_F(NodeSetupScreenTest, DrawsNodeOneOverTheScreen) {
    a|aaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaaaaa|
 18 c|       ░░░░░░░░░░░░░░ [◄] Previous Node     [►] Next Node ░░░░░░░░░░░░░░        |
    a|aaaaaaaddddddddddddddeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeddddddddddddddaaaaaaaa|
-19 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-20 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-21 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
 22 c|                          Drop file location & name                             |
    a|fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffa|
-23 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-24 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-25 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-a: light grey on black
 b: white on blue
 c: blue on light grey
 d: dark grey on black
 e: yellow on blue
 f: light cyan on black
 )";
-  EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
+  EXPECT_TRUE(test::ScreenIs(
+      grid(), test::ClearedScreen(AttributeOf(colour::kLightGrey, colour::kBlack)), kRows));
   ExpectSelected(1);
 
   EXPECT_EQ(program.state.current_node, 1);

@@ -94,17 +94,10 @@ TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
   s.bbs_name = "The Board";
   EXPECT_EQ(Run({kEscape}), ScreenId::kMain);
 
-  // Drawn over what was there, the values in light cyan, line 1 selected.
-  constexpr std::string_view kScreen = R"(
-01 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-02 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
+  // Drawn over what was there (a fresh screen, blanks in light grey on black,
+  // and the text on row 3), the values in light cyan, line 1 selected.
+  constexpr std::string_view kRows = R"(
 03 c|outside the box                                                                 |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-04 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-05 c|                                                                                |
    a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
 06 c|    ╔──────────────────────────── Site Info ───────────────────────────────╗    |
    a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
@@ -128,32 +121,16 @@ TEST_F(SiteInfoScreenTest, TheBoxIsDrawnOverTheScreenWithLine1Selected) {
    a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
 16 c|    ╚──────────────────────────────────────────────────────────────────────╝    |
    a|aaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbaaaa|
-17 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-18 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-19 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-20 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-21 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
 22 c|                      Enter SysOp's first name (No Alias)                       |
    a|eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeefffffffffffffffffffffff|
-23 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-24 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-25 c|                                                                                |
-   a|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|
-a: light grey on black
 b: white on blue
 c: blue on light grey
 d: light cyan on blue
 e: light cyan on black
 f: blue on black
 )";
-  EXPECT_TRUE(test::ScreenIs(grid(), kScreen));
+  EXPECT_TRUE(test::ScreenIs(
+      grid(), test::ClearedScreen(AttributeOf(colour::kLightGrey, colour::kBlack)), kRows));
   ExpectSelected(1);
   // Shown as switched on, which is no edit.
   EXPECT_EQ(s.upload_toggle, "YES");

@@ -15,10 +15,17 @@
 //   b: white on blue
 //
 // Letters are given in the order the attributes first appear, row by row.
+//
+// A screen that differs from another in a few rows is written as those rows
+// alone, over the other as its base (ScreenIs with three arguments): the
+// rows in the same form, in any order, and a legend for their letters; a
+// letter that legend leaves out means what it means in the base. Every row
+// given must differ from the base's.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,5 +40,22 @@ std::string ScreenDump(const Grid& grid);
 // row that differs, shows the expected and the actual line and marks the
 // columns that differ.
 ::testing::AssertionResult ScreenIs(const Grid& grid, std::string_view expected);
+
+// The golden screen `base` with the rows of `changed_rows` in place of its
+// own (see above), whole, as ScreenDump gives it; or, in `error`, why the
+// two cannot make one.
+struct ComposedScreen {
+  std::string screen;
+  std::string error;
+};
+ComposedScreen ScreenWithRows(std::string_view base, std::string_view changed_rows);
+
+// ScreenIs against ScreenWithRows(base, changed_rows).
+::testing::AssertionResult ScreenIs(const Grid& grid, std::string_view base,
+                                    std::string_view changed_rows);
+
+// The golden screen of 25 rows of blanks in `attr`: what ClearScreen leaves,
+// the base of a screen drawn on a cleared one.
+std::string ClearedScreen(std::uint8_t attr);
 
 }  // namespace dacfg::test
