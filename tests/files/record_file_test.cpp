@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "files/file_system.hpp"
 #include "support/file_test_support.hpp"
@@ -608,6 +609,103 @@ TEST(CountedText, WriteStoresLittleEndianLengthAndBlankFilledText) {
   EXPECT_EQ(wide[0], 0x34);
   EXPECT_EQ(wide[1], 0x12);
   EXPECT_EQ(Text(wide.begin() + 2, wide.end()), "x" + Text(39, ' '));
+}
+
+// The flush of every record written.
+TEST(RecordSyncTest, EachWriteIsFlushedAndANewFilesDirectoryToo) {
+  test::ScratchDirectory dir;
+  test::FailingFileSystem fs;
+  RecordFiles files{fs};
+  files.OpenRecordFile(1, "Node.cfg", 294);
+  files.WriteRecord(1, 1, Bytes(294, 'a'));
+  EXPECT_EQ(fs.data_syncs, 1) << "on the disk before WriteRecord returns";
+  EXPECT_EQ(fs.directory_syncs, 1) << "and the new name with it";
+  files.WriteRecord(1, 2, Bytes(294, 'b'));
+  EXPECT_EQ(fs.data_syncs, 2);
+  EXPECT_EQ(fs.directory_syncs, 1) << "once";
+  files.CloseAllFiles();
+  EXPECT_EQ(fs.syncs, 0) << "nothing left to flush at the close";
+
+  files.OpenRecordFile(1, "Node.cfg", 294);
+  EXPECT_EQ(fs.directory_syncs, 1) << "an existing file's name is on the disk already";
+  fs.sync_error = EIO;
+  EXPECT_EQ(FatalCodeOf([&] { files.WriteRecord(1, 1, Bytes(294, 'c')); }),
+            ErrorCode::kDeviceIoError);
+  fs.sync_error = 0;
+  files.CloseAllFiles();
+
+  // Two files created together, never written: each is flushed at its
+  // close, their directory once.
+  {
+    RecordFiles created{fs};
+    const int directory_syncs = fs.directory_syncs;
+    created.OpenRecordFile(1, "DA.CFG", 131);
+    created.OpenRecordFile(2, "other.cfg", 131);
+    created.CloseAllFiles();
+    EXPECT_EQ(fs.directory_syncs, directory_syncs + 1);
+  }
+
+  // A writer that flushes once, at the close.
+  RecordFiles batch{fs};
+  batch.SyncEachWrite(false);
+  batch.OpenRecordFile(1, "Node.cfg", 294);
+  const int data_syncs = fs.data_syncs;
+  const int syncs = fs.syncs;
+  batch.WriteRecord(1, 1, Bytes(294, 'd'));
+  batch.WriteRecord(1, 2, Bytes(294, 'e'));
+  EXPECT_EQ(fs.data_syncs, data_syncs);
+  batch.CloseAllFiles();
+  EXPECT_EQ(fs.syncs, syncs + 1);
+}
+
+// PrepareWrite finds what a write of many records would meet before the
+// first byte: a file opened only for reading, a full disk.
+TEST(PrepareWriteTest, FindsEveryFaultBeforeAByteIsWritten) {
+  test::ScratchDirectory dir;
+  test::FailingFileSystem fs;
+  WriteBytes("Node.cfg", Bytes(294, 'o'));
+
+  RecordFiles full{fs};
+  full.OpenRecordFile(1, "Node.cfg", 294);
+  fs.reserve_error = ENOSPC;
+  EXPECT_EQ(FatalCodeOf([&] { full.PrepareWrite(1, 1, 255); }), ErrorCode::kDiskFull);
+  fs.reserve_error = 0;
+  EXPECT_EQ(full.FileLength(1), 294) << "the length is kept";
+  full.PrepareWrite(1, 1, 255);
+  EXPECT_EQ(full.FileLength(1), 294) << "space is reserved, the length is kept";
+  // The file-size limit (ulimit -f) would stop the writes part way.
+  fs.file_size_limit = 294 * 100;
+  EXPECT_EQ(FatalCodeOf([&] { full.PrepareWrite(1, 1, 255); }), ErrorCode::kDiskFull);
+  full.PrepareWrite(1, 1, 100);
+  fs.file_size_limit = -1;
+  full.CloseAllFiles();
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'o'));
+
+  // A file that opens only for reading (the open for writing refused).
+  fs.open_errors = {{O_RDWR, EACCES}, {O_WRONLY, EACCES}};
+  RecordFiles read_only{fs};
+  read_only.KeepBackups();
+  read_only.OpenRecordFile(1, "Node.cfg", 294);
+  fs.open_errors.clear();
+  EXPECT_EQ(FatalCodeOf([&] { read_only.PrepareWrite(1, 1, 2); }), ErrorCode::kPathFileAccessError);
+  EXPECT_FALSE(std::filesystem::exists("Node.cfg.bak")) << "checked before the backup";
+  read_only.CloseAllFiles();
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'o'));
+}
+
+TEST(PrepareWriteTest, CutFileCutsAfterTheBackup) {
+  test::ScratchDirectory dir;
+  test::FailingFileSystem fs;
+  WriteBytes("Node.cfg", Pattern(900));
+  RecordFiles files{fs};
+  files.KeepBackups();
+  files.OpenRecordFile(1, "Node.cfg", 294);
+  files.CutFile(1, 294);
+  files.CloseAllFiles();
+  EXPECT_EQ(ReadBytes("Node.cfg.bak"), Pattern(900));
+  Bytes first = Pattern(900);
+  first.resize(294);
+  EXPECT_EQ(ReadBytes("Node.cfg"), first);
 }
 
 }  // namespace
