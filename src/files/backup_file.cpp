@@ -52,6 +52,23 @@ BackupFailure CopyWhole(FileSystem& fs, int from, int to, std::int64_t size) {
   return {};
 }
 
+// Clears the temporary copy's name for a new copy: a copy left by a run
+// that was cut short, or a link someone put there, is removed (removing a
+// name never touches the file a link points at). A copy that another
+// program is writing is held locked by it: -EWOULDBLOCK, nothing removed.
+int ClearTemporaryName(FileSystem& fs, const std::string& temporary) {
+  const int fd = fs.Open(temporary, O_RDONLY | O_NOFOLLOW, 0);
+  if (fd == -ENOENT) return 0;
+  if (fd >= 0) {
+    const UniqueFd copy(fs, fd);
+    if (const int locked = fs.Lock(fd, LockKind::kExclusive); locked == -EWOULDBLOCK) {
+      return locked;
+    }
+  }
+  const int removed = fs.Remove(temporary);
+  return removed == -ENOENT ? 0 : removed;
+}
+
 }  // namespace
 
 std::string BackupName(const std::string& name) { return name + ".bak"; }
@@ -61,10 +78,17 @@ BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name) {
   const std::string temporary = backup + ".tmp";
   FileStatus status;
   if (const int r = fs.Status(fd, status); r < 0) return {r, FileOperation::kRead, name};
-  const int opened =
-      fs.Open(temporary, O_WRONLY | O_CREAT | O_TRUNC, status.mode != 0 ? status.mode : 0666);
+  if (const int r = ClearTemporaryName(fs, temporary); r < 0) {
+    return {r, FileOperation::kCreate, temporary};
+  }
+  // A new file, never a link or a file that was there: O_EXCL refuses both.
+  const int opened = fs.Open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                             status.mode != 0 ? status.mode : 0666);
   if (opened < 0) return {opened, FileOperation::kCreate, backup};
   UniqueFd out(fs, opened);
+  // Held while it is written, so that another program does not take it for
+  // a stale copy (a file system without flock simply does not hold it).
+  fs.Lock(out.fd(), LockKind::kExclusive);
   BackupFailure failure = CopyWhole(fs, fd, out.fd(), status.size);
   if (failure.error == 0) {
     if (const int r = fs.SyncData(out.fd()); r < 0) failure = {r, FileOperation::kSync, {}};
@@ -82,7 +106,7 @@ BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name) {
     return failure;
   }
   // The rename reaches the disk with its directory.
-  if (const int r = fs.SyncDirectoryOf(backup); r < 0) return {r, FileOperation::kSync, backup};
+  if (const int r = SyncDirectory(fs, backup); r < 0) return {r, FileOperation::kSync, backup};
   return {};
 }
 

@@ -23,6 +23,11 @@ struct BackupFailure {
 // flushes it, renames it over NAME.bak and flushes the directory, so that
 // NAME.bak is always a whole copy, the old one or the new one. On a failure
 // the temporary file is removed and NAME.bak is left as it was.
+//
+// NAME.bak.tmp is always a file made new here (O_CREAT | O_EXCL |
+// O_NOFOLLOW), after whatever stood at that name was removed: a link there
+// is removed, never written through, and so is a copy a killed run left.
+// A link at NAME.bak is replaced by the rename, its target untouched.
 BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name);
 
 }  // namespace dacfg

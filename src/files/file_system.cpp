@@ -99,19 +99,6 @@ int PosixFileSystem::Status(int fd, FileStatus& status) {
   return 0;
 }
 
-int PosixFileSystem::Reserve(int fd, std::int64_t offset, std::int64_t size) {
-  for (;;) {
-#ifdef __linux__
-    if (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(size)) == 0) return 0;
-    if (errno != EINTR) return -errno;
-#else
-    // posix_fallocate gives the error number rather than setting errno.
-    const int error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
-    if (error != EINTR) return -error;
-#endif
-  }
-}
-
 int PosixFileSystem::ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) {
 #ifdef __linux__
   for (;;) {
@@ -122,7 +109,11 @@ int PosixFileSystem::ReserveKeepingSize(int fd, std::int64_t offset, std::int64_
     if (errno != EINTR) return -errno;
   }
 #else
-  return Reserve(fd, offset, size);
+  for (;;) {
+    // posix_fallocate gives the error number rather than setting errno.
+    const int error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
+    if (error != EINTR) return -error;
+  }
 #endif
 }
 
@@ -165,6 +156,23 @@ int PosixFileSystem::SyncDirectoryOf(const std::string& name) {
   }
   ::close(fd);
   return result;
+}
+
+int SyncDirectory(FileSystem& fs, const std::string& name) {
+  const int synced = fs.SyncDirectoryOf(name);
+  switch (-synced) {
+    case EINVAL:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case ENOSYS:
+    case EBADF:
+    case EACCES:
+      return 0;
+    default:
+      return synced;
+  }
 }
 
 std::int64_t PosixFileSystem::Seek(int fd, std::int64_t offset, int whence) {

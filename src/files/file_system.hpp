@@ -58,14 +58,11 @@ class FileSystem {
                                std::int64_t offset) = 0;
   // fstat(2).
   virtual int Status(int fd, FileStatus& status) = 0;
-  // fallocate(2) with no flags (posix_fallocate where there is no
-  // fallocate): gives the range disk space of its own, growing the file with
-  // zero bytes when the range ends beyond it. -EOPNOTSUPP where the file
-  // system cannot do it.
-  virtual int Reserve(int fd, std::int64_t offset, std::int64_t size) = 0;
-  // The same without changing the file's length (FALLOC_FL_KEEP_SIZE): the
-  // disk space is there for a later write past the end. Where the system
-  // cannot keep the size, as Reserve.
+  // fallocate(2) with FALLOC_FL_KEEP_SIZE: gives the range disk space of
+  // its own without changing the file's length, so that a later write past
+  // the end finds it there. Where there is no fallocate, posix_fallocate,
+  // which grows the file with zero bytes when the range ends beyond it.
+  // -EOPNOTSUPP where the file system cannot do it.
   virtual int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) = 0;
   // ftruncate(2).
   virtual int Truncate(int fd, std::int64_t size) = 0;
@@ -153,7 +150,6 @@ class PosixFileSystem : public FileSystem {
   std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
                        std::int64_t offset) override;
   int Status(int fd, FileStatus& status) override;
-  int Reserve(int fd, std::int64_t offset, std::int64_t size) override;
   int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) override;
   int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
@@ -179,6 +175,14 @@ class PosixFileSystem : public FileSystem {
 // The directory that holds `name`: its directory part ("/" for a name in the
 // root), or "." for a name without one.
 std::string DirectoryOf(const std::string& name);
+
+// Flushes the directory that holds `name`, as a new or renamed name needs.
+// 0 also where the directory cannot be flushed and the write must go on: a
+// file system that does not sync directories (EINVAL, ENOTSUP, EOPNOTSUPP,
+// ENOSYS, EBADF: network and shared-folder mounts among them) and a
+// directory the program may not read (EACCES). Minus the errno otherwise
+// (EIO, ...).
+int SyncDirectory(FileSystem& fs, const std::string& name);
 
 // What the program was doing when the operating system reported an error.
 enum class FileOperation { kOpen, kCreate, kRead, kWrite, kLength, kSync, kClose };

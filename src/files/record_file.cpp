@@ -215,11 +215,7 @@ void RecordFiles::Backup(const OpenFile& file) {
   const BackupFailure failure = WriteBackup(fs_, file.fd(), file.name);
   if (failure.error != 0) {
     failed_file_ = failure.file;
-    const FileOperation operation =
-        failure.operation == FileOperation::kSync || failure.operation == FileOperation::kClose
-            ? FileOperation::kWrite
-            : failure.operation;
-    FatalError(FileErrorCode(operation, -failure.error));
+    FatalError(FileErrorCode(failure.operation, -failure.error));
   }
   backed_up_.insert(file.name);
 }
@@ -231,11 +227,11 @@ void RecordFiles::Backup(const OpenFile& file) {
 }
 
 void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
-                                std::int64_t length, bool keep_size) {
-  // Kept size: nothing the reader sees changes until the records are written.
-  const int reserved = keep_size ? fs_.ReserveKeepingSize(file.fd(), offset, size)
-                                 : fs_.Reserve(file.fd(), offset, size);
-  if (reserved == -ENOSPC || reserved == -EDQUOT || (keep_size && reserved == -EFBIG)) {
+                                std::int64_t length) {
+  // Kept size: nothing the reader sees changes until the records are written
+  // (where the system cannot keep it, the length is put back).
+  const int reserved = fs_.ReserveKeepingSize(file.fd(), offset, size);
+  if (reserved == -ENOSPC || reserved == -EDQUOT || reserved == -EFBIG) {
     RestoreLength(file, length);
     FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
   }
@@ -252,11 +248,12 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   const std::int64_t end = std::int64_t{last} * file.record_length;
   // Past the file-size limit the writes would stop part way.
   if (end > fs_.FileSizeLimit()) FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
-  Backup(file);
   FileStatus before;
   const int result = fs_.Status(file.fd(), before);
   if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
-  ReserveOrFail(file, offset, end - offset, before.size, true);
+  // The disk space before the backup: a refused write replaces no backup.
+  ReserveOrFail(file, offset, end - offset, before.size);
+  Backup(file);
 }
 
 void RecordFiles::CheckWritable(int file_number) {
@@ -315,17 +312,24 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   file.current_record = record;
   const auto size = static_cast<std::int64_t>(area.size());
   failed_file_.clear();
-  if (file.writable && size > 0) Backup(file);
   // A failed write leaves the file as it was. The record's range gets its
-  // disk space first, so that a full disk is found before any byte is
-  // written; where the write still comes up short, the bytes it replaced are
-  // put back and the file gets its old length again.
+  // disk space first (the length kept), so that a full disk is found before
+  // the backup is replaced or any byte is written; where the write still
+  // comes up short, the bytes it replaced are put back and the file gets its
+  // old length again.
   FileStatus before;
   const bool guarded = file.writable && size > 0 && fs_.Status(file.fd(), before) == 0;
+  if (file.writable && size > 0) {
+    // Past the file-size limit the write would stop part way.
+    if (offset + size > fs_.FileSizeLimit()) {
+      FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
+    }
+    if (guarded) ReserveOrFail(file, offset, size, before.size);
+    Backup(file);
+  }
   std::vector<std::uint8_t> replaced;
   bool have_replaced = false;
   if (guarded) {
-    ReserveOrFail(file, offset, size, before.size, false);
     const std::int64_t kept = std::min(offset + size, before.size) - offset;
     replaced.resize(static_cast<std::size_t>(std::max<std::int64_t>(kept, 0)));
     have_replaced = ReadFully(file, offset, replaced);
@@ -355,9 +359,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
 int RecordFiles::SyncDirectoryOnce(const OpenFile& file) {
   const auto it = unsynced_directories_.find(DirectoryOf(file.name));
   if (it == unsynced_directories_.end()) return 0;
-  const int synced = fs_.SyncDirectoryOf(file.name);
-  // A directory the program may not read cannot be flushed: left to the system.
-  if (synced < 0 && synced != -EACCES) return synced;
+  if (const int synced = SyncDirectory(fs_, file.name); synced < 0) return synced;
   unsynced_directories_.erase(it);
   return 0;
 }

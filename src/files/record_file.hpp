@@ -121,11 +121,11 @@ class RecordFiles {
   void HoldLock(int fd, const std::string& name);
   // Keeps the backup of `file` unless kept already; fatal on a failure.
   void Backup(const OpenFile& file);
-  // The disk space of [offset, offset + size); fatal "Disk full" (the file
-  // cut back to `length`) when there is none.
-  // keep_size: the length stays (PrepareWrite), and a size limit fails too.
+  // The disk space of [offset, offset + size), the file's length kept;
+  // fatal "Disk full" (the file `length` bytes long) when there is none or
+  // the range passes the file-size limit.
   void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
-                     std::int64_t length, bool keep_size);
+                     std::int64_t length);
   // Flushes the directory of a file created here, once; minus the errno.
   int SyncDirectoryOnce(const OpenFile& file);
   // fdatasync, and the directory of a new file; fatal on a failure.

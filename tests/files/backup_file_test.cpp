@@ -2,6 +2,7 @@
 // Backups of the record files: NAME.bak, the bytes before the first change.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ using test::FatalCodeOf;
 using test::Pattern;
 using test::ReadBytes;
 using test::WriteBytes;
+
+constexpr int kSite = 1;
+constexpr int kNode = 2;
 
 class BackupTest : public ::testing::Test {
  protected:
@@ -127,6 +131,100 @@ TEST_F(BackupTest, ABackupThatCannotBeWrittenRefusesTheWrite) {
     EXPECT_EQ(ReadBytes("DA.CFG"), Bytes(131, 'o'));
     EXPECT_EQ(ReadBytes("DA.CFG.bak"), Bytes{1});
     EXPECT_FALSE(std::filesystem::exists("DA.CFG.bak.tmp"));
+  }
+}
+
+// The temporary copy is always a file made new: a link someone put at its
+// name is removed, its target untouched, and so is a copy a killed run
+// left; a copy another program holds locked while it writes stops the
+// backup, touching nothing.
+TEST_F(BackupTest, TheTemporaryCopyIsNeverALinkOrAFileThatWasThere) {
+  WriteBytes("victim", Bytes{'v'});
+  WriteBytes("Node.cfg", Bytes(294, 'o'));
+  std::filesystem::create_symlink("victim", "Node.cfg.bak.tmp");
+  std::filesystem::create_symlink("victim", "Node.cfg.bak");
+  {
+    RecordFiles run{fs};
+    run.KeepBackups();
+    run.OpenRecordFile(kNode, "Node.cfg", 294);
+    run.WriteRecord(kNode, 1, Bytes(294, 'n'));
+  }
+  EXPECT_EQ(ReadBytes("victim"), Bytes{'v'});
+  EXPECT_FALSE(std::filesystem::is_symlink("Node.cfg.bak"));
+  EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes(294, 'o'));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("Node.cfg.bak.tmp")));
+
+  // A dangling link: its target is not created.
+  std::filesystem::create_symlink("nowhere", "Node.cfg.bak.tmp");
+  {
+    RecordFiles run{fs};
+    run.KeepBackups();
+    run.OpenRecordFile(kNode, "Node.cfg", 294);
+    run.WriteRecord(kNode, 1, Bytes(294, 'm'));
+  }
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes(294, 'n'));
+
+  // A copy left by a killed run is replaced; one being written is not.
+  WriteBytes("Node.cfg.bak.tmp", Bytes{'s', 't', 'a', 'l', 'e'});
+  {
+    RecordFiles run{fs};
+    run.KeepBackups();
+    run.OpenRecordFile(kNode, "Node.cfg", 294);
+    run.WriteRecord(kNode, 1, Bytes(294, 'l'));
+  }
+  EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes(294, 'm'));
+  EXPECT_FALSE(std::filesystem::exists("Node.cfg.bak.tmp"));
+  WriteBytes("Node.cfg.bak.tmp", Bytes{'b', 'u', 's', 'y'});
+  const int writer = ::open("Node.cfg.bak.tmp", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  {
+    RecordFiles run{fs};
+    run.KeepBackups();
+    run.OpenRecordFile(kNode, "Node.cfg", 294);
+    EXPECT_EQ(FatalCodeOf([&] { run.WriteRecord(kNode, 1, Bytes(294, 'x')); }),
+              ErrorCode::kPermissionDenied);
+  }
+  ::close(writer);
+  EXPECT_EQ(ReadBytes("Node.cfg.bak.tmp"), (Bytes{'b', 'u', 's', 'y'}));
+  EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes(294, 'm'));
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'l'));
+}
+
+// A write that finds no disk space replaces no backup: the space is found
+// before the backup is written.
+TEST_F(BackupTest, ARefusedWriteLeavesTheOldBackup) {
+  WriteBytes("Node.cfg", Bytes(294, 'o'));
+  WriteBytes("Node.cfg.bak", Bytes{1});
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many);
+    RecordFiles run{fs};
+    run.KeepBackups();
+    run.OpenRecordFile(kNode, "Node.cfg", 294);
+    fs.reserve_error = ENOSPC;
+    EXPECT_EQ(FatalCodeOf([&] {
+                if (many) {
+                  run.PrepareWrite(kNode, 1, 255);
+                } else {
+                  run.WriteRecord(kNode, 2, Bytes(294, 'n'));
+                }
+              }),
+              ErrorCode::kDiskFull);
+    fs.reserve_error = 0;
+    fs.file_size_limit = 294;
+    EXPECT_EQ(FatalCodeOf([&] {
+                if (many) {
+                  run.PrepareWrite(kNode, 1, 2);
+                } else {
+                  run.WriteRecord(kNode, 2, Bytes(294, 'n'));
+                }
+              }),
+              ErrorCode::kDiskFull);
+    fs.file_size_limit = -1;
+    run.CloseAllFiles();
+    EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes{1});
+    EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'o'));
   }
 }
 

@@ -658,6 +658,58 @@ TEST(RecordSyncTest, EachWriteIsFlushedAndANewFilesDirectoryToo) {
   EXPECT_EQ(fs.syncs, syncs + 1);
 }
 
+// The file numbers the programs give the two files.
+constexpr int kSiteNumber = 1;
+constexpr int kNodeNumber = 2;
+
+// A file system that cannot flush a directory (a network or shared-folder
+// mount answers EINVAL, ENOTSUP or ENOSYS; EBADF; a directory the program
+// may not read, EACCES) does not stop a write: the new file's first record,
+// the backup's rename and the close go on. Any other failure ends the
+// write, and a backup's names the backup, with its own message.
+TEST(RecordSyncTest, ADirectoryThatCannotBeFlushedStopsNoWrite) {
+  for (const int error : {EINVAL, ENOTSUP, EOPNOTSUPP, ENOSYS, EBADF, EACCES}) {
+    SCOPED_TRACE(error);
+    test::ScratchDirectory dir;
+    test::FailingFileSystem fs;
+    fs.directory_sync_error = error;
+    WriteBytes("DA.CFG", Bytes(131, 'o'));
+    RecordFiles files{fs};
+    files.KeepBackups();
+    files.OpenRecordFile(kNodeNumber, "Node.cfg", 294);  // created: its directory is flushed
+    files.WriteRecord(kNodeNumber, 1, Bytes(294, 'a'));
+    files.OpenRecordFile(kSiteNumber, "DA.CFG", 131);  // kept first: NAME.bak renamed in
+    files.WriteRecord(kSiteNumber, 1, Bytes(131, 'n'));
+    files.CloseAllFiles();
+    EXPECT_GE(fs.directory_syncs, 2);
+    EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'a'));
+    EXPECT_EQ(ReadBytes("DA.CFG"), Bytes(131, 'n'));
+    EXPECT_EQ(ReadBytes("DA.CFG.bak"), Bytes(131, 'o'));
+  }
+  struct Case {
+    int error;
+    ErrorCode code;
+  };
+  for (const Case c : {Case{EIO, ErrorCode::kDeviceIoError}, Case{ENOSPC, ErrorCode::kDiskFull},
+                       Case{EROFS, ErrorCode::kPermissionDenied}}) {
+    SCOPED_TRACE(c.error);
+    test::ScratchDirectory dir;
+    test::FailingFileSystem fs;
+    fs.directory_sync_error = c.error;
+    WriteBytes("DA.CFG", Bytes(131, 'o'));
+    RecordFiles files{fs};
+    files.KeepBackups();
+    files.OpenRecordFile(kSiteNumber, "DA.CFG", 131);
+    EXPECT_EQ(FatalCodeOf([&] { files.WriteRecord(kSiteNumber, 1, Bytes(131, 'n')); }), c.code);
+    EXPECT_EQ(files.failed_file(), "DA.CFG.bak") << "the backup is what failed";
+    EXPECT_EQ(ReadBytes("DA.CFG"), Bytes(131, 'o'));
+    files.OpenRecordFile(kNodeNumber, "Node.cfg", 294);
+    EXPECT_EQ(FatalCodeOf([&] { files.WriteRecord(kNodeNumber, 1, Bytes(294, 'a')); }), c.code);
+    EXPECT_EQ(files.failed_file(), "") << "the new file itself";
+    fs.directory_sync_error = 0;
+  }
+}
+
 // PrepareWrite finds what a write of many records would meet before the
 // first byte: a file opened only for reading, a full disk.
 TEST(PrepareWriteTest, FindsEveryFaultBeforeAByteIsWritten) {

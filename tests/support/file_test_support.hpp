@@ -57,6 +57,7 @@ class FailingFileSystem : public PosixFileSystem {
   int reserve_error = 0;
   int status_error = 0;
   int sync_error = 0;
+  int directory_sync_error = 0;  // a flush of a directory fails with it
   int close_error = 0;
   int rename_error = 0;
   std::int64_t file_size_limit = -1;  // when >= 0, the process's file-size limit
@@ -102,11 +103,6 @@ class FailingFileSystem : public PosixFileSystem {
     if (status_error != 0) return -status_error;
     return PosixFileSystem::Status(fd, status);
   }
-  int Reserve(int fd, std::int64_t offset, std::int64_t size) override {
-    ++reserves;
-    if (reserve_error != 0) return -reserve_error;
-    return PosixFileSystem::Reserve(fd, offset, size);
-  }
   int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) override {
     ++reserves;
     if (reserve_error != 0) return -reserve_error;
@@ -128,6 +124,7 @@ class FailingFileSystem : public PosixFileSystem {
   }
   int SyncDirectoryOf(const std::string& name) override {
     ++directory_syncs;
+    if (directory_sync_error != 0) return -directory_sync_error;
     return PosixFileSystem::SyncDirectoryOf(name);
   }
   std::int64_t FileSizeLimit() override {
