@@ -21,7 +21,6 @@ using test::Pattern;
 using test::ReadBytes;
 using test::WriteBytes;
 
-constexpr int kSite = 1;
 constexpr int kNode = 2;
 
 class BackupTest : public ::testing::Test {
