@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,152 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// A name that is not a plain file.
-
-struct NotAFile {
-  const char* name;
-  void (*make)(const std::string& path);
-};
-
-const NotAFile kNotAFile[] = {
-    {"Directory", [](const std::string& p) { fs::create_directory(p); }},
-    {"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-    {"SymlinkLoop",
-     [](const std::string& p) {
-       fs::create_symlink(fs::path(p).filename().string() + ".loop", p);
-       fs::create_symlink(fs::path(p).filename(), p + ".loop");
-     }},
-};
-
-class NotAFileTest : public ::testing::TestWithParam<NotAFile> {};
-
-TEST_P(NotAFileTest, SiteFileEndsTheStartWithPathFileAccessError) {
-  TempDir dir;
-  GetParam().make(dir.File("DA.CFG"));
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
-  EXPECT_TRUE(fs::is_symlink(dir.File("DA.CFG")) || !fs::is_regular_file(dir.File("DA.CFG")))
-      << "left as it was";
-}
-
-TEST_P(NotAFileTest, NodeFileEndsTheNodeSetupWithPathFileAccessError) {
-  TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
-  GetParam().make(dir.File("Node.cfg"));
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
-  term.Send(keys::kEnter);
-  EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord("Old BBS"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Fault, NotAFileTest, ::testing::ValuesIn(kNotAFile),
-                         [](const auto& test_info) { return std::string(test_info.param.name); });
-
-// ---------------------------------------------------------------------------
-// Files and directories the user may not write. Root may write anything, so
-// as root the program runs as user nobody.
-
-TEST(ReadOnly, SiteFileLoadsAndItsSaveIsPathFileAccessError) {
-  TempDir dir;
-  const std::string old = SiteRecord("Old BBS");
-  WriteFile(dir.File("DA.CFG"), old);
-  ::chmod(dir.path().c_str(), 0777);
-  ::chmod(dir.File("DA.CFG").c_str(), 0444);
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.argv = Unprivileged(), .cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(EditBbsName(term, "New BBS"));
-  ASSERT_TRUE(AnswerSave(term, "y"));
-  EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), old);
-}
-
-TEST(ReadOnly, NodeFileShowsAndItsEditIsPathFileAccessError) {
-  TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
-  const std::string node = NodeRecord("C:\\OLD\\DOOR.SYS", "old");
-  WriteFile(dir.File("Node.cfg"), node);
-  ::chmod(dir.path().c_str(), 0777);
-  ::chmod(dir.File("Node.cfg").c_str(), 0444);
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.argv = Unprivileged(), .cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(OpenNodeSetup(term));
-  ASSERT_TRUE(term.WaitForText(7, 33, "C:\\OLD\\DOOR.SYS"));
-  term.Send("\rc:\\new\r");
-  EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
-  EXPECT_EQ(ReadFile(dir.File("Node.cfg")), node);
-}
-
-TEST(ReadOnly, DirectoryWithoutTheSiteFileEndsTheStartWithPathFileAccessError) {
-  TempDir dir;
-  ::chmod(dir.path().c_str(), 0555);
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.argv = Unprivileged(), .cwd = dir.path()}));
-  EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
-  EXPECT_FALSE(fs::exists(dir.File("DA.CFG")));
-  ::chmod(dir.path().c_str(), 0700);
-}
-
-// Refused for reading and writing, the open falls back to reading only,
-// which on a FIFO would wait for a writer for ever.
-TEST(ReadOnly, AReadOnlyFifoAsEitherFileEndsWithPathFileAccessError) {
-  for (const char* name : {"DA.CFG", "Node.cfg"}) {
-    SCOPED_TRACE(name);
-    TempDir dir;
-    const bool site = std::string(name) == "DA.CFG";
-    if (!site) WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
-    ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0444), 0);
-    ::chmod(dir.path().c_str(), 0777);
-    PtyHarness term;
-    ASSERT_TRUE(term.Start({.argv = Unprivileged(), .cwd = dir.path()}));
-    if (!site) {
-      ASSERT_TRUE(WaitForMainScreen(term));
-      ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
-      term.Send(keys::kEnter);
-    }
-    EXPECT_EQ(FatalEnd(term, "Path/File access error"), 75);
-    EXPECT_FALSE(fs::is_regular_file(dir.File(name)));
-  }
-}
-
-TEST(ReadOnly, MountLoadsBothFilesAndAWriteIsPermissionDenied) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=256k");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  const std::string site = SiteRecord("Old BBS");
-  const std::string node = NodeRecord("C:\\OLD\\DOOR.SYS", "old");
-  WriteFile(disk.File("DA.CFG"), site);
-  WriteFile(disk.File("Node.cfg"), node);
-  ASSERT_TRUE(disk.MakeReadOnly()) << disk.why();
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(OpenNodeSetup(term));
-  ASSERT_TRUE(term.WaitForText(7, 33, "C:\\OLD\\DOOR.SYS"));
-  term.Send("\rc:\\new\r");
-  EXPECT_EQ(FatalEnd(term, "Permission denied"), 70);
-  EXPECT_EQ(ReadFile(disk.File("DA.CFG")), site);
-  EXPECT_EQ(ReadFile(disk.File("Node.cfg")), node);
-}
-
-TEST(ReadOnly, MountWithoutTheSiteFileEndsTheStartWithPermissionDenied) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=256k");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  ASSERT_TRUE(disk.MakeReadOnly()) << disk.why();
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
-  EXPECT_EQ(FatalEnd(term, "Permission denied"), 70);
-  EXPECT_FALSE(fs::exists(disk.File("DA.CFG")));
-}
-
-// ---------------------------------------------------------------------------
-// A full disk: a small memory file system with every page taken.
+// Making the faults.
 
 // Takes every free page of the file system of dir with a filler file.
 void FillUp(const std::string& dir) {
@@ -193,13 +51,328 @@ void FreeOnePage(const std::string& dir) {
   ASSERT_EQ(::truncate(filler.c_str(), st.st_size - 4096), 0);
 }
 
+// A directory with no free entry: a memory file system with every inode
+// taken, so a missing file cannot be created.
+void TakeEveryInode(const std::string& dir) {
+  for (int i = 0;; ++i) {
+    const int fd = ::open((dir + "/taken" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC) << "no inode left";
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+// Where a case runs: a fresh directory, or a memory file system mounted in
+// it. Made before the program starts and gone after it ends; a directory a
+// case made read-only is removed all the same.
+class Place {
+ public:
+  Place() = default;
+  ~Place() { ::chmod(dir_.path().c_str(), 0700); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+  // Mounts a memory file system with these tmpfs options in the directory,
+  // and the program runs there. False where mounting is not allowed.
+  bool MountDisk(const std::string& options) {
+    disk_ = std::make_unique<Mount>(dir_.File("disk"), options);
+    return disk_->ok();
+  }
+  Mount& disk() { return *disk_; }
+  const std::string& path() const { return disk_ ? disk_->path() : dir_.path(); }
+  std::string File(const std::string& name) const { return path() + "/" + name; }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<Mount> disk_;
+};
+
+// ---------------------------------------------------------------------------
+// Faults that end the program with their report: each case makes its files
+// and its fault, goes the way to the operation that meets it, and finds the
+// report with its message, the status of the message's code, and the files
+// exactly as they should be after it.
+
+struct FatalCase {
+  std::string name;
+  // The files and the fault, in the place the program runs in.
+  std::function<void(Place&)> make;
+  // Run as user nobody when the tests run as root (who may write any file).
+  bool unprivileged;
+  // From the start to the operation that meets the fault; false when a step
+  // on the way fails.
+  std::function<bool(PtyHarness&)> journey;
+  std::string message;
+  int status;
+  // What the files hold afterwards.
+  std::function<void(const Place&)> then;
+};
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
+// The fault ends the start-up, before any screen.
+bool AtStart(PtyHarness&) { return true; }
+
+// Enter on Node Setup, which opens Node.cfg.
+bool IntoNodeSetup(PtyHarness& term) {
+  if (!WaitForMainScreen(term) || !SelectMenu(term, MainMenu::kNodeSetup)) return false;
+  term.Send(keys::kEnter);
+  return true;
+}
+
+// The BBS name edited and Y to the save question, which writes DA.CFG.
+bool SaveABbsName(PtyHarness& term) {
+  return WaitForMainScreen(term) && EditBbsName(term, "New BBS") && AnswerSave(term, "y");
+}
+
+// The Node Setup screen, node 1 showing the drop file `shown` (unless that
+// is empty), then `keys` typed to edit it, which writes Node.cfg.
+std::function<bool(PtyHarness&)> EditNode1(const std::string& shown, const std::string& keys) {
+  return [=](PtyHarness& term) {
+    if (!WaitForMainScreen(term) || !OpenNodeSetup(term)) return false;
+    if (!shown.empty() && !term.WaitForText(7, 33, shown)) return false;
+    term.Send(keys);
+    return true;
+  };
+}
+
+// The name is no plain file (and never became one).
+void ExpectNoPlainFile(const Place& place, const std::string& name) {
+  EXPECT_TRUE(fs::is_symlink(place.File(name)) || !fs::is_regular_file(place.File(name)))
+      << name << " left as it was";
+}
+
+// A name that is not a plain file.
+struct NotAFile {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+
+const NotAFile kNotAFile[] = {
+    {"Directory", [](const std::string& p) { fs::create_directory(p); }},
+    {"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+    {"SymlinkLoop",
+     [](const std::string& p) {
+       fs::create_symlink(fs::path(p).filename().string() + ".loop", p);
+       fs::create_symlink(fs::path(p).filename(), p + ".loop");
+     }},
+};
+
+std::vector<FatalCase> FatalCases() {
+  const std::string old_site = SiteRecord("Old BBS");
+  const std::string old_node = NodeRecord("C:\\OLD\\DOOR.SYS", "old");
+  std::vector<FatalCase> cases;
+  for (const NotAFile& n : kNotAFile) {
+    cases.push_back({
+        std::string("SiteFileIsA") + n.name,
+        [=](Place& p) { n.make(p.File("DA.CFG")); },
+        false,
+        AtStart,
+        "Path/File access error",
+        75,
+        [](const Place& p) { ExpectNoPlainFile(p, "DA.CFG"); },
+    });
+    cases.push_back({
+        std::string("NodeFileIsA") + n.name,
+        [=](Place& p) {
+          WriteFile(p.File("DA.CFG"), old_site);
+          n.make(p.File("Node.cfg"));
+        },
+        false,
+        IntoNodeSetup,
+        "Path/File access error",
+        75,
+        [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site); },
+    });
+  }
+
+  // Files and directories the user may not write. Root may write anything,
+  // so as root the program runs as user nobody.
+  cases.push_back({
+      // The site file loads; its save is refused.
+      "ReadOnlySiteFileSaved",
+      [=](Place& p) {
+        WriteFile(p.File("DA.CFG"), old_site);
+        ::chmod(p.path().c_str(), 0777);
+        ::chmod(p.File("DA.CFG").c_str(), 0444);
+      },
+      true,
+      SaveABbsName,
+      "Path/File access error",
+      75,
+      [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site); },
+  });
+  cases.push_back({
+      // The node file shows; its edit is refused.
+      "ReadOnlyNodeFileEdited",
+      [=](Place& p) {
+        WriteFile(p.File("DA.CFG"), old_site);
+        WriteFile(p.File("Node.cfg"), old_node);
+        ::chmod(p.path().c_str(), 0777);
+        ::chmod(p.File("Node.cfg").c_str(), 0444);
+      },
+      true,
+      EditNode1("C:\\OLD\\DOOR.SYS", "\rc:\\new\r"),
+      "Path/File access error",
+      75,
+      [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("Node.cfg")), old_node); },
+  });
+  cases.push_back({
+      "ReadOnlyDirectoryWithoutTheSiteFile",
+      [](Place& p) { ::chmod(p.path().c_str(), 0555); },
+      true,
+      AtStart,
+      "Path/File access error",
+      75,
+      [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
+  });
+  // Refused for reading and writing, the open falls back to reading only,
+  // which on a FIFO would wait for a writer for ever.
+  for (const bool site : {true, false}) {
+    const std::string name = site ? "DA.CFG" : "Node.cfg";
+    cases.push_back({
+        site ? "ReadOnlyFifoAsTheSiteFile" : "ReadOnlyFifoAsTheNodeFile",
+        [=](Place& p) {
+          if (!site) WriteFile(p.File("DA.CFG"), old_site);
+          ASSERT_EQ(::mkfifo(p.File(name).c_str(), 0444), 0);
+          ::chmod(p.path().c_str(), 0777);
+        },
+        true,
+        site ? AtStart : IntoNodeSetup,
+        "Path/File access error",
+        75,
+        [=](const Place& p) { EXPECT_FALSE(fs::is_regular_file(p.File(name))); },
+    });
+  }
+  cases.push_back({
+      // Both files load from a read-only mount; a write is refused.
+      "ReadOnlyMountNodeFileEdited",
+      [=](Place& p) {
+        if (!p.MountDisk("size=256k")) GTEST_SKIP() << p.disk().why();
+        WriteFile(p.File("DA.CFG"), old_site);
+        WriteFile(p.File("Node.cfg"), old_node);
+        ASSERT_TRUE(p.disk().MakeReadOnly()) << p.disk().why();
+      },
+      false,
+      EditNode1("C:\\OLD\\DOOR.SYS", "\rc:\\new\r"),
+      "Permission denied",
+      70,
+      [=](const Place& p) {
+        EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site);
+        EXPECT_EQ(ReadFile(p.File("Node.cfg")), old_node);
+      },
+  });
+  cases.push_back({
+      "ReadOnlyMountWithoutTheSiteFile",
+      [](Place& p) {
+        if (!p.MountDisk("size=256k")) GTEST_SKIP() << p.disk().why();
+        ASSERT_TRUE(p.disk().MakeReadOnly()) << p.disk().why();
+      },
+      false,
+      AtStart,
+      "Permission denied",
+      70,
+      [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
+  });
+
+  // A full disk: a small memory file system with every page taken.
+  const std::string node1 = NodeRecord("C:\\NODE1", "old");
+  cases.push_back({
+      // With no page free, the backup of the first edit cannot be written:
+      // the edit is refused with the backup's error.
+      "FullDiskForTheBackupOfTheFirstEdit",
+      [=](Place& p) {
+        if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
+        WriteFile(p.File("Node.cfg"), node1);
+        FillUp(p.path());
+      },
+      false,
+      EditNode1("", ReplaceField("c:\\one")),
+      "Disk full",
+      61,
+      [=](const Place& p) {
+        EXPECT_EQ(ReadFile(p.File("Node.cfg")), node1);
+        EXPECT_FALSE(ReadFile(p.File("Node.cfg.bak")).has_value());
+        EXPECT_FALSE(ReadFile(p.File("Node.cfg.bak.tmp")).has_value()) << "no copy left behind";
+      },
+  });
+  cases.push_back({
+      "FullDiskForTheSiteSave",
+      [](Place& p) {
+        if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
+        WriteFile(p.File("DA.CFG"), "");
+        FillUp(p.path());
+      },
+      false,
+      SaveABbsName,
+      "Disk full",
+      61,
+      [](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), ""); },
+  });
+
+  // No free directory entry for a missing file.
+  cases.push_back({
+      "NoFreeEntryForTheSiteFile",
+      [](Place& p) {
+        if (!p.MountDisk("size=64k,nr_inodes=8")) GTEST_SKIP() << p.disk().why();
+        TakeEveryInode(p.path());
+      },
+      false,
+      AtStart,
+      "Too many files",
+      67,
+      [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
+  });
+  cases.push_back({
+      "NoFreeEntryForTheNodeFile",
+      [=](Place& p) {
+        if (!p.MountDisk("size=64k,nr_inodes=8")) GTEST_SKIP() << p.disk().why();
+        WriteFile(p.File("DA.CFG"), old_site);
+        TakeEveryInode(p.path());
+      },
+      false,
+      IntoNodeSetup,
+      "Too many files",
+      67,
+      [=](const Place& p) {
+        EXPECT_FALSE(fs::exists(p.File("Node.cfg")));
+        EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site);
+      },
+  });
+  return cases;
+}
+
+class FatalFileFault : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalFileFault, EndsWithItsReportAndLeavesTheFiles) {
+  const FatalCase& c = GetParam();
+  Place place;
+  c.make(place);
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartOptions options{.cwd = place.path()};
+  if (c.unprivileged) options.argv = Unprivileged();
+  PtyHarness term;
+  ASSERT_TRUE(term.Start(options));
+  ASSERT_TRUE(c.journey(term));
+  EXPECT_EQ(FatalEnd(term, c.message), c.status);
+  c.then(place);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, FatalFileFault, ::testing::ValuesIn(FatalCases()),
+                         [](const auto& test_info) { return test_info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A full disk met part way through the Node Setup screen's edits.
+
 // Node 14 lies at bytes 3822 to 4115: across the end of the file's first
 // page. The file's page holds nodes 1 to 13 and part of 14; the one page
 // left free takes the backup of the first edit.
 TEST(FullDisk, ANodeRecordAcrossAPageBoundaryIsDiskFullAndTheFileStaysAsItWas) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=64k");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  Place place;
+  if (!place.MountDisk("size=64k")) GTEST_SKIP() << place.disk().why();
+  Mount& disk = place.disk();
   WriteFile(disk.File("DA.CFG"), SiteRecord("Old BBS"));
   std::string node_file;
   for (int n = 1; n <= 14; ++n) node_file += NodeRecord("C:\\NODE" + std::to_string(n), "old");
@@ -230,82 +403,6 @@ TEST(FullDisk, ANodeRecordAcrossAPageBoundaryIsDiskFullAndTheFileStaysAsItWas) {
   EXPECT_EQ(ReadFile(disk.File("Node.cfg")), expected) << "no half-written record";
 }
 
-// With no page free, the backup of the first edit cannot be written: the
-// edit is refused with the backup's error and the file stays as it was.
-TEST(FullDisk, ABackupThatDoesNotFitRefusesTheFirstEdit) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=64k");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  const std::string node_file = NodeRecord("C:\\NODE1", "old");
-  WriteFile(disk.File("Node.cfg"), node_file);
-  FillUp(disk.path());
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(OpenNodeSetup(term));
-  term.Send(ReplaceField("c:\\one"));
-  EXPECT_EQ(FatalEnd(term, "Disk full"), 61);
-  EXPECT_EQ(ReadFile(disk.File("Node.cfg")), node_file);
-  EXPECT_FALSE(ReadFile(disk.File("Node.cfg.bak")).has_value());
-  EXPECT_FALSE(ReadFile(disk.File("Node.cfg.bak.tmp")).has_value()) << "no copy left behind";
-}
-
-TEST(FullDisk, TheSiteSaveIsDiskFullAndTheFileStaysEmpty) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=64k");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  WriteFile(disk.File("DA.CFG"), "");
-  FillUp(disk.path());
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(EditBbsName(term, "New BBS"));
-  ASSERT_TRUE(AnswerSave(term, "y"));
-  EXPECT_EQ(FatalEnd(term, "Disk full"), 61);
-  EXPECT_EQ(ReadFile(disk.File("DA.CFG")), "");
-}
-
-// A directory with no free entry: a memory file system with every inode
-// taken, so a missing file cannot be created.
-void TakeEveryInode(const std::string& dir) {
-  for (int i = 0;; ++i) {
-    const int fd = ::open((dir + "/taken" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
-    if (fd < 0) {
-      ASSERT_EQ(errno, ENOSPC) << "no inode left";
-      return;
-    }
-    ::close(fd);
-  }
-}
-
-TEST(NoFreeEntry, AMissingSiteFileEndsTheStartWithTooManyFiles) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=64k,nr_inodes=8");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  TakeEveryInode(disk.path());
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
-  EXPECT_EQ(FatalEnd(term, "Too many files"), 67);
-  EXPECT_FALSE(fs::exists(disk.File("DA.CFG")));
-}
-
-TEST(NoFreeEntry, AMissingNodeFileEndsTheNodeSetupWithTooManyFiles) {
-  TempDir dir;
-  Mount disk(dir.File("disk"), "size=64k,nr_inodes=8");
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  const std::string site = SiteRecord("Old BBS");
-  WriteFile(disk.File("DA.CFG"), site);
-  TakeEveryInode(disk.path());
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = disk.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
-  ASSERT_TRUE(SelectMenu(term, MainMenu::kNodeSetup));
-  term.Send(keys::kEnter);
-  EXPECT_EQ(FatalEnd(term, "Too many files"), 67);
-  EXPECT_FALSE(fs::exists(disk.File("Node.cfg")));
-  EXPECT_EQ(ReadFile(disk.File("DA.CFG")), site);
-}
-
 // ---------------------------------------------------------------------------
 // Lengths: files with holes, so they take no disk space.
 
@@ -329,12 +426,11 @@ class SiteLengthTest : public ::testing::TestWithParam<Length> {};
 
 TEST_P(SiteLengthTest, StartsOrOverflowsAndLeavesTheFile) {
   const Length& c = GetParam();
-  TempDir dir;
+  StartedProgram term;
   const std::string head = SiteRecord("Old BBS").substr(0, 60);
-  WriteFile(dir.File("DA.CFG"), head);
-  fs::resize_file(dir.File("DA.CFG"), c.size);
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
+  WriteFile(term.File("DA.CFG"), head);
+  fs::resize_file(term.File("DA.CFG"), c.size);
+  ASSERT_TRUE(term.Start());
   if (c.status != 0) {
     EXPECT_EQ(FatalEnd(term, "Overflow"), c.status);
   } else {
@@ -349,8 +445,8 @@ TEST_P(SiteLengthTest, StartsOrOverflowsAndLeavesTheFile) {
     ASSERT_TRUE(ChooseExit(term));
     EXPECT_EQ(term.WaitForExit(), 0);
   }
-  EXPECT_EQ(fs::file_size(dir.File("DA.CFG")), c.size);
-  EXPECT_EQ(ReadHead(dir.File("DA.CFG"), head.size()), head);
+  EXPECT_EQ(fs::file_size(term.File("DA.CFG")), c.size);
+  EXPECT_EQ(ReadHead(term.File("DA.CFG"), head.size()), head);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, SiteLengthTest, ::testing::ValuesIn(kSiteLengths),
@@ -359,13 +455,11 @@ INSTANTIATE_TEST_SUITE_P(Fault, SiteLengthTest, ::testing::ValuesIn(kSiteLengths
 // A node file of 4 GiB (a hole): node 3 is read and written where it lies,
 // nothing else changes.
 TEST(NodeLength, ASparse4GiBNodeFileIsEditedInPlace) {
-  TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
-  WriteFile(dir.File("Node.cfg"), "");
-  fs::resize_file(dir.File("Node.cfg"), std::uint64_t{1} << 32);
-  PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir.path()}));
-  ASSERT_TRUE(WaitForMainScreen(term));
+  StartedProgram term;
+  WriteFile(term.File("DA.CFG"), SiteRecord("Old BBS"));
+  WriteFile(term.File("Node.cfg"), "");
+  fs::resize_file(term.File("Node.cfg"), std::uint64_t{1} << 32);
+  ASSERT_TRUE(term.StartInMainScreen());
   ASSERT_TRUE(OpenNodeSetup(term));
   term.Send("66");
   ASSERT_TRUE(term.WaitForTextInRow(6, " Node 3 Setup "));
@@ -374,10 +468,10 @@ TEST(NodeLength, ASparse4GiBNodeFileIsEditedInPlace) {
   ASSERT_TRUE(term.WaitForTextInRow(22, "X-Modem Send Command line"));
   ASSERT_TRUE(LeaveWithoutSaving(term));
   EXPECT_EQ(term.WaitForExit(), 0);
-  EXPECT_EQ(fs::file_size(dir.File("Node.cfg")), std::uint64_t{1} << 32);
+  EXPECT_EQ(fs::file_size(term.File("Node.cfg")), std::uint64_t{1} << 32);
   std::string record = Counted("C:\\THREE", 40);
   record += std::string(6 * 42, '\0');
-  EXPECT_EQ(ReadHead(dir.File("Node.cfg"), 1024),
+  EXPECT_EQ(ReadHead(term.File("Node.cfg"), 1024),
             std::string(588, '\0') + record + std::string(1024 - 882, '\0'));
 }
 
