@@ -530,7 +530,7 @@ class DoorSession(Session):
                 devnull = os.open(os.devnull, os.O_WRONLY)
                 os.dup2(devnull, 2)
                 os.chdir(cwd)
-                os.execvpe(argv[0], argv + ["--door"], env)
+                os.execvpe(argv[0], argv + ["--door", "--trusted-caller"], env)
             finally:
                 os._exit(127)
         door.close()

@@ -21,7 +21,7 @@ set(DACFG_LAYER_TABLE
   "program   screens"
   "platform  console"
   "terminal  platform"
-  "door      platform"
+  "door      platform files"
   "tool      records"
   "app       program terminal door")
 

@@ -15,7 +15,13 @@ namespace dacfg {
 
 namespace {
 
-constexpr const char* kSynopsis = "dacfg [-C DIR] [--door] [--charset=utf-8|cp437|ascii]";
+constexpr const char* kSynopsis = "dacfg [-C DIR] [--charset=NAME] [--door --drop-file=FILE ...]";
+
+// The forms of the command line after the synopsis, as --help shows them.
+constexpr const char* kForms =
+    "       dacfg --door --drop-file=FILE [--sysop-level=N] [--telnet] [-C DIR]\n"
+    "       dacfg --door --trusted-caller [--telnet] [-C DIR]\n"
+    "       dacfg -h | --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -24,8 +30,12 @@ constexpr const char* kHelp =
     "in DA.CFG and the node records in Node.cfg there.\n"
     "\n"
     "  -C DIR          work on the files in DIR instead of the current directory\n"
-    "  --door          run as a BBS door: ANSI-BBS on standard input and output,\n"
-    "                  which need not be a terminal; cp437 unless --charset says\n"
+    "  --door          run as a BBS door: ANSI-BBS on the caller's connection, which\n"
+    "                  need not be a terminal; cp437 unless --charset says\n"
+    "  --drop-file=FILE  the BBS's DOOR32.SYS or DOOR.SYS: only the SysOp gets in\n"
+    "  --sysop-level=N  a caller of security level N or more gets in too\n"
+    "  --trusted-caller  no drop file: the BBS lets only the SysOp in\n"
+    "  --telnet        a raw telnet connection (by itself for DOOR32.SYS's socket)\n"
     "  --charset=NAME  the screen's character set: utf-8, cp437 (a BBS terminal)\n"
     "                  or ascii; chosen from TERM and the locale when not given\n"
     "  -h, --help      show this help and exit\n"
@@ -34,13 +44,54 @@ constexpr const char* kHelp =
     "Without a terminal (a script, ssh without -t) it runs only with --door.\n"
     "See dacfg(1).\n";
 
-enum : int { kHelpOption = 2, kVersion, kCharset, kDoor, kDirectory };
+enum : int {
+  kHelpOption = 2,
+  kVersion,
+  kCharset,
+  kDoor,
+  kDirectory,
+  kDropFile,
+  kSysopLevel,
+  kTrustedCaller,
+  kTelnet,
+};
 
 constexpr ProgramOption kOptions[] = {
-    {"help", 'h', false, kHelpOption}, {"version", 0, false, kVersion},
-    {"charset", 0, true, kCharset},    {"door", 0, false, kDoor},
-    {nullptr, 'C', true, kDirectory},
+    {"help", 'h', false, kHelpOption},     {"version", 0, false, kVersion},
+    {"charset", 0, true, kCharset},        {"door", 0, false, kDoor},
+    {nullptr, 'C', true, kDirectory},      {"drop-file", 0, true, kDropFile},
+    {"sysop-level", 0, true, kSysopLevel}, {"trusted-caller", 0, false, kTrustedCaller},
+    {"telnet", 0, false, kTelnet},
 };
+
+// The door's options hang together: who is calling must be known, and they
+// mean nothing without --door.
+std::optional<std::string> DoorOptionsProblem(const RunOptions& o) {
+  if (!o.door) {
+    if (!o.drop_file.empty()) return "--drop-file is for --door";
+    if (o.sysop_level) return "--sysop-level is for --door";
+    if (o.trusted_caller) return "--trusted-caller is for --door";
+    if (o.telnet) return "--telnet is for --door";
+    return std::nullopt;
+  }
+  if (o.drop_file.empty() && !o.trusted_caller) {
+    return "--door needs --drop-file=FILE (who is calling) or --trusted-caller (the BBS "
+           "lets only the SysOp in)";
+  }
+  if (o.sysop_level && o.drop_file.empty()) return "--sysop-level needs --drop-file";
+  return std::nullopt;
+}
+
+// A security level: digits, at most nine.
+std::optional<long> LevelNamed(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 int UsageError(const std::string& what) {
   const std::string text = UsageErrorText("dacfg", what, kSynopsis, "dacfg");
@@ -51,7 +102,7 @@ int UsageError(const std::string& what) {
 // --help or --version: the one argument there is.
 int Answer(bool help) {
   if (help) {
-    std::printf("Usage: %s\n       dacfg -h | --help | --version\n%s", kSynopsis, kHelp);
+    std::printf("Usage: %s\n%s%s", kSynopsis, kForms, kHelp);
   } else {
     std::fputs("dacfg " DACFG_VERSION "\n", stdout);
   }
@@ -71,6 +122,9 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
     const ScannedArgument a = scanner.Next();
     switch (a.kind) {
       case ScannedArgument::Kind::kEnd:
+        if (const std::optional<std::string> problem = DoorOptionsProblem(*options)) {
+          return UsageError(*problem);
+        }
         return std::nullopt;
       case ScannedArgument::Kind::kError:
         return UsageError(a.text);
@@ -103,6 +157,23 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
         break;
       case kDirectory:
         options->directory = a.text;
+        break;
+      case kDropFile:
+        if (a.text.empty()) return UsageError("--drop-file needs the drop file's name");
+        options->drop_file = a.text;
+        break;
+      case kSysopLevel:
+        options->sysop_level = LevelNamed(a.text);
+        if (!options->sysop_level) {
+          return UsageError("--sysop-level takes a security level, 0 to 999999999: '" + a.text +
+                            "'");
+        }
+        break;
+      case kTrustedCaller:
+        options->trusted_caller = true;
+        break;
+      case kTelnet:
+        options->telnet = true;
         break;
     }
   }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command line of dacfg. -h/--help and --version answer on standard
 // output before the terminal is opened; -C DIR works in DIR; --door runs the
-// screens as a BBS door on standard input and output; --charset chooses the
+// screens as a BBS door, for the caller its drop file names (--drop-file) or
+// any caller the BBS lets in (--trusted-caller); --charset chooses the
 // character set of the screen; any other argument is a usage error. None of
 // them touches a file.
 #pragma once
@@ -21,6 +22,13 @@ struct RunOptions {
   bool door = false;
   // -C DIR: the directory of the files; empty: the current one.
   std::string directory;
+  // The door's: --drop-file=FILE (empty: none), --sysop-level=N,
+  // --trusted-caller and --telnet. --door comes with --drop-file or
+  // --trusted-caller, and they with --door.
+  std::string drop_file;
+  std::optional<long> sysop_level;
+  bool trusted_caller = false;
+  bool telnet = false;
 };
 
 // Handles the arguments. Returns the exit status when the program should

@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "app/command_line.hpp"
+#include "app/door_entry.hpp"
 #include "base/printable.hpp"
 #include "base/program_options.hpp"
-#include "door/door.hpp"
 #include "program/fatal_report.hpp"
 #include "program/lock_notice.hpp"
 #include "program/state_loop.hpp"
@@ -19,6 +19,14 @@ int main(int argc, char** argv) {
   // opened, touching no file.
   RunOptions options;
   if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
+  // The drop file is named as the BBS sees it, from where it started dacfg.
+  std::optional<DropFile> drop;
+  try {
+    drop = ReadNamedDropFile(options);
+  } catch (const PlatformError& e) {
+    std::fprintf(stderr, "dacfg: %s\n", e.what());
+    return 1;
+  }
   if (!options.directory.empty()) {
     if (const std::optional<std::string> problem = EnterDirectory(options.directory)) {
       std::fprintf(stderr, "dacfg: %s\n", Printable(*problem).c_str());
@@ -29,7 +37,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<Platform> terminal;
   try {
     if (options.door) {
-      terminal = Door::Open({.charset = options.charset});
+      OpenedDoor opened = OpenDoor(DecideDoorEntry(options, drop));
+      if (!opened.door) {
+        std::fprintf(stderr, "dacfg: %s\n", opened.refusal.c_str());
+        return opened.status;
+      }
+      terminal = std::move(opened.door);
     } else {
       terminal = Terminal::Open(options.charset);
     }

@@ -4,7 +4,7 @@
 //
 // dacfg's main catches it around the whole run and has the program layer
 // write the report on the console, close every file, restore the terminal
-// and exit with the code. Three other places catch it, each to turn it into
+// and exit with the code. Four other places catch it, each to turn it into
 // something of its own and never to carry on as if nothing failed:
 //   - records/config_check.cpp runs the program's own field reads on the
 //     bytes of a file to find what would end the program, and reports that
@@ -13,7 +13,10 @@
 //     failure while closing adds nothing to the report that stands;
 //   - tool/tool_transaction.cpp turns it into the tool's FileFailure, which
 //     names the file that failed, and takes a length that overflows a long
-//     as a file too long for the program.
+//     as a file too long for the program;
+//   - app/door_entry.cpp reads the SysOp's name in DA.CFG for the door's
+//     caller check before the screens start: a file the program cannot
+//     load names no SysOp there (the screens then meet the failure itself).
 // dacfg's main also closes the files on its way out after a signal or an
 // unknown failure, where a failure to close has nothing left to report to.
 #pragma once

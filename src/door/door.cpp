@@ -2,6 +2,7 @@
 #include "door/door.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,12 +15,23 @@ namespace dacfg {
 Door::Door(int input_fd, int output_fd)
     : Platform(input_fd, output_fd), output_(std::make_unique<DoorOutput>(output_fd)) {}
 
+bool IsOpenSocket(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 std::unique_ptr<Door> Door::Open(const DoorOptions& options) {
-  if (fcntl(STDIN_FILENO, F_GETFL) < 0 || fcntl(STDOUT_FILENO, F_GETFL) < 0) {
-    throw PlatformError("a door needs standard input and output open");
+  std::unique_ptr<Door> d;
+  if (options.socket >= 0) {
+    if (!IsOpenSocket(options.socket)) throw PlatformError("the caller's socket is not open");
+    d.reset(new Door(options.socket, options.socket));
+  } else {
+    if (fcntl(STDIN_FILENO, F_GETFL) < 0 || fcntl(STDOUT_FILENO, F_GETFL) < 0) {
+      throw PlatformError("a door needs standard input and output open");
+    }
+    d.reset(new Door(STDIN_FILENO, STDOUT_FILENO));
+    d->TakeTerminalModes(STDIN_FILENO);  // a BBS that runs its doors on a pseudo-terminal
   }
-  std::unique_ptr<Door> d(new Door(STDIN_FILENO, STDOUT_FILENO));
-  d->TakeTerminalModes(STDIN_FILENO);  // a BBS that runs its doors on a pseudo-terminal
   // A BBS terminal: code page 437 unless the command line says otherwise.
   const Charset chosen = options.charset.value_or(Charset::kCp437);
   d->decoder_ = KeyDecoder(chosen == Charset::kUtf8, EscapeDelay());
@@ -31,9 +43,28 @@ std::unique_ptr<Door> Door::Open(const DoorOptions& options) {
   d->writer_ = std::make_unique<ScreenWriter>(std::move(caps));
   OpenSignalPipe();
   d->InstallHandlers();
-  d->EnterProgramMode();
-  d->AwaitSize();
   return d;
+}
+
+void Door::Start() {
+  EnterProgramMode();
+  AwaitSize();
+}
+
+void Door::Notice(std::string_view text, Duration wait) {
+  // Raw, so that one key ends the wait on a pseudo-terminal too; as found
+  // again however the wait ends.
+  RawModes(true);
+  struct ModesBack {
+    Door& door;
+    ~ModesBack() { door.RawModes(false); }
+  } modes_back{*this};
+  Send(text);
+  const Duration until = Now() + wait;
+  for (Duration now = Now(); now < until; now = Now()) {
+    Service(until - now);
+    if (decoder_.HasPendingBytes() && decoder_.Next(Now())) break;
+  }
 }
 
 Door::~Door() { RestoreAtCursor(); }

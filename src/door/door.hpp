@@ -27,14 +27,27 @@ inline constexpr Duration kDoorWriteDeadline = std::chrono::seconds(10);
 struct DoorOptions {
   // The glyphs' character set; nothing: cp437, as a BBS terminal shows them.
   std::optional<Charset> charset;
+  // The caller's connection: standard input and output (-1), or a socket
+  // the BBS left open for the door (IsOpenSocket).
+  int socket = -1;
 };
+
+// True when fd is an open socket.
+bool IsOpenSocket(int fd);
 
 class Door : public Platform {
  public:
-  // Takes over standard input and output as the caller's connection.
-  // PlatformError when they are not open or the signals cannot be set up.
+  // Takes over the caller's connection. PlatformError when it is not open
+  // or the signals cannot be set up. Nothing is sent yet.
   static std::unique_ptr<Door> Open(const DoorOptions& options);
   ~Door() override;
+
+  // Starts the screens: the size question, then the first screen at the
+  // next present.
+  void Start();
+  // Shows text (plain lines, no control sequence but CR LF) in place of the
+  // screens and waits for a key, at most `wait`.
+  void Notice(std::string_view text, Duration wait);
 
  protected:
   void Send(std::string_view bytes) override;

@@ -42,18 +42,25 @@ std::string Platform::TooSmallNotice() const {
          " x " + std::to_string(rows_) + ". Please enlarge it.";
 }
 
-void Platform::EnterProgramMode() {
-  if (saved_modes_) {
-    termios raw = *saved_modes_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(modes_fd_, TCSADRAIN, &raw);
+void Platform::RawModes(bool on) {
+  if (!saved_modes_) return;
+  if (!on) {
+    tcsetattr(modes_fd_, TCSANOW, &*saved_modes_);
+    return;
   }
+  termios raw = *saved_modes_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(modes_fd_, TCSADRAIN, &raw);
+}
+
+void Platform::EnterProgramMode() {
+  RawModes(true);
   active_ = true;
   const TerminalCaps& caps = writer_->caps();
   KeepBytesForFault(output_fd_, caps.sgr0 + caps.leave_alternate + caps.show_cursor);
@@ -70,7 +77,7 @@ void Platform::LeaveProgramMode() {
   }
   out += writer_->caps().show_cursor;
   SendLast(out);
-  if (saved_modes_) tcsetattr(modes_fd_, TCSANOW, &*saved_modes_);
+  RawModes(false);
 }
 
 void Platform::Restore(int cursor_row, int cursor_column) {

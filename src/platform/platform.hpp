@@ -95,6 +95,8 @@ class Platform : public Display, public Keyboard, public Clock {
   // cannot be read. Call before EnterProgramMode.
   bool TakeTerminalModes(int fd);
   bool HasTerminalModes() const { return modes_fd_ >= 0; }
+  // The terminal's modes raw (on) or as found (off), when there is one.
+  void RawModes(bool on);
   // Starts the program's screen: raw modes, the bytes the writer's
   // capabilities send first. The writer must be set.
   void EnterProgramMode();

@@ -138,9 +138,13 @@ expect "dacfg-tool copy-node 1 2-32 --drop-file " ""
 expect "dacfg-tool show " ""
 includes "dacfg-tool show -" --help
 # dacfg's own options, and the character sets after --charset.
-expect "dacfg -" -C -h --help --version --door --charset
+expect "dacfg -" -C -h --help --version --door --charset --drop-file --sysop-level --trusted-caller \
+  --telnet
+expect "dacfg --door --drop-file " door door.json door.txt dump notes
+expect "dacfg --door --drop-file=door." door.json door.txt
+expect "dacfg --door --sysop-level " ""
 expect "dacfg -C " door dump
-expect "dacfg -C door --d" --door
+expect "dacfg -C door --d" --door --drop-file
 expect "dacfg --door --charset=a" ascii
 expect "dacfg --charset " utf-8 cp437 ascii
 expect "dacfg --charset c" cp437

@@ -25,7 +25,7 @@ namespace dacfg::e2e {
 namespace {
 
 constexpr std::string_view kUsageStart =
-    "Usage: dacfg [-C DIR] [--door] [--charset=utf-8|cp437|ascii]\n";
+    "Usage: dacfg [-C DIR] [--charset=NAME] [--door --drop-file=FILE ...]\n";
 
 // Runs dacfg with these arguments, without a terminal.
 Outcome RunDacfg(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -83,6 +83,14 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
       {"--charset=cp437", "extra"},
       {"--charset=ascii", "--help"},
       {"--charset=cp437", "--"},
+      {"--door"},
+      {"--door", "--charset=cp437"},
+      {"--drop-file=DOOR.SYS"},
+      {"--trusted-caller"},
+      {"--telnet"},
+      {"--door", "--trusted-caller", "--sysop-level=10"},
+      {"--door", "--drop-file=DOOR.SYS", "--sysop-level=ten"},
+      {"--door", "--drop-file="},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -99,6 +107,15 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
     EXPECT_EQ(o.err.substr(usage), std::string(kUsageStart) + "Try 'dacfg --help'.\n") << o.err;
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
   }
+}
+
+TEST(CommandLineE2eTest, ADoorThatIsNotToldWhoIsCallingNamesBothWays) {
+  TempDir dir;
+  const Outcome o = RunDacfg({"--door"}, dir.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n')),
+            "dacfg: --door needs --drop-file=FILE (who is calling) or --trusted-caller (the BBS "
+            "lets only the SysOp in)");
 }
 
 TEST(CommandLineE2eTest, ABadArgumentIsNamedWithoutItsControlBytes) {

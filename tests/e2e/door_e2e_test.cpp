@@ -428,7 +428,7 @@ TEST_F(DoorTest, AStartUpFailureIsReportedToTheCallerAndWaitsForAKey) {
 TEST(DoorWithoutItsStreams, ClosedStandardInputIsRefusedTouchingNoFile) {
   TempDir dir;
   const std::string command = "cd '" + dir.path() +
-                              "' && '" DACFG_BINARY "' --door <&- >/dev/null 2>'" +
+                              "' && '" DACFG_BINARY "' --door --trusted-caller <&- >/dev/null 2>'" +
                               dir.File("err") + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -441,7 +441,7 @@ TEST(DoorOnATerminal, ChangesTheModesAndGivesThemBack) {
   TempDir dir;
   PtyHarness term;
   // In ascii (7-bit): the emulated terminal takes UTF-8, not code page 437.
-  ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, "--door", "--charset=ascii"},
+  ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, "--door", "--trusted-caller", "--charset=ascii"},
                           .cwd = dir.path(),
                           .answer_queries = true}));
   ASSERT_TRUE(term.WaitForText(22, 28, kConfigurationHint));

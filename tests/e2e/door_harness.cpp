@@ -104,6 +104,7 @@ bool DoorHarness::Start(const DoorOptions& options, std::source_location where) 
   ::fcntl(errors_fd_, F_SETFL, ::fcntl(errors_fd_, F_GETFL) | O_NONBLOCK);
 
   std::vector<std::string> args = {DACFG_BINARY, "--door"};
+  if (options.trusted_caller) args.emplace_back("--trusted-caller");
   args.insert(args.end(), options.args.begin(), options.args.end());
   const int program_errors = errors[1];
   const auto on_the_connection = [&] {

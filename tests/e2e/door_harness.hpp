@@ -40,8 +40,10 @@ struct DoorOptions {
   int rows = 25;
   int columns = 80;
   bool answer_size = true;
-  // Arguments after --door.
+  // Arguments after --door (and --trusted-caller, unless trusted_caller is
+  // off: a BBS that lets only the SysOp reach the door).
   std::vector<std::string> args{};
+  bool trusted_caller = true;
   // The whole environment; a door ignores TERM and the locale.
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   // Socket buffer sizes (0: the system's): the program's send buffer and

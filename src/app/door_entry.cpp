@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "app/door_entry.hpp"
+
+#include "base/fatal_error.hpp"
+#include "base/printable.hpp"
+#include "files/file_system.hpp"
+#include "records/file_numbers.hpp"
+#include "records/site_config.hpp"
+
+namespace dacfg {
+
+std::optional<DropFile> ReadNamedDropFile(const RunOptions& options) {
+  if (options.drop_file.empty()) return std::nullopt;
+  PosixFileSystem fs;
+  return ReadDropFile(fs, options.drop_file);
+}
+
+std::optional<std::string> SysopNamedInSiteFile() {
+  try {
+    // Opened as the load opens it, but never created, locked or backed up.
+    RecordFiles files;
+    if (!files.OpenExistingRecordFile(kSiteFile, kSiteFileName, kSiteRecordLength)) {
+      return std::nullopt;
+    }
+    if (SiteRecordCount(files.FileLength(kSiteFile)) < 1) return std::nullopt;
+    SiteRecord record;
+    files.ReadRecord(kSiteFile, 1, record.bytes);
+    const SiteConfig site = DecodeSiteRecord(record);
+    return site.sysop_first_name + " " + site.sysop_last_name;
+  } catch (const FatalErrorException&) {
+    return std::nullopt;
+  }
+}
+
+DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFile>& drop) {
+  DoorEntry entry;
+  entry.door.charset = options.charset;
+  if (!drop) return entry;  // --trusted-caller on standard input and output
+  if (!options.trusted_caller) {
+    entry.admission = CheckCaller(*drop, SysopNamedInSiteFile(), options.sysop_level);
+  }
+  entry.ascii_caller = !drop->ansi;
+  if (drop->form == DropFileForm::kDoor32Sys && drop->comm_type == 2) {
+    // A telnet caller whose socket the BBS left open for the door.
+    if (!IsOpenSocket(static_cast<int>(drop->handle))) {
+      throw PlatformError(Printable(options.drop_file) + ":2: the handle " +
+                          std::to_string(drop->handle) +
+                          " of a telnet caller (comm type 2) is not an open socket");
+    }
+    entry.door.socket = static_cast<int>(drop->handle);
+  }
+  return entry;
+}
+
+namespace {
+
+// Why the door turned the caller away, for standard error.
+std::string WhyTurnedAway(const DoorEntry& entry) {
+  const std::string denied = ErrorMessageOf(ErrorCode::kPermissionDenied);
+  if (entry.admission == Admission::kNobodyNamed) {
+    return "no SysOp is named in DA.CFG or the drop file and no --sysop-level is given: "
+           "nobody may use the door (" +
+           denied + ")";
+  }
+  if (entry.admission == Admission::kRefused) {
+    return "the caller is not the SysOp (" + denied + ")";
+  }
+  return "the caller's terminal is ASCII (the drop file says so); the screens need ANSI";
+}
+
+}  // namespace
+
+OpenedDoor OpenDoor(const DoorEntry& entry) {
+  OpenedDoor opened;
+  opened.door = Door::Open(entry.door);
+  const bool turned_away =
+      entry.admission == Admission::kRefused || entry.admission == Admission::kNobodyNamed;
+  if (!turned_away && !entry.ascii_caller) {
+    opened.door->Start();
+    return opened;
+  }
+  // The caller reads the notice; a key or the time ends it, and a hang-up
+  // changes nothing.
+  try {
+    opened.door->Notice(turned_away ? RefusalNotice(*entry.admission) : kAsciiCallerNotice,
+                        kNoticeWait);
+  } catch (const TerminationRequested& t) {
+    if (t.status != 129) throw;
+  }
+  opened.door.reset();
+  opened.status = turned_away ? static_cast<int>(ErrorCode::kPermissionDenied) : 1;
+  opened.refusal = WhyTurnedAway(entry);
+  return opened;
+}
+
+}  // namespace dacfg
