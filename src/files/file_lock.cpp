@@ -3,15 +3,49 @@
 
 #include <cerrno>
 
+#include "base/fatal_error.hpp"
+
 namespace dacfg {
 
 namespace {
 
 bool IsConflict(int result) { return result == -EWOULDBLOCK || result == -EAGAIN; }
 
+// The conflict of a POSIX lock that is in the way, as F_OFD_GETLK tells it.
+LockConflict RangeConflict(FileSystem& fs, int fd, LockKind kind) {
+  LockConflict conflict;
+  conflict.by_posix = true;
+  conflict.kind = LockKind::kExclusive;
+  RangeLockHolder holder;
+  if (fs.RangeLockHolderOf(fd, kind, holder) == 0 && holder.held) {
+    conflict.kind = holder.kind;
+    conflict.pid = holder.pid;
+  } else if (kind == LockKind::kExclusive) {
+    conflict.kind = LockKind::kShared;  // readers alone, gone meanwhile
+  }
+  return conflict;
+}
+
+// Where flock is a fcntl lock over the whole file (NFS, SMB), one lock is
+// both ways at once, and a second one on the same file would be a second
+// lock of the program's own at the server (on SMB it stops the first).
+std::optional<LockConflict> TryLockRange(FileSystem& fs, int fd, LockKind kind) {
+  const int result = fs.LockRange(fd, kind);
+  if (result == 0) return std::nullopt;
+  // Never unlocked: a lock the server refuses for another reason (ENOLCK,
+  // its lock service gone) ends the operation.
+  if (!IsConflict(result)) FatalError(FileErrorCode(FileOperation::kOpen, -result));
+  return RangeConflict(fs, fd, kind);
+}
+
 }  // namespace
 
 std::optional<LockConflict> TryLockBothWays(FileSystem& fs, int fd, LockKind kind) {
+  if (fs.LockingOf(fd) != Locking::kLocal) {
+    std::optional<LockConflict> conflict = TryLockRange(fs, fd, kind);
+    if (conflict && conflict->pid != 0) conflict->process = fs.ProcessName(conflict->pid);
+    return conflict;
+  }
   LockConflict conflict;
   conflict.kind = kind == LockKind::kShared ? LockKind::kExclusive : LockKind::kShared;
   const int by_flock = fs.Lock(fd, kind);
@@ -33,16 +67,17 @@ std::optional<LockConflict> TryLockBothWays(FileSystem& fs, int fd, LockKind kin
     }
   } else {
     const int by_range = fs.LockRange(fd, kind);
-    if (!IsConflict(by_range)) return std::nullopt;  // held (or not offered: flock alone)
-    if (by_flock == 0) fs.Unlock(fd);
-    conflict.by_posix = true;
-    RangeLockHolder holder;
-    if (fs.RangeLockHolderOf(fd, kind, holder) == 0 && holder.held) {
-      conflict.kind = holder.kind;
-      conflict.pid = holder.pid;
-    } else if (kind == LockKind::kShared) {
-      conflict.kind = LockKind::kExclusive;
+    if (!IsConflict(by_range)) {
+      // Held both ways, or one: a way the descriptor does not offer (a POSIX
+      // read lock on a file open only for writing) is left out. Never
+      // neither.
+      if (by_flock < 0 && by_range < 0) {
+        FatalError(FileErrorCode(FileOperation::kOpen, -by_flock));
+      }
+      return std::nullopt;
     }
+    if (by_flock == 0) fs.Unlock(fd);
+    conflict = RangeConflict(fs, fd, kind);
   }
   if (conflict.pid != 0) conflict.process = fs.ProcessName(conflict.pid);
   return conflict;

@@ -6,6 +6,9 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,6 +267,23 @@ int PosixFileSystem::RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& h
   holder.kind = lock.l_type == F_WRLCK ? LockKind::kExclusive : LockKind::kShared;
   holder.pid = lock.l_pid > 0 ? static_cast<int>(lock.l_pid) : 0;
   return 0;
+}
+
+Locking PosixFileSystem::LockingOf(int fd) {
+#ifdef __linux__
+  // The file system types of statfs(2).
+  constexpr unsigned long kNfs = 0x6969;
+  constexpr unsigned long kCifs = 0xFF534D42;
+  constexpr unsigned long kSmb2 = 0xFE534D42;
+  struct statfs info {};
+  if (::fstatfs(fd, &info) != 0) return Locking::kLocal;
+  const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
+  if (type == kNfs) return Locking::kOneLock;
+  if (type == kCifs || type == kSmb2) return Locking::kMandatory;
+#else
+  (void)fd;
+#endif
+  return Locking::kLocal;
 }
 
 std::string PosixFileSystem::ProcessName(int pid) {

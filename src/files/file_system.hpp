@@ -20,6 +20,21 @@ namespace dacfg {
 // file, not to a name or a process.
 enum class LockKind { kShared, kExclusive };
 
+// How the file system that holds a file locks it.
+enum class Locking {
+  // flock and fcntl locks are locks of their own, both advisory: a local
+  // file system.
+  kLocal,
+  // flock is emulated as a fcntl byte-range lock over the whole file, so the
+  // two are one lock at the server (NFS since Linux 2.6.12); fcntl locks
+  // reach the server, advisory.
+  kOneLock,
+  // As kOneLock, but the server's byte-range locks are mandatory (SMB): a
+  // shared lock refuses every write, even through the descriptor that holds
+  // it, and only an exclusive lock lets its holder write.
+  kMandatory,
+};
+
 struct FileStatus {
   std::int64_t size = 0;
   bool regular = false;
@@ -98,6 +113,9 @@ class FileSystem {
   virtual int UnlockRange(int fd) = 0;
   // fcntl(F_OFD_GETLK) over the whole file: the lock that would stop `kind`.
   virtual int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) = 0;
+  // How the file system of the open file fd locks (fstatfs(2)'s type);
+  // kLocal when it cannot be told.
+  virtual Locking LockingOf(int fd) = 0;
   // The short name of process pid (/proc/PID/comm); empty when unknown.
   virtual std::string ProcessName(int pid) = 0;
   // The largest size a file of this process may reach (ulimit -f,
@@ -166,6 +184,7 @@ class PosixFileSystem : public FileSystem {
   int LockRange(int fd, LockKind kind) override;
   int UnlockRange(int fd) override;
   int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) override;
+  Locking LockingOf(int fd) override;
   std::string ProcessName(int pid) override;
   std::int64_t FileSizeLimit() override;
   std::int64_t NowMs() override;

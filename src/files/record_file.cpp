@@ -192,7 +192,14 @@ void RecordFiles::HoldExistingFile(const std::string& name) {
 // The lock lives on a second descriptor of the same open file, so closing the
 // file's own descriptor does not end it.
 void RecordFiles::HoldLock(int fd, const std::string& name) {
-  if (held_locks_.contains(name)) return;
+  if (held_locks_.contains(name) || lock_each_write_.contains(name)) return;
+  // Where the server's locks are mandatory (SMB), a shared lock refuses
+  // every write, even the holder's: such a file is locked exclusively for
+  // each write instead, and held by nothing between them.
+  if (fs_.LockingOf(fd) == Locking::kMandatory) {
+    lock_each_write_.insert(name);
+    return;
+  }
   const int duplicate = fs_.Duplicate(fd);
   if (duplicate < 0) FatalError(FileErrorCode(FileOperation::kOpen, -duplicate));
   UniqueFd holder(fs_, duplicate);
@@ -201,6 +208,21 @@ void RecordFiles::HoldLock(int fd, const std::string& name) {
     FatalError(ErrorCode::kPermissionDenied);  // locked by another program
   }
   held_locks_[name] = std::move(holder);
+}
+
+RecordFiles::WriteLock RecordFiles::LockForWrite(const OpenFile& file) {
+  if (!lock_each_write_.contains(file.name)) return WriteLock{};
+  if (LockBothWays(fs_, file.fd(), LockKind::kExclusive, file.name, *wait_)) {
+    FatalError(ErrorCode::kPermissionDenied);  // locked by another program
+  }
+  return WriteLock{&fs_, file.fd()};
+}
+
+RecordFiles::WriteLock::~WriteLock() {
+  if (fs != nullptr) {
+    fs->UnlockRange(fd);
+    fs->Unlock(fd);
+  }
 }
 
 std::optional<LockConflict> RecordFiles::LockFile(int file_number, LockKind kind) {
@@ -312,6 +334,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   file.current_record = record;
   const auto size = static_cast<std::int64_t>(area.size());
   failed_file_.clear();
+  const WriteLock locked = LockForWrite(file);
   // A failed write leaves the file as it was. The record's range gets its
   // disk space first (the length kept), so that a full disk is found before
   // the backup is replaced or any byte is written; where the write still
@@ -379,6 +402,7 @@ void RecordFiles::CutFile(int file_number, std::int64_t length) {
   }
   if (now.size <= length) return;
   failed_file_.clear();
+  const WriteLock locked = LockForWrite(file);
   if (file.writable) Backup(file);
   if (const int cut = fs_.Truncate(file.fd(), length); cut != 0) {
     const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;

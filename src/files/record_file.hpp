@@ -119,6 +119,22 @@ class RecordFiles {
   OpenFile& Entry(int file_number);
   bool Open(int file_number, const std::string& name, int record_length, bool create);
   void HoldLock(int fd, const std::string& name);
+  // An exclusive lock taken for one write, let go when it ends.
+  struct WriteLock {
+    FileSystem* fs = nullptr;  // nothing to let go when null
+    int fd = -1;
+    WriteLock() = default;
+    WriteLock(FileSystem* file_system, int descriptor) : fs(file_system), fd(descriptor) {}
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    WriteLock(WriteLock&&) = delete;
+    WriteLock& operator=(WriteLock&&) = delete;
+  };
+  // For a file locked for each write (SMB): its exclusive lock, waiting as
+  // the lock wait says ("Permission denied" when it gives up); nothing for
+  // every other file.
+  WriteLock LockForWrite(const OpenFile& file);
   // Keeps the backup of `file` unless kept already; fatal on a failure.
   void Backup(const OpenFile& file);
   // The disk space of [offset, offset + size), the file's length kept;
@@ -148,6 +164,7 @@ class RecordFiles {
   std::map<int, OpenFile> table_;
   bool hold_locks_ = false;
   std::map<std::string, UniqueFd> held_locks_;  // file name -> descriptor holding the lock
+  std::set<std::string> lock_each_write_;       // held by locking each write (SMB)
   TimedLockWait timed_wait_;
   LockWait* wait_;
   bool keep_backups_ = false;

@@ -221,6 +221,81 @@ TEST_F(FileLockTest, AWaitEndedByAThrowLeavesNoDescriptorAndNoLock) {
   EXPECT_TRUE(OtherProgram("Node.cfg").OfdLock(F_WRLCK)) << "no lock is left";
 }
 
+// Where flock is a fcntl lock over the whole file (NFS, SMB), one lock is
+// both ways: the program takes only the fcntl one, which every other
+// program's lock meets, and never a second lock of its own that the first
+// could stop.
+TEST_F(FileLockTest, WhereFlockIsAFcntlLockOneLockIsTaken) {
+  WriteBytes("Node.cfg", Bytes(294, 'x'));
+  for (const Locking locking : {Locking::kOneLock, Locking::kMandatory}) {
+    fs.locking = locking;
+    fs.flocks = 0;
+    RecordFiles tool{fs};
+    tool.OpenRecordFile(1, "Node.cfg", 294);
+    EXPECT_FALSE(tool.LockFile(1, LockKind::kExclusive));
+    EXPECT_EQ(fs.flocks, 0);
+    EXPECT_FALSE(OtherProgram("Node.cfg").OfdLock(F_RDLCK));
+    tool.CloseAllFiles();
+    OtherProgram writer("Node.cfg");
+    ASSERT_TRUE(writer.OfdLock(F_WRLCK));
+    CountingWait wait(0);
+    tool.SetLockWait(wait);
+    tool.OpenRecordFile(1, "Node.cfg", 294);
+    const auto conflict = tool.LockFile(1, LockKind::kShared);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->kind, LockKind::kExclusive);
+    tool.CloseAllFiles();
+  }
+}
+
+// A lock that can be had neither way (ENOLCK: a network file system whose
+// lock service is gone) ends the operation: the program never works on a
+// file without its lock. One way alone is enough.
+TEST_F(FileLockTest, NeverUnlocked) {
+  WriteBytes("Node.cfg", Bytes(294, 'x'));
+  RecordFiles tool{fs};
+  tool.OpenRecordFile(1, "Node.cfg", 294);
+  fs.flock_error = ENOLCK;
+  fs.range_lock_error = ENOLCK;
+  EXPECT_EQ(FatalCodeOf([&] { tool.LockFile(1, LockKind::kExclusive); }),
+            ErrorCode::kPathFileAccessError);
+  fs.locking = Locking::kOneLock;
+  EXPECT_EQ(FatalCodeOf([&] { tool.LockFile(1, LockKind::kExclusive); }),
+            ErrorCode::kPathFileAccessError);
+  fs.locking = Locking::kLocal;
+  EXPECT_TRUE(OtherProgram("Node.cfg").Flock(LOCK_EX)) << "nothing held";
+  fs.range_lock_error = 0;
+  EXPECT_FALSE(tool.LockFile(1, LockKind::kExclusive));
+  EXPECT_FALSE(OtherProgram("Node.cfg").OfdLock(F_RDLCK)) << "held the one way that works";
+}
+
+// Where the server's locks are mandatory (SMB), a held shared lock would
+// refuse the program's own writes: such a file is held by nothing and
+// locked exclusively for each write, waited for as any lock.
+TEST_F(FileLockTest, OnMandatoryLocksEachWriteIsLockedAndNothingHeld) {
+  WriteBytes("Node.cfg", Bytes(294, 'x'));
+  fs.locking = Locking::kMandatory;
+  CountingWait wait(1);
+  RecordFiles program{fs};
+  program.SetLockWait(wait);
+  program.HoldSharedLocks();
+  program.OpenRecordFile(1, "Node.cfg", 294);
+  {
+    OtherProgram tool("Node.cfg");
+    EXPECT_TRUE(tool.OfdLock(F_WRLCK)) << "nothing held between writes";
+    EXPECT_EQ(FatalCodeOf([&] { program.WriteRecord(1, 1, Bytes(294, 'n')); }),
+              ErrorCode::kPermissionDenied);
+    EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'x'));
+  }
+  const int locks = fs.range_locks;
+  const int unlocks = fs.range_unlocks;
+  program.WriteRecord(1, 1, Bytes(294, 'n'));
+  EXPECT_EQ(fs.range_locks, locks + 1);
+  EXPECT_EQ(fs.range_unlocks, unlocks + 1) << "let go after the write";
+  EXPECT_TRUE(OtherProgram("Node.cfg").OfdLock(F_WRLCK));
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'n'));
+}
+
 TEST_F(FileLockTest, AWriterWaitsForAnotherWriterAndTakesItsLockBothWays) {
   WriteBytes("DA.CFG", Bytes(131, ' '));
   auto other = std::make_unique<OtherProgram>("DA.CFG");

@@ -61,6 +61,9 @@ class FailingFileSystem : public PosixFileSystem {
   int close_error = 0;
   int rename_error = 0;
   std::int64_t file_size_limit = -1;  // when >= 0, the process's file-size limit
+  Locking locking = Locking::kLocal;  // the file system's kind of locks
+  int flock_error = 0;                // flock(2) fails with it
+  int range_lock_error = 0;           // F_OFD_SETLK fails with it
 
   std::vector<int> open_flags;  // the flags of every Open, in order
   int reads = 0;
@@ -71,6 +74,9 @@ class FailingFileSystem : public PosixFileSystem {
   int reserves = 0;
   int truncates = 0;
   int closes = 0;
+  int flocks = 0;         // flock(2) calls that take a lock
+  int range_locks = 0;    // F_OFD_SETLK calls that take a lock
+  int range_unlocks = 0;  // and that let one go
 
   int Open(const std::string& name, int flags, unsigned mode) override {
     open_flags.push_back(flags);
@@ -133,6 +139,21 @@ class FailingFileSystem : public PosixFileSystem {
   int Rename(const std::string& from, const std::string& to) override {
     if (rename_error != 0) return -rename_error;
     return PosixFileSystem::Rename(from, to);
+  }
+  Locking LockingOf(int /*fd*/) override { return locking; }
+  int Lock(int fd, LockKind kind) override {
+    ++flocks;
+    if (flock_error != 0) return -flock_error;
+    return PosixFileSystem::Lock(fd, kind);
+  }
+  int LockRange(int fd, LockKind kind) override {
+    ++range_locks;
+    if (range_lock_error != 0) return -range_lock_error;
+    return PosixFileSystem::LockRange(fd, kind);
+  }
+  int UnlockRange(int fd) override {
+    ++range_unlocks;
+    return PosixFileSystem::UnlockRange(fd);
   }
   int Close(int fd) override {
     ++closes;
