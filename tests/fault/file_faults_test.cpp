@@ -166,25 +166,26 @@ std::vector<FatalCase> FatalCases() {
   std::vector<FatalCase> cases;
   for (const NotAFile& n : kNotAFile) {
     cases.push_back({
-        std::string("SiteFileIsA") + n.name,
-        [=](Place& p) { n.make(p.File("DA.CFG")); },
-        false,
-        AtStart,
-        "Path/File access error",
-        75,
-        [](const Place& p) { ExpectNoPlainFile(p, "DA.CFG"); },
+        .name = std::string("SiteFileIsA") + n.name,
+        .make = [=](Place& p) { n.make(p.File("DA.CFG")); },
+        .unprivileged = false,
+        .journey = AtStart,
+        .message = "Path/File access error",
+        .status = 75,
+        .then = [](const Place& p) { ExpectNoPlainFile(p, "DA.CFG"); },
     });
     cases.push_back({
-        std::string("NodeFileIsA") + n.name,
-        [=](Place& p) {
-          WriteFile(p.File("DA.CFG"), old_site);
-          n.make(p.File("Node.cfg"));
-        },
-        false,
-        IntoNodeSetup,
-        "Path/File access error",
-        75,
-        [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site); },
+        .name = std::string("NodeFileIsA") + n.name,
+        .make =
+            [=](Place& p) {
+              WriteFile(p.File("DA.CFG"), old_site);
+              n.make(p.File("Node.cfg"));
+            },
+        .unprivileged = false,
+        .journey = IntoNodeSetup,
+        .message = "Path/File access error",
+        .status = 75,
+        .then = [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site); },
     });
   }
 
@@ -192,89 +193,95 @@ std::vector<FatalCase> FatalCases() {
   // so as root the program runs as user nobody.
   cases.push_back({
       // The site file loads; its save is refused.
-      "ReadOnlySiteFileSaved",
-      [=](Place& p) {
-        WriteFile(p.File("DA.CFG"), old_site);
-        ::chmod(p.path().c_str(), 0777);
-        ::chmod(p.File("DA.CFG").c_str(), 0444);
-      },
-      true,
-      SaveABbsName,
-      "Path/File access error",
-      75,
-      [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site); },
+      .name = "ReadOnlySiteFileSaved",
+      .make =
+          [=](Place& p) {
+            WriteFile(p.File("DA.CFG"), old_site);
+            ::chmod(p.path().c_str(), 0777);
+            ::chmod(p.File("DA.CFG").c_str(), 0444);
+          },
+      .unprivileged = true,
+      .journey = SaveABbsName,
+      .message = "Path/File access error",
+      .status = 75,
+      .then = [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site); },
   });
   cases.push_back({
       // The node file shows; its edit is refused.
-      "ReadOnlyNodeFileEdited",
-      [=](Place& p) {
-        WriteFile(p.File("DA.CFG"), old_site);
-        WriteFile(p.File("Node.cfg"), old_node);
-        ::chmod(p.path().c_str(), 0777);
-        ::chmod(p.File("Node.cfg").c_str(), 0444);
-      },
-      true,
-      EditNode1("C:\\OLD\\DOOR.SYS", "\rc:\\new\r"),
-      "Path/File access error",
-      75,
-      [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("Node.cfg")), old_node); },
+      .name = "ReadOnlyNodeFileEdited",
+      .make =
+          [=](Place& p) {
+            WriteFile(p.File("DA.CFG"), old_site);
+            WriteFile(p.File("Node.cfg"), old_node);
+            ::chmod(p.path().c_str(), 0777);
+            ::chmod(p.File("Node.cfg").c_str(), 0444);
+          },
+      .unprivileged = true,
+      .journey = EditNode1("C:\\OLD\\DOOR.SYS", "\rc:\\new\r"),
+      .message = "Path/File access error",
+      .status = 75,
+      .then = [=](const Place& p) { EXPECT_EQ(ReadFile(p.File("Node.cfg")), old_node); },
   });
   cases.push_back({
-      "ReadOnlyDirectoryWithoutTheSiteFile",
-      [](Place& p) { ::chmod(p.path().c_str(), 0555); },
-      true,
-      AtStart,
-      "Path/File access error",
-      75,
-      [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
+      .name = "ReadOnlyDirectoryWithoutTheSiteFile",
+      .make = [](Place& p) { ::chmod(p.path().c_str(), 0555); },
+      .unprivileged = true,
+      .journey = AtStart,
+      .message = "Path/File access error",
+      .status = 75,
+      .then = [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
   });
   // Refused for reading and writing, the open falls back to reading only,
   // which on a FIFO would wait for a writer for ever.
   for (const bool site : {true, false}) {
     const std::string name = site ? "DA.CFG" : "Node.cfg";
     cases.push_back({
-        site ? "ReadOnlyFifoAsTheSiteFile" : "ReadOnlyFifoAsTheNodeFile",
-        [=](Place& p) {
-          if (!site) WriteFile(p.File("DA.CFG"), old_site);
-          ASSERT_EQ(::mkfifo(p.File(name).c_str(), 0444), 0);
-          ::chmod(p.path().c_str(), 0777);
-        },
-        true,
-        site ? AtStart : IntoNodeSetup,
-        "Path/File access error",
-        75,
-        [=](const Place& p) { EXPECT_FALSE(fs::is_regular_file(p.File(name))); },
+        .name = site ? "ReadOnlyFifoAsTheSiteFile" : "ReadOnlyFifoAsTheNodeFile",
+        .make =
+            [=](Place& p) {
+              if (!site) WriteFile(p.File("DA.CFG"), old_site);
+              ASSERT_EQ(::mkfifo(p.File(name).c_str(), 0444), 0);
+              ::chmod(p.path().c_str(), 0777);
+            },
+        .unprivileged = true,
+        .journey = site ? AtStart : IntoNodeSetup,
+        .message = "Path/File access error",
+        .status = 75,
+        .then = [=](const Place& p) { EXPECT_FALSE(fs::is_regular_file(p.File(name))); },
     });
   }
   cases.push_back({
       // Both files load from a read-only mount; a write is refused.
-      "ReadOnlyMountNodeFileEdited",
-      [=](Place& p) {
-        if (!p.MountDisk("size=256k")) GTEST_SKIP() << p.disk().why();
-        WriteFile(p.File("DA.CFG"), old_site);
-        WriteFile(p.File("Node.cfg"), old_node);
-        ASSERT_TRUE(p.disk().MakeReadOnly()) << p.disk().why();
-      },
-      false,
-      EditNode1("C:\\OLD\\DOOR.SYS", "\rc:\\new\r"),
-      "Permission denied",
-      70,
-      [=](const Place& p) {
-        EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site);
-        EXPECT_EQ(ReadFile(p.File("Node.cfg")), old_node);
-      },
+      .name = "ReadOnlyMountNodeFileEdited",
+      .make =
+          [=](Place& p) {
+            if (!p.MountDisk("size=256k")) GTEST_SKIP() << p.disk().why();
+            WriteFile(p.File("DA.CFG"), old_site);
+            WriteFile(p.File("Node.cfg"), old_node);
+            ASSERT_TRUE(p.disk().MakeReadOnly()) << p.disk().why();
+          },
+      .unprivileged = false,
+      .journey = EditNode1("C:\\OLD\\DOOR.SYS", "\rc:\\new\r"),
+      .message = "Permission denied",
+      .status = 70,
+      .then =
+          [=](const Place& p) {
+            EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site);
+            EXPECT_EQ(ReadFile(p.File("Node.cfg")), old_node);
+          },
   });
   cases.push_back({
-      "ReadOnlyMountWithoutTheSiteFile",
-      [](Place& p) {
-        if (!p.MountDisk("size=256k")) GTEST_SKIP() << p.disk().why();
-        ASSERT_TRUE(p.disk().MakeReadOnly()) << p.disk().why();
-      },
-      false,
-      AtStart,
-      "Permission denied",
-      70,
-      [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
+      .name = "ReadOnlyMountWithoutTheSiteFile",
+      .make =
+          [](Place& p) {
+            if (!p.MountDisk("size=256k")) GTEST_SKIP() << p.disk().why();
+            ASSERT_TRUE(p.disk().MakeReadOnly()) << p.disk().why();
+          },
+      .unprivileged = false,
+      .journey = AtStart,
+      .message = "Permission denied",
+      .status = 70,
+      .then = [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
   });
 
   // A full disk: a small memory file system with every page taken.
@@ -282,64 +289,70 @@ std::vector<FatalCase> FatalCases() {
   cases.push_back({
       // With no page free, the backup of the first edit cannot be written:
       // the edit is refused with the backup's error.
-      "FullDiskForTheBackupOfTheFirstEdit",
-      [=](Place& p) {
-        if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
-        WriteFile(p.File("Node.cfg"), node1);
-        FillUp(p.path());
-      },
-      false,
-      EditNode1("", ReplaceField("c:\\one")),
-      "Disk full",
-      61,
-      [=](const Place& p) {
-        EXPECT_EQ(ReadFile(p.File("Node.cfg")), node1);
-        EXPECT_FALSE(ReadFile(p.File("Node.cfg.bak")).has_value());
-        EXPECT_FALSE(ReadFile(p.File("Node.cfg.bak.tmp")).has_value()) << "no copy left behind";
-      },
+      .name = "FullDiskForTheBackupOfTheFirstEdit",
+      .make =
+          [=](Place& p) {
+            if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
+            WriteFile(p.File("Node.cfg"), node1);
+            FillUp(p.path());
+          },
+      .unprivileged = false,
+      .journey = EditNode1("", ReplaceField("c:\\one")),
+      .message = "Disk full",
+      .status = 61,
+      .then =
+          [=](const Place& p) {
+            EXPECT_EQ(ReadFile(p.File("Node.cfg")), node1);
+            EXPECT_FALSE(ReadFile(p.File("Node.cfg.bak")).has_value());
+            EXPECT_FALSE(ReadFile(p.File("Node.cfg.bak.tmp")).has_value()) << "no copy left behind";
+          },
   });
   cases.push_back({
-      "FullDiskForTheSiteSave",
-      [](Place& p) {
-        if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
-        WriteFile(p.File("DA.CFG"), "");
-        FillUp(p.path());
-      },
-      false,
-      SaveABbsName,
-      "Disk full",
-      61,
-      [](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), ""); },
+      .name = "FullDiskForTheSiteSave",
+      .make =
+          [](Place& p) {
+            if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
+            WriteFile(p.File("DA.CFG"), "");
+            FillUp(p.path());
+          },
+      .unprivileged = false,
+      .journey = SaveABbsName,
+      .message = "Disk full",
+      .status = 61,
+      .then = [](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), ""); },
   });
 
   // No free directory entry for a missing file.
   cases.push_back({
-      "NoFreeEntryForTheSiteFile",
-      [](Place& p) {
-        if (!p.MountDisk("size=64k,nr_inodes=8")) GTEST_SKIP() << p.disk().why();
-        TakeEveryInode(p.path());
-      },
-      false,
-      AtStart,
-      "Too many files",
-      67,
-      [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
+      .name = "NoFreeEntryForTheSiteFile",
+      .make =
+          [](Place& p) {
+            if (!p.MountDisk("size=64k,nr_inodes=8")) GTEST_SKIP() << p.disk().why();
+            TakeEveryInode(p.path());
+          },
+      .unprivileged = false,
+      .journey = AtStart,
+      .message = "Too many files",
+      .status = 67,
+      .then = [](const Place& p) { EXPECT_FALSE(fs::exists(p.File("DA.CFG"))); },
   });
   cases.push_back({
-      "NoFreeEntryForTheNodeFile",
-      [=](Place& p) {
-        if (!p.MountDisk("size=64k,nr_inodes=8")) GTEST_SKIP() << p.disk().why();
-        WriteFile(p.File("DA.CFG"), old_site);
-        TakeEveryInode(p.path());
-      },
-      false,
-      IntoNodeSetup,
-      "Too many files",
-      67,
-      [=](const Place& p) {
-        EXPECT_FALSE(fs::exists(p.File("Node.cfg")));
-        EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site);
-      },
+      .name = "NoFreeEntryForTheNodeFile",
+      .make =
+          [=](Place& p) {
+            if (!p.MountDisk("size=64k,nr_inodes=8")) GTEST_SKIP() << p.disk().why();
+            WriteFile(p.File("DA.CFG"), old_site);
+            TakeEveryInode(p.path());
+          },
+      .unprivileged = false,
+      .journey = IntoNodeSetup,
+      .message = "Too many files",
+      .status = 67,
+      .then =
+          [=](const Place& p) {
+            EXPECT_FALSE(fs::exists(p.File("Node.cfg")));
+            EXPECT_EQ(ReadFile(p.File("DA.CFG")), old_site);
+          },
   });
   return cases;
 }
