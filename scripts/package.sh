@@ -1,32 +1,111 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the release (build-release/, the release preset: dpkg-buildflags'
-# hardened flags, honouring the caller's CPPFLAGS, CXXFLAGS and LDFLAGS) and
-# the Debian package from it with CPack; prints the package's path on the
-# last line. Missing packages are
-# installed when run as root (named otherwise); the build is quiet unless it
-# fails, when its output is shown.
+# Builds the Debian source and binary packages as a Debian builder does: the
+# source tarball of the committed tree (scripts/release.sh), unpacked beside
+# its copy dacfg_VERSION.orig.tar.gz, then `dpkg-buildpackage -us -uc` in it
+# (debian/: debhelper on CMake, the unit tests run unless DEB_BUILD_OPTIONS
+# has nocheck). --arch arm64 or armhf cross-builds for that architecture with
+# Debian's cross toolchain and its multiarch libraries, and runs the unit
+# tests under qemu's user emulation. The results (.dsc, .debian.tar.xz,
+# .deb, -dbgsym .deb, .buildinfo, .changes, and build.log) go to
+# build-package/ARCH/ or DIR/ARCH/ with --output DIR; the last line printed
+# is the path of the dacfg .deb.
 #
-#   scripts/package.sh && sudo apt install ./build-release/dacfg_*.deb
+# Missing packages are installed when run as root (the build dependencies
+# from debian/control with apt-get build-dep, after adding the architecture
+# to dpkg for a cross build); otherwise they are named. The build is quiet
+# unless it fails, when its log is shown. DACFG_JOBS caps the parallel jobs.
+#
+#   scripts/package.sh [--arch ARCH] [--output DIR]
+#   sudo apt install ./build-package/amd64/dacfg_*_amd64.deb
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$repo/build-release"
+out="$repo/build-package"
 jobs="${DACFG_JOBS:-$(nproc)}"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
-# shellcheck source=lib/release.sh
-source "$repo/scripts/lib/release.sh"
+
+usage() {
+  sed -n 's/^#   //p' "${BASH_SOURCE[0]}"
+}
+
+arch=""
+while (($#)); do
+  case "$1" in
+    --arch | --output)
+      (($# >= 2)) || {
+        echo "package.sh: $1 needs a value" >&2
+        exit 2
+      }
+      if [[ "$1" == --arch ]]; then arch="$2"; else out="$2"; fi
+      shift 2
+      ;;
+    --arch=*)
+      arch="${1#--arch=}"
+      shift
+      ;;
+    --output=*)
+      out="${1#--output=}"
+      shift
+      ;;
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    *)
+      echo "package.sh: unknown argument '$1'" >&2
+      usage >&2
+      exit 2
+      ;;
+  esac
+done
+
+fail() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
 
 ensure_packages package.sh "${DACFG_PACKAGE_PACKAGES[@]}"
-configure_release package.sh
-run_quietly package.sh cmake --build "$build" -j"$jobs"
-rm -f "$build"/dacfg_*.deb
-(cd "$build" && run_quietly package.sh cpack -G DEB)
-shopt -s nullglob
-debs=("$build"/dacfg_*.deb)
-if ((${#debs[@]} != 1)); then
-  echo "package.sh: cpack made ${#debs[@]} packages in $build, expected one" >&2
-  exit 1
+native="$(dpkg --print-architecture)"
+arch="${arch:-$native}"
+cross=()
+if [[ "$arch" != "$native" ]]; then
+  cross=(-a "$arch")
+  ensure_architecture package.sh "$arch"
+  # Debian's build-essential of a cross build: the cross toolchain, and the C++
+  # runtime of ARCH itself for dpkg-shlibdeps (and the emulated tests).
+  ensure_packages package.sh "crossbuild-essential-$arch" "libstdc++6:$arch" qemu-user-static
 fi
-echo "${debs[0]}"
+
+tarball="$("$repo/scripts/release.sh" --output "$out" | tail -n 1)"
+name="$(basename "$tarball" .tar.gz)" # dacfg-VERSION
+version="${name#dacfg-}"
+work="$out/$arch"
+rm -rf "$work"
+mkdir -p "$work"
+cp "$tarball" "$work/dacfg_$version.orig.tar.gz"
+tar -xzf "$tarball" -C "$work"
+tree="$work/$name"
+
+# The build dependencies, for the architecture built for.
+if ! (cd "$tree" && dpkg-checkbuilddeps "${cross[@]}" 2>/dev/null); then
+  if [[ $(id -u) -ne 0 ]]; then
+    (cd "$tree" && dpkg-checkbuilddeps "${cross[@]}") || true
+    fail "install the build dependencies above (as root: apt-get build-dep ${cross[*]} $tree)"
+  fi
+  echo "package.sh: installing the build dependencies${cross:+ for $arch}"
+  export DEBIAN_FRONTEND=noninteractive
+  run_quietly package.sh apt-get build-dep -y "${cross[@]}" "$tree"
+fi
+
+log="$work/build.log"
+export DEB_BUILD_OPTIONS="parallel=$jobs${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+if ! (cd "$tree" && dpkg-buildpackage -us -uc "${cross[@]}") >"$log" 2>&1; then
+  cat "$log" >&2
+  fail "dpkg-buildpackage failed (log: $log)"
+fi
+debian_version="$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)"
+deb="$work/dacfg_${debian_version#*:}_$arch.deb"
+[[ -f "$deb" ]] || fail "dpkg-buildpackage made no $deb"
+echo "$deb"

@@ -13,14 +13,17 @@ build="$repo/build-release"
 jobs="${DACFG_JOBS:-$(nproc)}"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
-# shellcheck source=lib/release.sh
-source "$repo/scripts/lib/release.sh"
 
 ensure_packages run.sh "${DACFG_BUILD_PACKAGES[@]}"
 if [[ ! -x "$build/dacfg" ]]; then
   echo "run.sh: building dacfg in $build (the first build takes a while)" >&2
 fi
-configure_release run.sh
+# The release preset (CMakePresets.json: dpkg-buildflags' hardened flags)
+# with the caller's CXXFLAGS and LDFLAGS, given again on each run since CMake
+# reads them from the environment only when a build directory is new
+# (CPPFLAGS it reads on each run: cmake/build_flags.cmake).
+run_quietly run.sh cmake -S "$repo" --preset release \
+  -DCMAKE_CXX_FLAGS="${CXXFLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="${LDFLAGS:-}"
 run_quietly run.sh cmake --build "$build" --target dacfg -j"$jobs"
 
 exec "$build/dacfg" "$@"

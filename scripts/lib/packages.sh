@@ -16,12 +16,17 @@ DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev libncurses-dev libcli11
 # git for the commit rules' test).
 # shellcheck disable=SC2034
 DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libgmock-dev libvterm-dev tmux valgrind gdb python3 python3-jsonschema git)
-# What making the Debian package needs besides (dpkg-shlibdeps, file).
+# What making the Debian packages needs before their build dependencies,
+# which scripts/package.sh takes from debian/control (git archive for the
+# source tarball; dpkg-buildpackage; debhelper).
 # shellcheck disable=SC2034
-DACFG_PACKAGE_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" dpkg-dev file gzip)
-# What checking the package needs besides (lintian; readelf from binutils).
+DACFG_PACKAGE_PACKAGES=(git gzip dpkg-dev debhelper)
+# What checking the packages needs besides: lintian, readelf (binutils),
+# licensecheck, the end-to-end tests' build (DACFG_TEST_PACKAGES) and qemu's
+# user emulation for the other architectures.
 # shellcheck disable=SC2034
-DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" binutils lintian)
+DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" "${DACFG_TEST_PACKAGES[@]}" binutils
+  lintian licensecheck qemu-user-static)
 # What the static checks need besides (scripts/check_tidy.sh, scripts/check_shell.sh).
 # shellcheck disable=SC2034
 DACFG_LINT_PACKAGES=("${DACFG_TEST_PACKAGES[@]}" clang-tidy-16 shellcheck)
@@ -48,4 +53,21 @@ ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   run_quietly "$who" apt-get update &&
     run_quietly "$who" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# ensure_architecture WHO ARCH: dpkg takes packages of ARCH beside the native
+# ones (multiarch), for a cross build's libraries. As root it adds the
+# architecture and updates apt's lists; otherwise it says how and fails.
+ensure_architecture() {
+  local who="$1" arch="$2"
+  [[ "$arch" == "$(dpkg --print-architecture)" ]] && return 0
+  dpkg --print-foreign-architectures | grep -qxF "$arch" && return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "$who: dpkg does not take $arch packages: as root, dpkg --add-architecture $arch" \
+      "&& apt-get update" >&2
+    return 1
+  fi
+  echo "$who: adding the architecture $arch to dpkg"
+  dpkg --add-architecture "$arch"
+  run_quietly "$who" apt-get update
 }

@@ -7,7 +7,9 @@ int ReportFatalError(Console& console, RecordFiles& files, const FatalErrorExcep
   console.WriteTeletype("\r\n" + FatalReportLine(error) + "\r\n");
   Keyboard& keyboard = console.keyboard();
   if (keyboard.IsInteractive()) {
-    static const Text kHitAnyKey = "\r\nHit any key to return to system";
+    // Appended rather than copied whole, which the optimiser may do in pieces
+    // and leave "syste" in the binary for lintian to take as a misspelling.
+    static const Text kHitAnyKey = Text("\r\n").append("Hit any key to return to system");
     console.WriteTeletype(kHitAnyKey);
     console.Pause(kFatalPause);
     while (keyboard.TakeKey()) {
