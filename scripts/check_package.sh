@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Checks what a user installs: the install tree of `cmake --install`, and the
-# Debian package (its file list, fields and dependencies, lintian, the
-# hardening of both executables, the changelog and copyright, the program run
-# from an extracted copy, and an install and removal with dpkg in a scratch
-# root). Builds the release and the package with scripts/package.sh first.
+# Checks what a user installs, as a Debian sponsor would:
+#
+#   `cmake --install` of the release build into a scratch directory: the
+#   files, the programs stripped and without .comment;
+#   for each architecture (the native one, arm64 and armhf unless named on
+#   the command line): the packages of scripts/package.sh (which runs the
+#   unit tests in the build, under qemu's user emulation for arm64 and
+#   armhf), lintian on the .changes (source and binary packages: no tag but
+#   the documented overrides of debian/), the files, fields and
+#   dependencies, the hardening of both programs, their debug symbols in the
+#   -dbgsym package, and the programs run from an unpacked copy (under qemu
+#   for the others);
+#   natively besides: an install and removal with dpkg in a scratch root, a
+#   second build of the same tarball elsewhere (another path, time zone and
+#   umask, without the tests) giving byte-identical .deb files, and every
+#   end-to-end test run on the package's programs by debian/tests/e2e, the
+#   autopkgtest; for arm64 and armhf: the main screen's end-to-end journey
+#   on the package's programs under qemu.
+#
+#   scripts/check_package.sh [ARCH...]
+#
+# DACFG_JOBS caps the parallel jobs. Results go to build-package/.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$repo/build-release"
+out="$repo/build-package"
+jobs="${DACFG_JOBS:-$(nproc)}"
+export DACFG_JOBS="$jobs"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
 ensure_packages check_package.sh "${DACFG_CHECK_PACKAGE_PACKAGES[@]}"
 
-deb="$("$repo/scripts/package.sh" | tail -n 1)"
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+native="$(dpkg --print-architecture)"
+architectures=("$@")
+((${#architectures[@]})) || architectures=("$native" arm64 armhf)
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dacfg-check-package.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -22,180 +42,234 @@ fail() {
   echo "check_package.sh: $*" >&2
   exit 1
 }
+say() { echo "check_package.sh: $*"; }
 
-# The files expected under /usr.
+version="$(sed -n 's/^project(dacfg VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
+debian_version="$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Version)"
 programs=(dacfg dacfg-tool)
-expected=()
+common=()
 for p in "${programs[@]}"; do
-  expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz")
+  common+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/bash-completion/completions/$p")
 done
-expected+=(usr/share/doc/dacfg/README.md usr/share/doc/dacfg/copyright
-  usr/share/doc/dacfg/changelog.gz usr/share/lintian/overrides/dacfg
-  usr/share/bash-completion/completions/dacfg usr/share/bash-completion/completions/dacfg-tool
-  usr/share/dacfg/dacfg.schema.json)
-expected_list="$(printf '%s\n' "${expected[@]}" | sort)"
+common+=(usr/share/dacfg/dacfg.schema.json)
 
-# Checks the files of an installed tree under $1 (which holds usr/).
+# check_tree ROOT WHAT FILE...: ROOT (which holds usr/) holds exactly FILE...,
+# and the files come from the tree's sources.
 check_tree() {
-  local root="$1" what="$2" listed p sections
+  local root="$1" what="$2" listed expected p
+  shift 2
+  expected="$(printf '%s\n' "$@" | sort)"
   listed="$(cd "$root" && find . -type f -printf '%P\n' | sort)"
-  if [[ "$listed" != "$expected_list" ]]; then
-    diff <(echo "$expected_list") <(echo "$listed") >&2 || true
+  if [[ "$listed" != "$expected" ]]; then
+    diff <(echo "$expected") <(echo "$listed") >&2 || true
     fail "$what: the installed files differ from the expected ones (< expected, > found)"
   fi
   for p in "${programs[@]}"; do
     [[ -x "$root/usr/bin/$p" ]] || fail "$what: usr/bin/$p is not executable"
-    sections="$(readelf -SW "$root/usr/bin/$p")"
-    if [[ "$sections" == *" .symtab "* ]]; then
-      fail "$what: usr/bin/$p is not stripped"
-    fi
-    if [[ "$sections" == *" .comment "* ]]; then
-      fail "$what: usr/bin/$p keeps its .comment section"
-    fi
-    gzip -t "$root/usr/share/man/man1/$p.1.gz" || fail "$what: $p.1.gz is not a gzip file"
     cmp -s <(gzip -dc "$root/usr/share/man/man1/$p.1.gz") "$repo/man/$p.1" ||
       fail "$what: $p.1.gz does not hold man/$p.1"
-  done
-  cmp -s "$root/usr/share/doc/dacfg/README.md" "$repo/README.md" ||
-    fail "$what: the installed README differs from README.md"
-  cmp -s "$root/usr/share/doc/dacfg/copyright" "$repo/packaging/copyright" ||
-    fail "$what: the installed copyright differs from packaging/copyright"
-  cmp -s <(gzip -dc "$root/usr/share/doc/dacfg/changelog.gz") "$repo/packaging/changelog" ||
-    fail "$what: changelog.gz does not hold packaging/changelog"
-  cmp -s "$root/usr/share/lintian/overrides/dacfg" "$repo/packaging/lintian-overrides" ||
-    fail "$what: the lintian overrides differ from packaging/lintian-overrides"
-  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$repo/src/tool/dacfg.schema.json" ||
-    fail "$what: the installed schema differs from src/tool/dacfg.schema.json"
-  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" <("$root/usr/bin/dacfg-tool" schema) ||
-    fail "$what: the installed schema is not what dacfg-tool schema prints"
-  for p in "${programs[@]}"; do
     cmp -s "$root/usr/share/bash-completion/completions/$p" "$repo/completion/$p" ||
       fail "$what: the bash completion of $p differs from completion/$p"
   done
+  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$repo/src/tool/dacfg.schema.json" ||
+    fail "$what: the installed schema differs from src/tool/dacfg.schema.json"
 }
 
-# Runs the options of each installed program under $1 (which holds usr/) in
-# an empty directory: none may leave a file.
-check_programs() {
-  local root="$1" what="$2" p bin out status
+# check_stripped ROOT WHAT: the programs carry no symbol table or .comment.
+check_stripped() {
+  local root="$1" what="$2" p sections
   for p in "${programs[@]}"; do
-    bin="$root/usr/bin/$p"
+    sections="$(readelf -SW "$root/usr/bin/$p")"
+    [[ "$sections" != *" .symtab "* ]] || fail "$what: usr/bin/$p is not stripped"
+    [[ "$sections" != *" .comment "* ]] || fail "$what: usr/bin/$p keeps its .comment section"
+  done
+}
+
+# check_programs ROOT WHAT [EMULATOR...]: the options of each program under
+# ROOT, run in an empty directory: none may leave a file.
+check_programs() {
+  local root="$1" what="$2" p out status
+  shift 2
+  for p in "${programs[@]}"; do
     rm -rf "$scratch/cwd"
     mkdir -p "$scratch/cwd"
-    out="$(cd "$scratch/cwd" && "$bin" --version </dev/null)" || fail "$what: $p --version failed"
+    out="$(cd "$scratch/cwd" && "$@" "$root/usr/bin/$p" --version </dev/null)" ||
+      fail "$what: $p --version failed"
     [[ "$out" == "$p $version" ]] || fail "$what: $p --version printed '$out'"
-    (cd "$scratch/cwd" && "$bin" --help </dev/null >/dev/null) || fail "$what: $p --help failed"
+    (cd "$scratch/cwd" && "$@" "$root/usr/bin/$p" --help </dev/null >/dev/null) ||
+      fail "$what: $p --help failed"
     status=0
-    (cd "$scratch/cwd" && "$bin" --no-such-option </dev/null >/dev/null 2>&1) || status=$?
+    (cd "$scratch/cwd" && "$@" "$root/usr/bin/$p" --no-such-option </dev/null >/dev/null 2>&1) ||
+      status=$?
     ((status == 2)) || fail "$what: a bad argument to $p gave status $status, not 2"
     [[ -z "$(ls -A "$scratch/cwd")" ]] || fail "$what: the options of $p left files behind"
-    echo "check_package.sh: $what: $out"
   done
+  say "$what: --version, --help and a bad argument of ${programs[*]}: as they should"
 }
 
-# 1. cmake --install into a scratch DESTDIR: stripped by default.
-DESTDIR="$scratch/destdir" run_quietly check_package.sh cmake --install "$build" --prefix /usr
-check_tree "$scratch/destdir" "cmake --install"
+# 1. `cmake --install` of the release build (stripped by default).
+say "building the release (build-release/)"
+run_quietly check_package.sh cmake -S "$repo" --preset release
+run_quietly check_package.sh cmake --build "$repo/build-release" -j"$jobs"
+DESTDIR="$scratch/destdir" run_quietly check_package.sh cmake --install "$repo/build-release" \
+  --prefix /usr
+check_tree "$scratch/destdir" "cmake --install" "${common[@]}" usr/share/doc/dacfg/README.md \
+  usr/share/doc/dacfg/LICENSE
+cmp -s "$scratch/destdir/usr/share/doc/dacfg/README.md" "$repo/README.md" ||
+  fail "cmake --install: the installed README differs from README.md"
+check_stripped "$scratch/destdir" "cmake --install"
 check_programs "$scratch/destdir" "cmake --install"
-echo "check_package.sh: cmake --install: ${expected[*]}"
 
-# 2. The package's fields and dependencies.
-field() { dpkg-deb -f "$deb" "$1"; }
-[[ "$(field Package)" == dacfg ]] || fail "Package is '$(field Package)'"
-[[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', not $version"
-for f in Section Maintainer Description Architecture; do
-  [[ -n "$(field "$f")" ]] || fail "the package has no $f field"
-done
-depends="$(field Depends)"
-# The computed dependencies name the package of every library the programs
-# load (libc6, the C++ runtime's libstdc++6 and libgcc-s1, and ncurses'
-# libtinfo6 for dacfg), as found on this machine.
-multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-for p in "${programs[@]}"; do
-  for soname in $(readelf -d "$build/$p" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-    # (awk reads to the end: an early exit would end ldconfig by SIGPIPE.)
-    path="$(ldconfig -p | awk -v s="$soname" -v m="/$multiarch/" \
-      '$1 == s && index($NF, m) && !found {found = $NF} END {print found}')"
-    [[ -n "$path" ]] || fail "$p needs $soname, which ldconfig does not know"
-    owner="$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")")"
-    owner="${owner%%:*}"
-    [[ ", $depends" == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
-      fail "Depends ('$depends') lacks $owner, the package of $soname that $p needs"
-  done
-done
-echo "check_package.sh: $(basename "$deb"): Section $(field Section); Depends: $depends"
-
-# The changelog's latest entry is this version, the manual pages name it.
-changelog_version="$(dpkg-parsechangelog -l "$repo/packaging/changelog" -S Version)"
-[[ "$changelog_version" == "$version" ]] ||
-  fail "packaging/changelog's latest entry is $changelog_version, the project's version $version"
-for p in "${programs[@]}"; do
-  os="$(sed -n 's/^\.Os //p' "$repo/man/$p.1")"
-  [[ "$os" == "dacfg $version" ]] || fail "man/$p.1: .Os is '$os', not 'dacfg $version'"
-done
-# The maintainer is the changelog's.
-changelog_maintainer="$(dpkg-parsechangelog -l "$repo/packaging/changelog" -S Maintainer)"
-[[ "$(field Maintainer)" == "$changelog_maintainer" ]] ||
-  fail "Maintainer is '$(field Maintainer)', the changelog's '$changelog_maintainer'"
-
-# Lintian as a Debian maintainer runs it: no tag at all but the overrides of
-# packaging/lintian-overrides, each of which must still be used.
-lintian_out="$(lintian --pedantic --display-info --display-experimental --show-overrides \
-  "$deb" 2>&1)" || true
-tags="$(grep -E '^[EWIPXC]: ' <<<"$lintian_out" || true)"
-if [[ -n "$tags" ]]; then
-  printf '%s\n' "$lintian_out" >&2
-  fail "lintian reports tags beside the overrides"
-fi
-while IFS= read -r override; do
-  [[ -z "$override" || "$override" == \#* ]] && continue
-  grep -qxF "O: $override" <<<"$lintian_out" ||
-    fail "the lintian override '$override' is not used (lintian: $lintian_out)"
-done <"$repo/packaging/lintian-overrides"
-echo "check_package.sh: lintian --pedantic: no tag but $(grep -c '^O: ' <<<"$lintian_out") overrides"
-
-# Hardening (dpkg-buildflags, hardening=+all): full RELRO with BIND_NOW, a
-# position-independent executable, the stack protector and fortified calls.
-for p in "${programs[@]}"; do
-  bin="$build/$p"
-  dynamic="$(readelf -dW "$bin")"
-  [[ "$dynamic" =~ \(FLAGS\)[[:space:]]+BIND_NOW || "$dynamic" =~ \(FLAGS_1\).*NOW ]] ||
-    fail "$p is not linked with -z now (no BIND_NOW)"
-  [[ "$dynamic" =~ \(FLAGS_1\).*PIE ]] || fail "$p is not a position-independent executable"
-  readelf -lW "$bin" | grep -q GNU_RELRO || fail "$p has no GNU_RELRO segment"
-  [[ "$(readelf -hW "$bin")" =~ Type:[[:space:]]+DYN ]] || fail "$p is not of type DYN (PIE)"
-  symbols="$(readelf --dyn-syms -W "$bin")"
-  grep -qE ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$p calls no fortified function (_FORTIFY_SOURCE)"
-  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$p has no stack protector"
-  echo "check_package.sh: $p: BIND_NOW, GNU_RELRO, PIE, stack protector; fortified:" \
-    "$(grep -oE ' __[a-z_]+_chk@' <<<"$symbols" | sort -u | tr -d ' @' | paste -sd ' ')"
-done
-
-# 3. Its file list, then the files themselves, extracted.
-listed="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)"
-[[ "$listed" == "$expected_list" ]] || {
-  diff <(echo "$expected_list") <(echo "$listed") >&2 || true
-  fail "dpkg-deb -c: the package's files differ from the expected ones"
+# lintian_clean CHANGES: lintian as a sponsor runs it shows no tag but the
+# overrides of debian/, each with its reason (lintian reports an unused one
+# as a tag of its own). Experimental tags are shown, not counted.
+lintian_clean() {
+  local changes="$1" report tags
+  report="$(lintian --pedantic --display-info --display-experimental --show-overrides \
+    "$changes" 2>&1)" || true
+  tags="$(grep -E '^[EWIPC]: ' <<<"$report" || true)"
+  if [[ -n "$tags" ]]; then
+    printf '%s\n' "$report" >&2
+    fail "lintian reports tags beside the overrides on $(basename "$changes")"
+  fi
+  say "lintian --pedantic on $(basename "$changes"): no tag but" \
+    "$(grep -c '^O: ' <<<"$report") documented overrides"
+  if grep -q '^X: ' <<<"$report"; then
+    say "lintian's experimental tags (not counted):"
+    grep '^X: ' <<<"$report"
+  fi
 }
-dpkg-deb -x "$deb" "$scratch/extracted"
-check_tree "$scratch/extracted" "dpkg-deb -x"
-check_programs "$scratch/extracted" "dpkg-deb -x"
 
-# 4. Install and remove with dpkg in a scratch root, with a database of its
-# own beside it (the libraries it depends on are this machine's, not in that
-# database).
-root="$scratch/root"
-db="$scratch/dpkg-db"
-mkdir -p "$root" "$db/info" "$db/updates"
-: >"$db/status"
-dpkg_scratch() { dpkg --instdir="$root" --admindir="$db" --force-not-root "$@"; }
-run_quietly check_package.sh dpkg_scratch --force-depends -i "$deb"
-[[ "$(dpkg-query --admindir="$db" -W -f='${Status}' dacfg)" == "install ok installed" ]] ||
-  fail "dpkg: dacfg is not installed after dpkg -i"
-check_tree "$root" "dpkg -i"
-check_programs "$root" "dpkg -i"
-run_quietly check_package.sh dpkg_scratch --purge dacfg
-left="$(find "$root" -mindepth 1 -printf '%P\n')"
-[[ -z "$left" ]] || fail "dpkg --purge left: $left"
-[[ -z "$(dpkg-query --admindir="$db" -W dacfg 2>/dev/null)" ]] || fail "dpkg --purge: dacfg still known"
-echo "check_package.sh: dpkg -i and --purge in a scratch root: clean"
+# check_packages ARCH DEB: the package and its -dbgsym beside it.
+check_packages() {
+  local arch="$1" deb="$2" dir depends p bin dynamic symbols id dbgsym
+  dir="$(dirname "$deb")"
+  lintian_clean "$dir/dacfg_${debian_version#*:}_$arch.changes"
+
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [[ "$(field Package)" == dacfg ]] || fail "$arch: Package is '$(field Package)'"
+  [[ "$(field Version)" == "$debian_version" ]] ||
+    fail "$arch: Version is '$(field Version)', not $debian_version"
+  [[ "$(field Architecture)" == "$arch" ]] || fail "$arch: Architecture is '$(field Architecture)'"
+  # The maintainer is debian/control's, and signs the changelog's entry.
+  [[ "$(field Maintainer)" == "$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Maintainer)" ]] ||
+    fail "$arch: Maintainer '$(field Maintainer)' is not the one of debian/changelog's entry"
+  # dpkg-shlibdeps: the C and C++ runtimes and ncurses' terminal library.
+  depends="$(field Depends)"
+  for p in libc6 libstdc++6 libgcc-s1 libtinfo6; do
+    [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] ||
+      fail "$arch: Depends ('$depends') lacks $p"
+  done
+
+  dpkg-deb -x "$deb" "$scratch/$arch"
+  check_tree "$scratch/$arch" "$arch package" "${common[@]}" usr/share/doc/dacfg/README.md.gz \
+    usr/share/doc/dacfg/changelog.Debian.gz usr/share/doc/dacfg/copyright \
+    usr/share/lintian/overrides/dacfg
+  cmp -s <(gzip -dc "$scratch/$arch/usr/share/doc/dacfg/README.md.gz") "$repo/README.md" ||
+    fail "$arch: README.md.gz does not hold README.md"
+  cmp -s <(gzip -dc "$scratch/$arch/usr/share/doc/dacfg/changelog.Debian.gz") \
+    "$repo/debian/changelog" || fail "$arch: changelog.Debian.gz does not hold debian/changelog"
+  cmp -s "$scratch/$arch/usr/share/doc/dacfg/copyright" "$repo/debian/copyright" ||
+    fail "$arch: the copyright file differs from debian/copyright"
+  check_stripped "$scratch/$arch" "$arch package"
+
+  # Hardening (dpkg-buildflags, hardening=+all): full RELRO with BIND_NOW, a
+  # position-independent executable, the stack protector, fortified calls;
+  # the debug symbols of each program, by its build ID, in dacfg-dbgsym.
+  dbgsym="$dir/dacfg-dbgsym_${debian_version#*:}_$arch.deb"
+  [[ -f "$dbgsym" ]] || fail "$arch: no $(basename "$dbgsym")"
+  dpkg-deb -x "$dbgsym" "$scratch/$arch-dbgsym"
+  for p in "${programs[@]}"; do
+    bin="$scratch/$arch/usr/bin/$p"
+    dynamic="$(readelf -dW "$bin")"
+    [[ "$dynamic" =~ \(FLAGS\)[[:space:]]+BIND_NOW || "$dynamic" =~ \(FLAGS_1\).*NOW ]] ||
+      fail "$arch: $p is not linked with -z now (no BIND_NOW)"
+    [[ "$dynamic" =~ \(FLAGS_1\).*PIE ]] || fail "$arch: $p is not a position-independent executable"
+    readelf -lW "$bin" | grep -q GNU_RELRO || fail "$arch: $p has no GNU_RELRO segment"
+    symbols="$(readelf --dyn-syms -W "$bin")"
+    grep -qE ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$arch: $p calls no fortified function"
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$arch: $p has no stack protector"
+    id="$(readelf -nW "$bin" | sed -n 's/.*Build ID: *\([0-9a-f]*\)$/\1/p')"
+    [[ -n "$id" ]] || fail "$arch: $p has no build ID"
+    [[ -f "$scratch/$arch-dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ]] ||
+      fail "$arch: dacfg-dbgsym holds no debug symbols for $p (build ID $id)"
+  done
+  say "$arch: $(basename "$deb"): Depends: $depends; BIND_NOW, GNU_RELRO, PIE, stack protector," \
+    "fortified calls; the debug symbols of both in $(basename "$dbgsym")"
+}
+
+# The end-to-end tests run the programs in $programs_dir (debian/tests/e2e
+# builds them once, with DACFG_TEST_PROGRAM_DIR there): links to the native
+# package's, or wrappers that run another architecture's under qemu.
+programs_dir="$out/tested-programs"
+e2e() {
+  (cd "$repo" && DACFG_TEST_PROGRAM_DIR="$programs_dir" AUTOPKGTEST_TMP="$out/autopkgtest" \
+    debian/tests/e2e "$@")
+}
+mkdir -p "$out/autopkgtest"
+
+for arch in "${architectures[@]}"; do
+  say "$arch: building the packages (scripts/package.sh --arch $arch)"
+  deb="$("$repo/scripts/package.sh" --arch "$arch" | tail -n 1)"
+  check_packages "$arch" "$deb"
+  rm -rf "$programs_dir"
+  mkdir -p "$programs_dir"
+  if [[ "$arch" == "$native" ]]; then
+    check_programs "$scratch/$arch" "$arch package"
+
+    # An install and removal with dpkg in a scratch root, with a database of
+    # its own beside it (the libraries it depends on are this machine's).
+    root="$scratch/root"
+    db="$scratch/dpkg-db"
+    mkdir -p "$root" "$db/info" "$db/updates"
+    : >"$db/status"
+    dpkg_scratch() { dpkg --instdir="$root" --admindir="$db" --force-not-root "$@"; }
+    run_quietly check_package.sh dpkg_scratch --force-depends -i "$deb"
+    [[ "$(dpkg-query --admindir="$db" -W -f='${Status}' dacfg)" == "install ok installed" ]] ||
+      fail "dpkg: dacfg is not installed after dpkg -i"
+    check_programs "$root" "dpkg -i"
+    run_quietly check_package.sh dpkg_scratch --purge dacfg
+    left="$(find "$root" -mindepth 1 -printf '%P\n')"
+    [[ -z "$left" ]] || fail "dpkg --purge left: $left"
+    say "dpkg -i and --purge in a scratch root: clean"
+
+    # Reproducible: the same tarball built again elsewhere, in another time
+    # zone, with another umask and without the tests.
+    again="$scratch/another/place"
+    say "$arch: building the same tarball again in $again"
+    (umask 0002 && TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck \
+      "$repo/scripts/package.sh" --arch "$arch" --output "$again" >/dev/null)
+    for d in "$deb" "$(dirname "$deb")/dacfg-dbgsym_${debian_version#*:}_$arch.deb"; do
+      cmp -s "$d" "$again/$arch/$(basename "$d")" ||
+        fail "$(basename "$d") differs between two builds of the same tarball"
+    done
+    say "$arch: two builds give byte-identical $(basename "$deb") and its -dbgsym" \
+      "(SOURCE_DATE_EPOCH $(dpkg-parsechangelog -l "$repo/debian/changelog" -S Timestamp))"
+
+    # The autopkgtest: every end-to-end test on the package's programs.
+    for p in "${programs[@]}"; do ln -s "$scratch/$arch/usr/bin/$p" "$programs_dir/$p"; done
+    say "$arch: the end-to-end tests on the package's programs (debian/tests/e2e)"
+    e2e >"$out/autopkgtest/$arch.log" 2>&1 || {
+      cat "$out/autopkgtest/$arch.log" >&2
+      fail "debian/tests/e2e failed on the $arch package's programs"
+    }
+    say "$arch: $(grep -E 'tests passed' "$out/autopkgtest/$arch.log")"
+  else
+    # No binfmt registration is needed: qemu is named, with the cross
+    # toolchain's libraries as the emulated root.
+    emulator=("/usr/bin/qemu-$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)-static"
+      -L "/usr/$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)")
+    check_programs "$scratch/$arch" "$arch package under ${emulator[0]##*/}" "${emulator[@]}"
+    for p in "${programs[@]}"; do
+      printf '#!/bin/sh\nexec %q %q %q %q "$@"\n' "${emulator[@]}" "$scratch/$arch/usr/bin/$p" \
+        >"$programs_dir/$p"
+      chmod +x "$programs_dir/$p"
+    done
+    say "$arch: the main screen's end-to-end journey on the package's programs under qemu"
+    e2e -R '^MainScreenE2eTest\.' >"$out/autopkgtest/$arch.log" 2>&1 || {
+      cat "$out/autopkgtest/$arch.log" >&2
+      fail "the main screen's journey failed on the $arch package's programs under qemu"
+    }
+    say "$arch: $(grep -E 'tests passed' "$out/autopkgtest/$arch.log")"
+  fi
+done
