@@ -130,6 +130,14 @@ lintian_clean() {
   tags="$(grep -E '^[EWIPC]: ' <<<"$report" || true)"
   if [[ -n "$tags" ]]; then
     printf '%s\n' "$report" >&2
+    # A misspelling in a program that no source holds is the compiler's: it
+    # copies a literal of 17 to 32 bytes as overlapping 16-byte pieces.
+    sed -n 's/^I: dacfg: spelling-error-in-binary \([^ ]*\) .*/\1/p' <<<"$tags" |
+      while read -r word; do
+        grep -rqw -- "$word" "$repo/src" ||
+          echo "check_package.sh: '$word' is in no source: a literal copied in pieces;" \
+            "build it with append (see fatal_report.cpp) so that it stays whole" >&2
+      done
     fail "lintian reports tags beside the overrides on $(basename "$changes")"
   fi
   say "lintian --pedantic on $(basename "$changes"): no tag but" \

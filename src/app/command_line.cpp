@@ -78,7 +78,11 @@ std::optional<std::string> DoorOptionsProblem(const RunOptions& o) {
     return "--door needs --drop-file=FILE (who is calling) or --trusted-caller (the BBS "
            "lets only the SysOp in)";
   }
-  if (o.sysop_level && o.drop_file.empty()) return "--sysop-level needs --drop-file";
+  if (o.sysop_level && o.drop_file.empty()) {
+    // Appended, not copied whole: GCC copies a 31-byte literal as two
+    // overlapping 16-byte pieces, and lintian reads "neeeds" in the binary.
+    return std::string("--sysop-level needs").append(" --drop-file");
+  }
   return std::nullopt;
 }
 
