@@ -35,6 +35,7 @@ std::optional<std::string> SysopNamedInSiteFile() {
 DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFile>& drop) {
   DoorEntry entry;
   entry.door.charset = options.charset;
+  entry.door.telnet = options.telnet;
   if (!drop) return entry;  // --trusted-caller on standard input and output
   if (!options.trusted_caller) {
     entry.admission = CheckCaller(*drop, SysopNamedInSiteFile(), options.sysop_level);
@@ -48,6 +49,7 @@ DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFil
                           " of a telnet caller (comm type 2) is not an open socket");
     }
     entry.door.socket = static_cast<int>(drop->handle);
+    entry.door.telnet = true;  // the BBS's own socket, telnet and all
   }
   return entry;
 }

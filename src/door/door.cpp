@@ -43,6 +43,11 @@ std::unique_ptr<Door> Door::Open(const DoorOptions& options) {
   d->writer_ = std::make_unique<ScreenWriter>(std::move(caps));
   OpenSignalPipe();
   d->InstallHandlers();
+  if (options.telnet) {
+    d->telnet_ = std::make_unique<Telnet>();
+    d->input_.SetFilter(*d->telnet_);
+    d->Write(d->telnet_->Opening());
+  }
   return d;
 }
 
@@ -107,10 +112,22 @@ void Door::TakeSizeAnswer() {
   // A report nobody asked for (xterm sends Shift+F3 as ESC [ 1 ; 2 R) is
   // no answer; a late answer to an open question is.
   if (!size || !question_open_) return;
+  SizeGiven(size->first, size->second);
+}
+
+void Door::SizeGiven(int rows, int columns) {
   question_open_ = false;
   const bool was_ok = SizeOk();
-  SetSize(size->first, size->second);
+  SetSize(rows, columns);
   if (was_ok != SizeOk() || NoticeShown()) Redraw();
+}
+
+void Door::InputRead() {
+  if (!telnet_) return;
+  if (const std::string replies = telnet_->TakeReplies(); !replies.empty()) Write(replies);
+  // The client's window size: the answer to the size question, and later a
+  // resize, which no signal brings through a door.
+  if (const auto size = telnet_->TakeWindowSize()) SizeGiven(size->first, size->second);
 }
 
 std::optional<KeyEvent> Door::TakeHeldKey() {
@@ -139,6 +156,16 @@ std::string Door::TooSmallNotice() const {
 }
 
 void Door::Send(std::string_view bytes) {
+  if (!telnet_) {
+    Write(bytes);
+    return;
+  }
+  escaped_.clear();
+  telnet_->Escape(bytes, escaped_);
+  Write(escaped_);
+}
+
+void Door::Write(std::string_view bytes) {
   if (output_lost_) throw TerminationRequested{129};
   if (!output_->Write(bytes, kDoorWriteDeadline, SignalPipe(), [this] { TakeSignals(); })) {
     output_lost_ = true;  // the caller hung up, or stopped reading
@@ -147,7 +174,10 @@ void Door::Send(std::string_view bytes) {
 }
 
 void Door::SendLast(std::string_view bytes) {
-  if (!output_lost_) output_->Write(bytes, std::chrono::milliseconds(200), -1, [] {});
+  if (output_lost_) return;
+  escaped_.clear();
+  if (telnet_) telnet_->Escape(bytes, escaped_);
+  output_->Write(telnet_ ? escaped_ : bytes, std::chrono::milliseconds(200), -1, [] {});
 }
 
 }  // namespace dacfg

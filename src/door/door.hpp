@@ -14,6 +14,7 @@
 #include <string>
 
 #include "door/door_output.hpp"
+#include "door/telnet.hpp"
 #include "platform/charset.hpp"
 #include "platform/platform.hpp"
 
@@ -30,6 +31,9 @@ struct DoorOptions {
   // The caller's connection: standard input and output (-1), or a socket
   // the BBS left open for the door (IsOpenSocket).
   int socket = -1;
+  // The connection is a raw telnet connection (telnet.hpp); otherwise every
+  // byte passes as it is.
+  bool telnet = false;
 };
 
 // True when fd is an open socket.
@@ -56,6 +60,7 @@ class Door : public Platform {
   bool HasHeldKey() const override { return !held_keys_.empty(); }
   std::optional<KeyEvent> TakeHeldKey() override;
   void Decoded() override { TakeSizeAnswer(); }
+  void InputRead() override;
   void InstallHandlers() override;
   std::string TooSmallNotice() const override;
 
@@ -68,8 +73,15 @@ class Door : public Platform {
   // kDoorSizeWait, keeping the keys typed meanwhile; then 80 x 25 if none
   // came.
   void AwaitSize();
+  // A new size, from an answer or the caller's telnet: the screen redrawn
+  // where it needs to be.
+  void SizeGiven(int rows, int columns);
+  // Writes bytes as they are (no telnet escaping).
+  void Write(std::string_view bytes);
 
   std::unique_ptr<DoorOutput> output_;
+  std::unique_ptr<Telnet> telnet_;
+  std::string escaped_;  // an update as telnet sends it, its room kept
   bool output_lost_ = false;
   // The keys decoded while the door waited for the answer to its size
   // question.

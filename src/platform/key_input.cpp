@@ -32,7 +32,13 @@ InputState KeyInput::Read(KeyDecoder& decoder) {
     const Duration at = stopped_at_.value_or(clock_());
     stopped_at_.reset();
     // A read cut short by the room left goes on in the next one.
-    decoder.Feed(std::string_view(buf, got), at, got == room);
+    std::string_view keys(buf, got);
+    if (filter_ != nullptr) {
+      keys_.clear();
+      filter_->Filter(keys, keys_);
+      keys = keys_;
+    }
+    decoder.Feed(keys, at, got == room);
     if (got < room) return InputState::kOpen;
     if (!HasRoomToRead(decoder)) stopped_at_ = at;
   }

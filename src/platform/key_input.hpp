@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/console_io.hpp"
@@ -36,6 +38,15 @@ enum class InputState {
   kEnded,  // end of input, a hang-up or a read error: no key will come
 };
 
+// What stands between the bytes read and the key decoder on a connection
+// that carries more than keys (telnet's commands): it appends the key bytes
+// of raw to keys, keeping its state from one read to the next.
+class InputFilter {
+ public:
+  virtual ~InputFilter() = default;
+  virtual void Filter(std::string_view raw, std::string& keys) = 0;
+};
+
 // Reads one input descriptor into a key decoder.
 //
 // A read that stops at the bound leaves the rest of the input waiting in
@@ -54,10 +65,14 @@ class KeyInput {
   // there.
   InputState Read(KeyDecoder& decoder);
   int fd() const { return fd_; }
+  // From now on every read goes through filter (which must outlive this).
+  void SetFilter(InputFilter& filter) { filter_ = &filter; }
 
  private:
   int fd_;
   std::function<Duration()> clock_;
+  InputFilter* filter_ = nullptr;
+  std::string keys_;  // a filtered read, its room kept from one to the next
   // The time of the last read when it stopped at the bound with more to come.
   std::optional<Duration> stopped_at_;
 };

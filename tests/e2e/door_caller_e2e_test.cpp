@@ -153,6 +153,8 @@ TEST(DoorCaller, ARefusedCallerWhoReadsNothingIsGoneWithinSeconds) {
 TEST(DoorCaller, ADropFileThatCannotBeReadEndsWithStatus1NamingIt) {
   std::vector<std::string> level = test::DoorSys(52);
   level[14] = "high";
+  std::vector<std::string> no_socket = test::Door32Sys();
+  no_socket[1] = "77";  // comm type 2, and nothing open there
   const struct {
     const char* what;
     std::vector<FileBytes> files;
@@ -174,6 +176,11 @@ TEST(DoorCaller, ADropFileThatCannotBeReadEndsWithStatus1NamingIt) {
        {{"DOOR.SYS", test::JoinLines(level, "\r\n")}},
        "DOOR.SYS",
        "dacfg: DOOR.SYS:15: the security level is not a number\n"},
+      {"a telnet caller's handle that is no socket",
+       {{"DOOR32.SYS", test::JoinLines(no_socket, "\r\n")}},
+       "DOOR32.SYS",
+       "dacfg: DOOR32.SYS:2: the handle 77 of a telnet caller (comm type 2) is not an open "
+       "socket\n"},
       {"cut short",
        {{"DOOR32.SYS", "2\r\n5\r\n38400\r\n"}},
        "DOOR32.SYS",

@@ -65,6 +65,7 @@ DoorHarness::~DoorHarness() {
 bool DoorHarness::Start(const DoorOptions& options, std::source_location where) {
   screen_ = test::AnsiBbsScreen(options.rows, options.columns);
   answer_size_ = options.answer_size;
+  telnet_client_ = options.telnet_client;
   // fds: the caller's and the program's end of the connection; for pipes,
   // keys: the caller writes into [0], the program reads [1]; and screen: the
   // program writes into [1], the caller reads [0].
@@ -107,9 +108,17 @@ bool DoorHarness::Start(const DoorOptions& options, std::source_location where) 
   if (options.trusted_caller) args.emplace_back("--trusted-caller");
   args.insert(args.end(), options.args.begin(), options.args.end());
   const int program_errors = errors[1];
+  const int inherited = options.inherited_socket;
   const auto on_the_connection = [&] {
     // The door's own session, as a BBS starts it: no controlling terminal.
     ::setsid();
+    if (inherited >= 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      return null >= 0 && ::dup2(null, 0) >= 0 && ::dup2(null, 1) >= 0 &&
+             ::dup2(program_errors, 2) >= 0 &&
+             (program_in == inherited ? ::fcntl(inherited, F_SETFD, 0)
+                                      : ::dup2(program_in, inherited)) >= 0;
+    }
     return ::dup2(program_in, 0) >= 0 && ::dup2(program_out, 1) >= 0 &&
            ::dup2(program_errors, 2) >= 0;
   };
@@ -180,7 +189,7 @@ bool DoorHarness::ReadOnce(milliseconds wait) {
     if (n > 0) {
       const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
       raw_.append(bytes);
-      screen_.Feed(bytes);
+      screen_.Feed(telnet_client_ ? ScreenBytes(bytes) : std::string(bytes));
       any = true;
       const std::string replies = screen_.TakeReplies();
       if (answer_size_ && !replies.empty()) Send(replies);
@@ -190,6 +199,46 @@ bool DoorHarness::ReadOnce(milliseconds wait) {
     break;  // EAGAIN, or the program closed its end
   }
   return any;
+}
+
+std::string DoorHarness::ScreenBytes(std::string_view bytes) {
+  // 0 data, 1 after IAC, 2 after WILL/WONT/DO/DONT, 3 in SB, 4 IAC in SB.
+  constexpr unsigned char kIac = 255;
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (telnet_state_) {
+      case 0:
+        if (b == kIac) {
+          telnet_state_ = 1;
+        } else {
+          out.push_back(c);
+        }
+        break;
+      case 1:
+        if (b == kIac) {
+          out.push_back(c);
+          telnet_state_ = 0;
+          break;
+        }
+        telnet_commands_ += {static_cast<char>(kIac), c};
+        telnet_state_ = b >= 251 ? 2 : b == 250 ? 3 : 0;
+        break;
+      case 2:
+        telnet_commands_.push_back(c);
+        telnet_state_ = 0;
+        break;
+      case 3:
+        telnet_commands_.push_back(c);
+        if (b == kIac) telnet_state_ = 4;
+        break;
+      default:
+        telnet_commands_.push_back(c);
+        telnet_state_ = b == 240 ? 0 : 3;
+        break;
+    }
+  }
+  return out;
 }
 
 bool DoorHarness::WaitUntil(const std::function<bool()>& pred, std::string_view what,

@@ -51,6 +51,14 @@ struct DoorOptions {
   // fill them soon.
   int program_send_buffer = 0;
   int caller_receive_buffer = 0;
+  // When 0 or more: the program's end of the connection is inherited at
+  // this descriptor, as a BBS that writes DOOR32.SYS leaves its socket to
+  // the door, and standard input and output are /dev/null.
+  int inherited_socket = -1;
+  // The caller is a telnet client: the program's telnet commands are taken
+  // out of its output (TelnetCommands) before the screen sees it, and IAC
+  // IAC is one byte 255.
+  bool telnet_client = false;
 };
 
 class DoorHarness : public ChildHarness {
@@ -94,6 +102,9 @@ class DoorHarness : public ChildHarness {
     return screen_.Text(row, column, length);
   }
   const std::string& RawOutput() const { return raw_; }
+  // With telnet_client: the commands the program sent (each from IAC to its
+  // end), in order.
+  const std::string& TelnetCommands() const { return telnet_commands_; }
   const std::string& ErrorOutput() const { return errors_; }
 
  private:
@@ -108,8 +119,15 @@ class DoorHarness : public ChildHarness {
   int from_program_ = -1;
   bool socket_ = true;
   int errors_fd_ = -1;
+  // The program's output as the screen sees it: without telnet's commands
+  // when the caller is a telnet client.
+  std::string ScreenBytes(std::string_view bytes);
+
   std::string raw_;
   std::string errors_;
+  bool telnet_client_ = false;
+  int telnet_state_ = 0;  // where ScreenBytes is in a command
+  std::string telnet_commands_;
 };
 
 }  // namespace dacfg::e2e

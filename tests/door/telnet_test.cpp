@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "door/telnet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dacfg {
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (const int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+// What inetutils telnet sends on connecting, 36 bytes: DO SGA, WILL TTYPE,
+// WILL NAWS, WILL TSPEED, WILL LFLOW, WILL LINEMODE, WILL NEW-ENVIRON,
+// DO STATUS, WILL XDISPLOC, and a window size of 80 x 25.
+const std::string kClientBurst =
+    Bytes({255, 253, 3,  255, 251, 24, 255, 251, 31, 255, 251, 32, 255, 251, 33, 255, 251, 34,
+           255, 251, 39, 255, 253, 5,  255, 251, 35, 255, 250, 31, 0,   80,  0,  25,  255, 240});
+
+TEST(Telnet, TheOpeningOffersEchoGoAheadBinaryAndAsksTheSize) {
+  Telnet t;
+  EXPECT_EQ(t.Opening(), Bytes({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 31}));
+}
+
+TEST(Telnet, CommandsLeaveNoKeyWhereverTheReadsCutThem) {
+  const std::string typed = "ab" + Bytes({255}) + "c\r";
+  const std::string input = Bytes({255, 241}) + "a" + kClientBurst + "b" + Bytes({255, 255}) +
+                            Bytes({255, 250, 24, 1, 255, 240}) + "c\r" + Bytes({255, 249});
+  for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+    for (std::size_t second = cut; second <= input.size(); second += 7) {
+      Telnet t;
+      t.Opening();
+      std::string keys;
+      t.Filter(std::string_view(input).substr(0, cut), keys);
+      t.Filter(std::string_view(input).substr(cut, second - cut), keys);
+      t.Filter(std::string_view(input).substr(second), keys);
+      ASSERT_EQ(keys, typed) << "cut at " << cut << " and " << second;
+      EXPECT_EQ(t.TakeWindowSize(), std::make_pair(25, 80));
+      EXPECT_EQ(t.TakeWindowSize(), std::nullopt) << "once";
+    }
+  }
+}
+
+TEST(Telnet, TheDoorAnswersOnlyWhatChangesAnOption) {
+  Telnet t;
+  t.Opening();
+  std::string keys;
+  t.Filter(kClientBurst, keys);
+  // DO SGA answers the door's WILL SGA: no reply. Every WILL but NAWS
+  // (asked for) is refused; DO STATUS too.
+  EXPECT_EQ(t.TakeReplies(), Bytes({255, 254, 24,  255, 254, 32,  255, 254, 33,  255, 254,
+                                    34,  255, 254, 39,  255, 252, 5,   255, 254, 35}));
+  // What is on already is not answered again: no answer to an answer.
+  t.Filter(Bytes({255, 253, 3, 255, 251, 31}), keys);
+  EXPECT_EQ(t.TakeReplies(), "");
+  // DO ECHO, DO BINARY, WILL BINARY answer the opening; then DONT ECHO
+  // turns echo off, once.
+  t.Filter(Bytes({255, 253, 1, 255, 253, 0, 255, 251, 0}), keys);
+  EXPECT_EQ(t.TakeReplies(), "");
+  t.Filter(Bytes({255, 254, 1, 255, 254, 1}), keys);
+  EXPECT_EQ(t.TakeReplies(), Bytes({255, 252, 1}));
+  // A client that offers SGA later is taken up on it.
+  t.Filter(Bytes({255, 251, 3}), keys);
+  EXPECT_EQ(t.TakeReplies(), Bytes({255, 253, 3}));
+  EXPECT_EQ(keys, "");
+}
+
+TEST(Telnet, OutputDoublesEveryIacAndEndsALoneCrWithNulUntilBinary) {
+  Telnet t;
+  t.Opening();
+  std::string sent;
+  t.Escape("a\xff\r\nb\r", sent);
+  EXPECT_EQ(sent, "a\xff\xff\r\nb\r" + std::string(1, '\0'));
+  std::string keys;
+  t.Filter(Bytes({255, 253, 0}), keys);  // DO BINARY
+  sent.clear();
+  t.Escape("\r\xff\xff", sent);
+  EXPECT_EQ(sent, "\r\xff\xff\xff\xff");
+}
+
+TEST(Telnet, AWindowSizeOfNothingOrBrokenOffGivesNoSize) {
+  Telnet t;
+  std::string keys;
+  t.Filter(Bytes({255, 250, 31, 0, 0, 0, 0, 255, 240}), keys);
+  EXPECT_EQ(t.TakeWindowSize(), std::nullopt) << "0 x 0: unknown";
+  // 255 columns, doubled; then a subnegotiation that another command cuts.
+  t.Filter(Bytes({255, 250, 31, 0, 255, 255, 0, 30, 255, 240}), keys);
+  EXPECT_EQ(t.TakeWindowSize(), std::make_pair(30, 255));
+  t.Filter(Bytes({255, 250, 31, 0, 80, 255, 251, 1}) + "x", keys);
+  EXPECT_EQ(t.TakeWindowSize(), std::nullopt);
+  EXPECT_EQ(keys, "x");
+}
+
+}  // namespace
+}  // namespace dacfg

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// The door on a raw telnet connection: the socket a DOOR32.SYS names, or
+// standard input and output with --telnet. A client's negotiation never
+// reaches a field, a typed 255 is one byte, a stored 255 reaches the client
+// as itself; without --telnet a stdio door passes every byte as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/journeys.hpp"
+#include "e2e/started_program.hpp"
+#include "support/counted_text.hpp"
+#include "support/drop_files.hpp"
+
+namespace dacfg::e2e {
+namespace {
+
+using test::Counted;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (const int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+// inetutils telnet's opening, 36 bytes, with its window size of 80 x 25.
+const std::string kClientBurst =
+    Bytes({255, 253, 3,  255, 251, 24, 255, 251, 31, 255, 251, 32, 255, 251, 33, 255, 251, 34,
+           255, 251, 39, 255, 253, 5,  255, 251, 35, 255, 250, 31, 0,   80,  0,  25,  255, 240});
+
+const std::string kSite = Counted("Lantern Street", 40) + Counted("Tam", 40) +
+                          Counted("Reyes", 40) + std::string("\x02\x00NO ", 5);
+
+// The socket the BBS leaves to the door, at this descriptor.
+constexpr int kInheritedSocket = 9;
+
+std::string Door32Telnet() {
+  std::vector<std::string> lines = test::Door32Sys();
+  lines[1] = std::to_string(kInheritedSocket);
+  lines[5] = "Tam Reyes";
+  return test::JoinLines(lines, "\r\n");
+}
+
+// Node 1 with only its X-modem send line written.
+std::string NodeWithSendLine(const std::string& text) {
+  return std::string(42, '\0') + Counted(text, 40) + std::string(5 * 42, '\0');
+}
+
+// From the main screen: the X-modem send line of node 1 open for editing.
+bool OpenSendLine(DoorHarness& door) {
+  if (!OpenNodeSetup(door)) return false;
+  door.Send("2\r");
+  return door.WaitUntil([&] { return door.screen().At(9, 33).bg == 0; }, "the send line open");
+}
+
+TEST(DoorTelnet, TheSocketOfDoor32SysSpeaksTelnetAndKeepsItOutOfTheFields) {
+  StartedDoor door;
+  ASSERT_TRUE(door.Start({.transport = Transport::kTcp,
+                          .args = {"--drop-file=door32.sys"},
+                          .trusted_caller = false,
+                          .inherited_socket = kInheritedSocket,
+                          .telnet_client = true},
+                         {{"DA.CFG", kSite}, {"door32.sys", Door32Telnet()}}));
+  // The client's opening, cut inside a command.
+  door.Send(kClientBurst.substr(0, 13));
+  ASSERT_TRUE(WaitForMainScreen(door));
+  door.Send(kClientBurst.substr(13));
+  // The door's opening first: WILL ECHO, WILL SGA, WILL BINARY, DO BINARY,
+  // DO NAWS; the client's terminal type, speed and the like refused.
+  EXPECT_EQ(door.RawOutput().rfind(
+                Bytes({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 31}), 0),
+            0u);
+  ASSERT_TRUE(door.WaitUntil(
+      [&] {
+        return door.TelnetCommands().find(Bytes({255, 254, 24})) != std::string::npos &&
+               door.TelnetCommands().find(Bytes({255, 252, 5})) != std::string::npos;
+      },
+      "DONT TTYPE and WONT STATUS"));
+
+  // The negotiation again, while a field is open and cut across reads, then
+  // a typed 255 (IAC IAC) and telnet's Enter, CR NUL.
+  ASSERT_TRUE(OpenSendLine(door));
+  door.Send("sx" + kClientBurst.substr(0, 20));
+  door.Pump(milliseconds(100));
+  door.Send(kClientBurst.substr(20) + Bytes({255}));
+  door.Pump(milliseconds(100));
+  door.Send(Bytes({255}) + std::string("\r\0", 2));
+  ASSERT_TRUE(door.WaitForText(22, 16, "Y-Modem Send Command line"));
+  EXPECT_EQ(ReadFile(door.File("Node.cfg")), NodeWithSendLine("sx\xff"));
+  // The stored 255 reaches the client as IAC IAC: the cell shows it.
+  door.Settle();
+  EXPECT_EQ(door.screen().At(9, 35).glyph, 0xff);
+  EXPECT_TRUE(door.screen().Violations().empty()) << door.screen().Violations().front();
+  ASSERT_TRUE(LeaveWithoutSaving(door));
+  EXPECT_EQ(door.WaitForExit(), 0);
+}
+
+TEST(DoorTelnet, WithTelnetOnStdioTheWindowSizeReportGivesTheSize) {
+  StartedDoor door;
+  // No answer to the size question: the client's window size says 80 x 24.
+  ASSERT_TRUE(door.Start({.transport = Transport::kTcp,
+                          .answer_size = false,
+                          .args = {"--telnet"},
+                          .telnet_client = true}));
+  door.Send(Bytes({255, 250, 31, 0, 80, 0, 24, 255, 240}));
+  ASSERT_TRUE(
+      door.WaitForText(1, 1, "dacfg needs a terminal of at least 80 x 25; this one is 80 x 24"));
+  // The window made larger: the client says so, and the screens start.
+  door.Send(Bytes({255, 250, 31, 0, 80, 0, 25, 255, 240}));
+  ASSERT_TRUE(WaitForMainScreen(door));
+  ASSERT_TRUE(ChooseExit(door));
+  EXPECT_EQ(door.WaitForExit(), 0);
+}
+
+TEST(DoorTelnet, WithoutTelnetAStdioDoorPassesEveryByteAsItIs) {
+  StartedDoor door;
+  ASSERT_TRUE(door.StartInMainScreen());
+  ASSERT_TRUE(OpenSendLine(door));
+  door.Send(Bytes({255, 255}) + "\r");
+  ASSERT_TRUE(door.WaitForText(22, 16, "Y-Modem Send Command line"));
+  EXPECT_EQ(ReadFile(door.File("Node.cfg")), NodeWithSendLine("\xff\xff"));
+  door.Settle();
+  EXPECT_EQ(door.RawOutput().find(Bytes({255, 251})), std::string::npos) << "no negotiation";
+  EXPECT_EQ(door.screen().At(9, 33).glyph, 0xff);
+  EXPECT_EQ(door.screen().At(9, 34).glyph, 0xff);
+}
+
+}  // namespace
+}  // namespace dacfg::e2e
