@@ -167,7 +167,7 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
   if (created) backed_up_.insert(actual);
   if (hold_locks_) HoldLock(fd, actual);
   table_[file_number] =
-      OpenFile{std::move(handle), record_length, 0, refusal, writable, created, actual};
+      OpenFile{std::move(handle), record_length, 0, refusal, writable, created, created, actual};
   return true;
 }
 
@@ -262,6 +262,11 @@ void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::
 }
 
 void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t last) {
+  ReserveRecords(file_number, first, last);
+  Backup(Entry(file_number));
+}
+
+void RecordFiles::ReserveRecords(int file_number, std::int32_t first, std::int32_t last) {
   OpenFile& file = Entry(file_number);
   failed_file_.clear();
   if (first < 1 || last < first) FatalError(ErrorCode::kBadRecordNumber);
@@ -273,9 +278,35 @@ void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t
   FileStatus before;
   const int result = fs_.Status(file.fd(), before);
   if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
-  // The disk space before the backup: a refused write replaces no backup.
   ReserveOrFail(file, offset, end - offset, before.size);
+}
+
+bool RecordFiles::Created(int file_number) { return Entry(file_number).created; }
+
+void RecordFiles::RemoveFile(int file_number) {
+  OpenFile& file = Entry(file_number);
+  failed_file_.clear();
+  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
   Backup(file);
+  const std::string name = file.name;
+  if (const int removed = fs_.Remove(name); removed < 0) {
+    FatalError(FileErrorCode(FileOperation::kWrite, -removed));
+  }
+  file.needs_sync = false;  // nothing of it is left to flush
+  CloseFile(file_number);
+  if (const int synced = SyncDirectory(fs_, name); synced < 0) {
+    FatalError(FileErrorCode(FileOperation::kSync, -synced));
+  }
+}
+
+void RecordFiles::DiscardCreated(int file_number) {
+  const auto it = table_.find(file_number);
+  if (it == table_.end()) return;
+  const bool created = it->second.created;
+  const std::string name = it->second.name;
+  it->second.needs_sync = false;
+  CloseFile(file_number);
+  if (created) fs_.Remove(name);
 }
 
 void RecordFiles::CheckWritable(int file_number) {
@@ -395,12 +426,20 @@ void RecordFiles::FlushData(OpenFile& file) {
 }
 
 void RecordFiles::CutFile(int file_number, std::int64_t length) {
-  OpenFile& file = Entry(file_number);
+  if (Length(Entry(file_number)) > length) SetFileLength(file_number, length);
+}
+
+std::int64_t RecordFiles::Length(const OpenFile& file) {
   FileStatus now;
   if (const int status = fs_.Status(file.fd(), now); status != 0) {
     FatalError(FileErrorCode(FileOperation::kLength, -status));
   }
-  if (now.size <= length) return;
+  return now.size;
+}
+
+void RecordFiles::SetFileLength(int file_number, std::int64_t length) {
+  OpenFile& file = Entry(file_number);
+  if (Length(file) == length) return;
   failed_file_.clear();
   const WriteLock locked = LockForWrite(file);
   if (file.writable) Backup(file);

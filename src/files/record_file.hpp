@@ -78,6 +78,16 @@ class RecordFiles {
   // limit, its backup is kept, and the range gets its disk space (a full
   // disk or the limit ends with "Disk full", the file as it was).
   void PrepareWrite(int file_number, std::int32_t first, std::int32_t last);
+  // The same without the backup: the checks and the disk space, so that a
+  // writer of many files can find them all before it replaces a backup.
+  void ReserveRecords(int file_number, std::int32_t first, std::int32_t last);
+  // Whether this object created the open file (it did not exist before).
+  bool Created(int file_number);
+  // Removes the file after its backup, closes it and flushes its directory.
+  void RemoveFile(int file_number);
+  // Closes the file and, when this object created it, removes it again: a
+  // write refused before its first byte leaves no file behind.
+  void DiscardCreated(int file_number);
   // The same for a change that needs no disk space (CutFile): the file
   // writable, its backup kept.
   void PrepareChange(int file_number);
@@ -96,6 +106,9 @@ class RecordFiles {
   // Cuts the file to `length` bytes when it is longer, after its backup,
   // flushed as a write is; a shorter file is left as it is.
   void CutFile(int file_number, std::int64_t length);
+  // Makes the file `length` bytes long, cut or grown with zero bytes (a
+  // hole), after its backup, flushed as a write is.
+  void SetFileLength(int file_number, std::int64_t length);
   // Closing a number that is not open does nothing.
   void CloseFile(int file_number);
   // Closes every file, then flushes the operating system's buffers to disk.
@@ -111,6 +124,7 @@ class RecordFiles {
     // a transfer the handle does not allow fails for that reason.
     int refusal;
     bool writable;
+    bool created;      // created here: it did not exist before
     bool needs_sync;   // written to or created through this handle
     std::string name;  // as it is in the directory
 
@@ -144,6 +158,8 @@ class RecordFiles {
                      std::int64_t length);
   // Flushes the directory of a file created here, once; minus the errno.
   int SyncDirectoryOnce(const OpenFile& file);
+  // The file's length now; fatal "Bad record number" when it cannot be had.
+  std::int64_t Length(const OpenFile& file);
   // fdatasync, and the directory of a new file; fatal on a failure.
   void FlushData(OpenFile& file);
   [[noreturn]] static void TransferFailed(const OpenFile& file, FileOperation operation, int error);

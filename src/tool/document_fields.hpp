@@ -44,6 +44,30 @@ struct FieldValue {
   std::int16_t length = 0;
 };
 
+// What a file is beyond its records, as an export gives it so that a
+// replace gives back the file's bytes: its length, and the bytes no record
+// holds (the tail: DA.CFG's after its record, or all of them when it holds
+// none; Node.cfg's past node 255).
+struct FileShape {
+  std::int64_t length = 0;
+  Text tail;
+};
+
+// An export carries at most this much of each file's tail.
+inline constexpr std::size_t kMaxTailBytes = 64 * 1024;
+// Where Node.cfg's tail starts: after node 255.
+inline constexpr std::int64_t kNodeTailStart = std::int64_t{kLastNode} * kNodeRecordLength;
+// Whether DA.CFG of `length` bytes holds a record (from half a record on),
+// and where its tail starts.
+inline bool SiteFileHoldsRecord(std::int64_t length) { return length * 2 > kSiteRecordLength; }
+inline std::int64_t SiteTailStart(std::int64_t length) {
+  return SiteFileHoldsRecord(length) ? kSiteRecordLength : 0;
+}
+// The bytes of a tail that starts at `start` in a file of `length` bytes.
+inline std::int64_t TailSize(std::int64_t length, std::int64_t start) {
+  return length > start ? length - start : 0;
+}
+
 // Why the screen's rules cannot store `value` (code page 437 bytes) in the
 // field; empty when they can.
 std::string SiteValueProblem(SiteField field, const Text& value);

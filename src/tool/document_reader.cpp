@@ -125,7 +125,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
 
  private:
   enum class Kind { kNull, kInteger, kHugeInteger, kFraction, kString, kObject, kArray, kOther };
-  enum class Frame { kRoot, kSite, kNodes, kNode, kFieldObject };
+  enum class Frame { kRoot, kSite, kNodes, kNode, kFieldObject, kFileShape };
   struct Open {
     Frame frame;
     std::size_t start;  // the offset of its opening bracket
@@ -141,7 +141,9 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
     std::optional<std::int16_t> length;
   };
 
-  static constexpr int kNodeKey = 0;  // in a node object: "node", then the fields from 1
+  static constexpr int kNodeKey = 0;      // in a node object: "node", then the fields from 1
+  static constexpr int kSiteFileKey = 2;  // in the document: "site", "nodes", then these
+  static constexpr int kNodeFileKey = 3;
 
   std::size_t NumberStart() const {
     std::size_t end = consumed_;
@@ -179,6 +181,12 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
         case Frame::kRoot:
           if (open.key == 0) out += "site: ";
           if (open.key == 1) out += "nodes: ";
+          if (open.key == kSiteFileKey) out += "site_file: ";
+          if (open.key == kNodeFileKey) out += "node_file: ";
+          break;
+        case Frame::kFileShape:
+          if (open.key == 0) out += "length: ";
+          if (open.key == 1) out += "tail: ";
           break;
         case Frame::kSite:
           if (open.key >= 0)
@@ -210,8 +218,14 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
     const Open& top = stack_.back();
     switch (top.frame) {
       case Frame::kRoot:
+        if (top.key >= kSiteFileKey) {
+          return "file object of \"length\" and \"tail\" (or null when the file does not "
+                 "exist)";
+        }
         return top.key == 0 ? "site object (or null when DA.CFG holds no record)"
                             : "list of node objects";
+      case Frame::kFileShape:
+        return top.key == 0 ? "whole number 0 to " + std::to_string(kMaxFileLength) : "string";
       case Frame::kNodes:
         return "node object";
       case Frame::kNode:
@@ -251,6 +265,8 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
   int entries_ = 0;                                   // node objects so far
   std::array<std::size_t, kLastNode + 1> node_at_{};  // where each node was given, + 1
   ObjectField object_;
+  FileShape shape_;
+  bool shape_length_given_ = false;
 };
 
 bool DocumentReader::Value(Kind kind, std::size_t at) {
@@ -262,6 +278,15 @@ bool DocumentReader::Value(Kind kind, std::size_t at) {
   Open& top = stack_.back();
   switch (top.frame) {
     case Frame::kRoot:
+      if (top.key >= kSiteFileKey) {
+        (top.key == kSiteFileKey ? document_.gives_site_file : document_.gives_node_file) = true;
+        if (kind == Kind::kNull) return Done();
+        if (kind != Kind::kObject) return Refuse(at);
+        shape_ = FileShape{};
+        shape_length_given_ = false;
+        stack_.push_back({Frame::kFileShape, at});
+        return true;
+      }
       if (top.key == 0) {
         document_.gives_site = true;
         if (kind == Kind::kNull) return Done();
@@ -297,6 +322,15 @@ bool DocumentReader::Value(Kind kind, std::size_t at) {
       node_at_[static_cast<std::size_t>(node_.node)] = at + 1;
       node_known_ = true;
       return Done();
+    case Frame::kFileShape:
+      if (top.key == 0) {
+        if (kind != Kind::kInteger || integer_ < 0 || integer_ > kMaxFileLength) return Refuse(at);
+        shape_.length = integer_;
+        shape_length_given_ = true;
+        return Done();
+      }
+      if (kind != Kind::kString) return Refuse(at);
+      return TextValue(*string_, at, kMaxTailBytes, Context(), shape_.tail) && Done();
     case Frame::kFieldObject:
       if (top.key == 0) {
         if (kind != Kind::kString) return Refuse(at);
@@ -358,8 +392,16 @@ bool DocumentReader::key(std::string& name) {
   std::string allowed;
   switch (top.frame) {
     case Frame::kRoot:
-      index = name == "site" ? 0 : name == "nodes" ? 1 : -1;
-      allowed = "the document holds \"site\" and \"nodes\"";
+      index = name == "site"        ? 0
+              : name == "nodes"     ? 1
+              : name == "site_file" ? kSiteFileKey
+              : name == "node_file" ? kNodeFileKey
+                                    : -1;
+      allowed = "the document holds \"site\", \"nodes\", \"site_file\" and \"node_file\"";
+      break;
+    case Frame::kFileShape:
+      index = name == "length" ? 0 : name == "tail" ? 1 : -1;
+      allowed = "a file object holds \"length\" and \"tail\"";
       break;
     case Frame::kSite:
       if (const auto field = SiteFieldNamed(name)) index = static_cast<int>(*field);
@@ -408,6 +450,13 @@ bool DocumentReader::end_object() {
       }
       document_.nodes.push_back(std::move(node_));
       break;
+    case Frame::kFileShape: {
+      stack_.pop_back();
+      if (!shape_length_given_) return Fail(top.start, Context() + "\"length\" is missing");
+      (stack_.back().key == kSiteFileKey ? document_.site_file : document_.node_file) =
+          std::move(shape_);
+      return Done();
+    }
     case Frame::kSite:
     case Frame::kRoot:
     case Frame::kNodes:

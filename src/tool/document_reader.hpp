@@ -34,11 +34,22 @@ struct Document {
   std::optional<SiteValues> site;  // absent or null: the site record is not touched
   bool gives_nodes = false;        // the "nodes" key is there
   std::vector<NodeValues> nodes;   // in document order
+  // "site_file" and "node_file": null for a file that does not exist, or
+  // its length and tail (FileShape), as an export gives them.
+  bool gives_site_file = false;
+  std::optional<FileShape> site_file;
+  bool gives_node_file = false;
+  std::optional<FileShape> node_file;
 };
 
+// The longest file a document may describe (1 TiB).
+inline constexpr std::int64_t kMaxFileLength = std::int64_t{1} << 40;
+
 // No export reaches this size (255 nodes of seven fields of 40 escaped
-// bytes are about 550 kB): a larger document is refused before it is read.
-inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
+// bytes are about 550 kB, and two tails of kMaxTailBytes escaped at most 6
+// bytes each about 800 kB more): a larger document is refused before it is
+// read.
+inline constexpr std::size_t kMaxDocumentBytes = 2 * 1024 * 1024;
 
 // Why a document or a value is refused.
 struct DocumentError : Error {

@@ -36,9 +36,28 @@ void AppendField(std::string& out, const char* name, std::span<const std::uint8_
   out += '}';
 }
 
+void AppendShape(std::string& out, const char* name, const std::optional<FileShape>& shape) {
+  out += ",\n  \"";
+  out += name;
+  out += "\": ";
+  if (!shape) {
+    out += "null";
+    return;
+  }
+  out += "{\"length\": ";
+  out += std::to_string(shape->length);
+  if (!shape->tail.empty()) {
+    out += ", \"tail\": \"";
+    AppendJsonText(out, shape->tail);
+    out += '"';
+  }
+  out += '}';
+}
+
 }  // namespace
 
-void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<NodeEntry>& nodes) {
+void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<NodeEntry>& nodes,
+                    const DocumentFiles* files) {
   out += "{\n  \"site\": ";
   if (site == nullptr) {
     out += "null";
@@ -64,7 +83,12 @@ void AppendDocument(std::string& out, const SiteRecord* site, const std::vector<
     }
     out += "\n    }";
   }
-  out += nodes.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  out += nodes.empty() ? "]" : "\n  ]";
+  if (files != nullptr) {
+    AppendShape(out, "site_file", files->site_file);
+    AppendShape(out, "node_file", files->node_file);
+  }
+  out += "\n}\n";
 }
 
 }  // namespace dacfg::tool

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "base/cp437.hpp"
@@ -62,13 +63,27 @@ std::optional<NodeRange> ParseNodeRange(std::string_view text) {
 
 int Export(RecordFiles& files, Output& output) {
   const Snapshot s = ReadFiles(files);
+  // The export gives back the files byte for byte, or is not written.
+  for (const auto& [exists, tail, name, length, start] :
+       {std::tuple{s.site_exists, &s.site_tail, &s.site_name, s.site_length,
+                   SiteTailStart(s.site_length)},
+        std::tuple{s.node_exists, &s.node_tail, &s.node_name, s.node_length, kNodeTailStart}}) {
+    if (exists && !*tail) {
+      throw Refusal("export: " + *name + " holds " + std::to_string(TailSize(length, start)) +
+                    " bytes past its records, more than the " + std::to_string(kMaxTailBytes) +
+                    " an export carries; nothing written");
+    }
+  }
+  DocumentFiles shapes;
+  if (s.site_exists) shapes.site_file = FileShape{s.site_length, *s.site_tail};
+  if (s.node_exists) shapes.node_file = FileShape{s.node_length, *s.node_tail};
   std::vector<NodeEntry> nodes;
   nodes.reserve(s.nodes.size());
   for (std::size_t i = 0; i < s.nodes.size(); ++i) {
     if (!AllZero(s.nodes[i])) nodes.push_back({static_cast<std::int16_t>(i + 1), &s.nodes[i]});
   }
   output.out.reserve(output.out.size() + 700 * nodes.size() + 400);
-  AppendDocument(output.out, s.SiteHoldsRecord() ? &s.site : nullptr, nodes);
+  AppendDocument(output.out, s.SiteHoldsRecord() ? &s.site : nullptr, nodes, &shapes);
   return kStatusOk;
 }
 
@@ -76,6 +91,53 @@ int Schema(Output& output) {
   output.out += kDocumentSchema;
   return kStatusOk;
 }
+
+namespace {
+
+// Why a replace cannot make the files what the document's "site_file" and
+// "node_file" say; empty when it can.
+std::string ShapeProblem(const Document& doc) {
+  if (doc.gives_site_file != doc.gives_node_file) {
+    return "the document gives one of \"site_file\" and \"node_file\"; an export gives both";
+  }
+  if (!doc.gives_site_file) return {};
+  const auto length_text = [](std::int64_t length) {
+    return "a length of " + std::to_string(length);
+  };
+  if (!doc.site_file) {
+    if (doc.site) return "site_file is null (no DA.CFG), but \"site\" gives a record";
+  } else {
+    const std::int64_t length = doc.site_file->length;
+    if (SiteFileHoldsRecord(length) != doc.site.has_value()) {
+      return "site_file: " + length_text(length) +
+             (doc.site ? " holds no site record, but \"site\" gives one"
+                       : " holds a site record, but \"site\" is null");
+    }
+    const std::int64_t tail = TailSize(length, SiteTailStart(length));
+    if (static_cast<std::int64_t>(doc.site_file->tail.size()) != tail) {
+      return "site_file: " + length_text(length) + " leaves " + std::to_string(tail) +
+             " bytes for \"tail\", not " + std::to_string(doc.site_file->tail.size());
+    }
+  }
+  if (!doc.node_file) {
+    if (!doc.nodes.empty()) return "node_file is null (no Node.cfg), but \"nodes\" lists nodes";
+    return {};
+  }
+  const std::int64_t length = doc.node_file->length;
+  const std::int64_t tail = TailSize(length, kNodeTailStart);
+  if (static_cast<std::int64_t>(doc.node_file->tail.size()) != tail) {
+    return "node_file: " + length_text(length) + " leaves " + std::to_string(tail) +
+           " bytes for \"tail\", not " + std::to_string(doc.node_file->tail.size());
+  }
+  for (const NodeValues& node : doc.nodes) {
+    if (std::int64_t{node.node - 1} * kNodeRecordLength >= length) {
+      return "node " + std::to_string(node.node) + " lies past node_file's " + length_text(length);
+    }
+  }
+  return {};
+}
+
+}  // namespace
 
 int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode mode) {
   Document doc;
@@ -91,6 +153,12 @@ int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode
            "import --replace: the document must give \"site\" (an object, or null for no site "
            "record) and \"nodes\" (a list, empty for none); nothing written");
     return kStatusRefused;
+  }
+  if (replace) {
+    if (const std::string problem = ShapeProblem(doc); !problem.empty()) {
+      Refuse(output, "import --replace: " + problem + "; nothing written");
+      return kStatusRefused;
+    }
   }
   return WriteChanges(
       files,
@@ -115,14 +183,26 @@ int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode
             const auto& value = node.fields[static_cast<std::size_t>(i)];
             if (value) ApplyValue(record, static_cast<NodeField>(i), *value);
           }
+          // A node with no fields is no record: Node.cfg ends after the last
+          // node that holds one.
+          if (!AllZero(record)) last = std::max(last, node.node);
           changes.nodes[node.node] = record;
-          last = std::max(last, node.node);
         }
         if (replace) {
           // Nodes the document does not list become never written.
           const auto present = static_cast<std::int16_t>(s.nodes.size());
-          for (std::int16_t n = 1; n <= std::min(last, present); ++n) changes.nodes.try_emplace(n);
-          changes.last_node = last;
+          if (doc.gives_site_file) {
+            // An export says what the files are, to the byte.
+            changes.shapes_given = true;
+            changes.site_file = doc.site_file;
+            changes.node_file = doc.node_file;
+            for (std::int16_t n = 1; n <= present; ++n) changes.nodes.try_emplace(n);
+          } else {
+            for (std::int16_t n = 1; n <= std::min(last, present); ++n) {
+              changes.nodes.try_emplace(n);
+            }
+            changes.last_node = last;
+          }
         }
         return changes;
       },

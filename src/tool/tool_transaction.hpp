@@ -15,6 +15,7 @@
 #include "files/record_file.hpp"
 #include "records/node_config.hpp"
 #include "records/site_config.hpp"
+#include "tool/document_fields.hpp"
 #include "tool/tool_commands.hpp"
 
 namespace dacfg::tool {
@@ -32,9 +33,13 @@ struct Snapshot {
   std::string node_name = kNodeFileName;
   std::int64_t node_length = 0;
   std::vector<NodeConfig> nodes;  // the records present, node 1 first
+  // The bytes no record holds (FileShape); nothing when a tail is longer
+  // than kMaxTailBytes.
+  std::optional<Text> site_tail = Text();
+  std::optional<Text> node_tail = Text();
 
   // The program counts a record from half a record on.
-  bool SiteHoldsRecord() const { return site_length * 2 > kSiteRecordLength; }
+  bool SiteHoldsRecord() const { return SiteFileHoldsRecord(site_length); }
   // Node `node` as the program reads it: zero bytes past the end.
   NodeConfig Node(int node) const;
 };
@@ -52,6 +57,12 @@ struct Changes {
   // Node.cfg is to end after this node (0: no node): an existing longer file
   // is cut there, after the records are written.
   std::optional<std::int16_t> last_node;
+  // A replace of a document that says what each file is: nothing (the file
+  // is removed, or stays missing), or its length and tail (FileShape), which
+  // then rule over no_site_record and last_node.
+  bool shapes_given = false;
+  std::optional<FileShape> site_file;
+  std::optional<FileShape> node_file;
 };
 
 // The record a site edit starts from: the record as read, or, when the file

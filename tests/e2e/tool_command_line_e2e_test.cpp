@@ -149,7 +149,7 @@ TEST(ToolCommandLine, ImportRefusesWhatIsNoDocument) {
        std::nullopt,
        "dacfg-tool: import: cannot read " + dir.File("door.json") +
            ": it is a directory; nothing written\n"},
-      {{"import", "/dev/zero"}, std::nullopt, "larger than 1048576 bytes"},
+      {{"import", "/dev/zero"}, std::nullopt, "larger than 2097152 bytes"},
       {{"import", "-"},
        std::string(R"({"nodes": [{"node": 1e999}]})"),
        "line 1, column 21: a number out of range"},
@@ -281,7 +281,8 @@ TEST(ToolCommandLine, ImportReplacePutsACommittedExportBackExactly) {
   EXPECT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_EQ(Tool({"export"}, door.path()).out, committed);
   EXPECT_EQ(ReadFile(door.File("Node.cfg")).value_or("").size(), 4u * 294);
-  EXPECT_EQ(ReadFile(door.File("DA.CFG")).value_or("x"), "") << "no site record, as committed";
+  EXPECT_EQ(ReadFile(door.File("DA.CFG")), std::nullopt) << "no DA.CFG, as committed";
+  EXPECT_TRUE(ReadFile(door.File("DA.CFG.bak")).has_value()) << "the one removed is kept";
 }
 
 // The words of a help text's section: the first word of each line under

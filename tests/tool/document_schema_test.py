@@ -187,7 +187,12 @@ REFUSED = [
     ("cut short", b'{"site": {"bbs_name": "x"},\n  ', True),
     ("bytes not UTF-8", b'{"site": {"bbs_name": "x\xff"}}', True),
     ("empty", b"", True),
-    ("larger than the bound", b" " * (1024 * 1024 + 1) + b"{}", False),
+    ("larger than the bound", b" " * (2 * 1024 * 1024 + 1) + b"{}", False),
+    ("file length negative", b'{"site_file": {"length": -1}}', True),
+    ("file length missing", b'{"node_file": {"tail": ""}}', True),
+    ("file extra key", b'{"node_file": {"length": 0, "size": 0}}', True),
+    ("file tail not a string", b'{"site_file": {"length": 1, "tail": 1}}', True),
+    ("file a number", b'{"site_file": 3}', True),
     # What a schema cannot say: JSON parsers keep one of two equal keys, and
     # no keyword compares one member of the objects of a list.
     ("node listed twice", b'{"nodes": [{"node": 2}, {"node": 2}]}', False),

@@ -39,6 +39,18 @@ struct Fixture {
   std::optional<std::string> node;
 };
 
+// The record the screens save for a site never edited.
+std::string EncodedSite() {
+  const SiteRecord record = EncodeSiteRecord(SiteConfig{});
+  return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+// An export without its "site_file" and "node_file": the records alone.
+std::string WithoutFiles(const std::string& json) {
+  const std::size_t files = json.find(",\n  \"site_file\"");
+  return files == std::string::npos ? json : json.substr(0, files);
+}
+
 std::vector<Fixture> Fixtures() {
   return {
       {"odd records", test::OddSiteFile(), test::OddNodeFile()},
@@ -47,6 +59,11 @@ std::vector<Fixture> Fixtures() {
       {"random with tails", test::RandomBytes(400, 3), test::RandomBytes(294 * 256 + 17, 4)},
       {"no record, no node file", std::string(65, 'x'), std::nullopt},
       {"no files", std::nullopt, std::nullopt},
+      {"empty files", std::string(), std::string()},
+      {"trailing zero records", EncodedSite(),
+       test::OddNodeFile().substr(0, 294) + std::string(294 * 3, '\0')},
+      {"one byte past node 255", std::string(131, '\0'), std::string(294 * 255 + 1, '\x7f')},
+      {"partial last record", std::string(66, ' '), test::RandomBytes(294 * 2 + 100, 5)},
   };
 }
 
@@ -87,7 +104,9 @@ TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
     InDirectory(to, [&] {
       Output o;
       EXPECT_EQ(Import(files, json, o), kStatusOk) << o.err;
-      EXPECT_TRUE(test::SameBytes(ExportHere(), json));
+      // A merge takes the records; what the files are beyond them is a
+      // replace's (below).
+      EXPECT_TRUE(test::SameBytes(WithoutFiles(ExportHere()), WithoutFiles(json)));
       // Record by record: the site record as the program reads it (zero
       // bytes past a short file), each node that is not wholly zero.
       const auto site = ReadFile("DA.CFG");
@@ -132,7 +151,9 @@ TEST_F(ToolCommandsTest, ExportWritesValuesAsStringsAndEverythingElseExactly) {
 }
 
 TEST_F(ToolCommandsTest, ExportOfNoRecordsIsNullAndAnEmptyList) {
-  EXPECT_EQ(ExportHere(), "{\n  \"site\": null,\n  \"nodes\": []\n}\n");
+  EXPECT_EQ(ExportHere(),
+            "{\n  \"site\": null,\n  \"nodes\": [],\n  \"site_file\": null,\n  \"node_file\": "
+            "null\n}\n");
   EXPECT_FALSE(std::filesystem::exists("DA.CFG")) << "reading creates nothing";
   EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
 }
@@ -150,7 +171,17 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
       {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "line 1, column 25: syntax error"},
       {"[]", "line 1, column 1: a document, an object of \"site\" and \"nodes\", is needed"},
       {"{\"sites\": null}",
-       "line 1, column 2: sites: unknown key (the document holds \"site\" and \"nodes\")"},
+       "line 1, column 2: sites: unknown key (the document holds \"site\", \"nodes\", "
+       "\"site_file\" and \"node_file\")"},
+      {"{\"site_file\": 3}",
+       "line 1, column 15: site_file: a file object of \"length\" and \"tail\" (or null when "
+       "the file does not exist) is needed"},
+      {"{\"node_file\": {\"length\": -1}}",
+       "line 1, column 26: node_file: length: a whole number 0 to 1099511627776 is needed"},
+      {"{\"node_file\": {\"tail\": \"\"}}", "line 1, column 15: node_file: \"length\" is missing"},
+      {"{\"site_file\": {\"length\": 1, \"size\": 1}}",
+       "line 1, column 29: site_file: size: unknown key (a file object holds \"length\" and "
+       "\"tail\")"},
       {"{\"site\": 3}",
        "line 1, column 10: site: a site object (or null when DA.CFG holds no "
        "record) is needed"},
@@ -204,7 +235,7 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
       {"{\"site\": null} x", "line 1, column 16: syntax error"},
       {"", "line 1, column 1: syntax error"},
       {std::string(kMaxDocumentBytes + 1, ' '),
-       "the document is larger than 1048576 bytes, which no export reaches"},
+       "the document is larger than 2097152 bytes, which no export reaches"},
   };
   WriteFile("DA.CFG", test::OddSiteFile());
   WriteFile("Node.cfg", test::OddNodeFile());
@@ -487,10 +518,11 @@ struct ReplaceCase {
   std::optional<std::string> node;
 };
 
-// After import --replace the files export exactly as the document: nodes
-// it does not list become never written, Node.cfg ends after the last node
-// listed, DA.CFG holds the document's record (or none).
-TEST_F(ToolCommandsTest, ImportReplaceMakesTheFilesExportAsTheDocument) {
+// import --replace of an export gives back both files byte for byte, in
+// every shape (a partial last record, trailing zero records, bytes past
+// node 255, a site file shorter than a record or with a tail, a missing
+// file), into an empty directory and over files of every other shape.
+TEST_F(ToolCommandsTest, ImportReplaceOfAnExportGivesBackTheFilesExactly) {
   const std::filesystem::path from = std::filesystem::path(dir.path()) / "from";
   const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
   std::vector<Fixture> targets = Fixtures();
@@ -510,16 +542,9 @@ TEST_F(ToolCommandsTest, ImportReplaceMakesTheFilesExportAsTheDocument) {
         Install(target);
         Output o;
         EXPECT_EQ(Import(files, json, o, ImportMode::kReplace), kStatusOk) << o.err;
+        EXPECT_TRUE(test::SameBytes(ReadFile("DA.CFG"), source.site));
+        EXPECT_TRUE(test::SameBytes(ReadFile("Node.cfg"), source.node));
         EXPECT_TRUE(test::SameBytes(ExportHere(), json));
-        // Node.cfg ends after the last node the document lists.
-        const std::size_t last = json.rfind("\"node\": ");
-        const std::size_t nodes = last == std::string::npos ? 0 : std::stoul(json.substr(last + 8));
-        if (const auto node = ReadFile("Node.cfg")) {
-          EXPECT_EQ(node->size(), nodes * 294);
-        }
-        if (json.find("\"site\": null") != std::string::npos) {
-          EXPECT_LT(ReadFile("DA.CFG").value_or("").size(), 66u) << "holds no record";
-        }
       });
     }
   }
@@ -618,21 +643,198 @@ TEST_F(ToolCommandsTest, CopyNodeSetsAnyFieldFromAPattern) {
 }
 
 // The bound on a document lies above the largest export: 255 nodes whose
-// every field is the longest object form.
+// every field is the longest object form, and both tails as long as an
+// export carries, of bytes escaped the longest way.
 TEST_F(ToolCommandsTest, NoExportReachesTheDocumentBound) {
   std::string worst;
   for (int i = 0; i < 7; ++i) worst += test::Field40(0x8000, std::string(40, '\x01'));
   std::string site;
   for (int i = 0; i < 3; ++i) site += test::Field40(0x8000, std::string(40, '\x01'));
   site += test::CountedBytes(0x8000, std::string(3, '\x01'), 3);
-  WriteFile("DA.CFG", site);
+  WriteFile("DA.CFG", site + std::string(kMaxTailBytes, '\x01'));
   std::string nodes;
   for (int n = 0; n < 255; ++n) nodes += worst;
-  WriteFile("Node.cfg", nodes);
+  WriteFile("Node.cfg", nodes + std::string(kMaxTailBytes, '\x01'));
   const std::string json = ExportHere();
   EXPECT_GT(json.size(), 500000u);
   EXPECT_LT(json.size(), kMaxDocumentBytes * 3 / 4) << "well below the bound";
   EXPECT_EQ(Import(files, json, output), kStatusOk) << output.err;
+}
+
+// A tail longer than an export carries refuses the export: it would not
+// give the file back.
+TEST_F(ToolCommandsTest, AnExportThatCouldNotGiveTheFileBackIsRefused) {
+  WriteFile("Node.cfg", std::string(294 * 255 + kMaxTailBytes + 1, 'x'));
+  EXPECT_THROW(ExportHere(), Refusal);
+  WriteFile("Node.cfg", std::string(294 * 255 + kMaxTailBytes, 'x'));
+  EXPECT_NO_THROW(ExportHere());
+}
+
+// Random files (random lengths, random bytes, runs of zero bytes, missing
+// files) come back byte for byte through an export and import --replace,
+// into an empty directory and over another pair of random files.
+TEST_F(ToolCommandsTest, RandomFilesComeBackByteForByte) {
+  std::mt19937 random(20270103);
+  const auto file = [&](std::size_t longest) -> std::optional<std::string> {
+    if (random() % 8 == 0) return std::nullopt;
+    const std::size_t sizes[] = {0, 1, 65, 66, 130, 131, 132, 294, 587, 588, 589, 74970, 74971};
+    std::size_t size = random() % 3 == 0 ? sizes[random() % std::size(sizes)] : random() % longest;
+    size = std::min(size, longest);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size;) {
+      // Runs of random bytes and of zero bytes (holes, never-set fields).
+      const std::size_t run = 1 + random() % 700;
+      const bool zero = random() % 2 == 0;
+      for (std::size_t j = i; j < std::min(size, i + run); ++j) {
+        bytes[j] = zero ? '\0' : static_cast<char>(random() & 0xFF);
+      }
+      i += run;
+    }
+    return bytes;
+  };
+  const std::filesystem::path from = std::filesystem::path(dir.path()) / "from";
+  const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const Fixture source{"random", file(3000), file(76000)};
+    const Fixture target{"random", file(3000), file(76000)};
+    std::filesystem::remove_all(from);
+    std::filesystem::create_directories(from);
+    std::string json;
+    InDirectory(from, [&] {
+      Install(source);
+      json = ExportHere();
+    });
+    for (const bool empty : {true, false}) {
+      std::filesystem::remove_all(to);
+      std::filesystem::create_directories(to);
+      InDirectory(to, [&] {
+        if (!empty) Install(target);
+        Output o;
+        ASSERT_EQ(Import(files, json, o, ImportMode::kReplace), kStatusOk) << o.err;
+        EXPECT_TRUE(test::SameBytes(ReadFile("DA.CFG"), source.site)) << empty;
+        EXPECT_TRUE(test::SameBytes(ReadFile("Node.cfg"), source.node)) << empty;
+      });
+    }
+  }
+}
+
+// A node with no fields is no record: a merge or a replace writes no
+// record of zeros for it, and a replace by a document without the files'
+// shapes (written by hand, or by an earlier export) ends Node.cfg after the
+// last node that holds a record.
+TEST_F(ToolCommandsTest, ANodeWithNoFieldsWritesNoRecord) {
+  Output o;
+  EXPECT_EQ(Import(files, R"({"nodes": [{"node": 255}]})", o), kStatusOk) << o.err;
+  EXPECT_EQ(ReadFile("Node.cfg"), std::nullopt) << "merge";
+  EXPECT_EQ(Import(files, R"({"site": null, "nodes": [{"node": 255}]})", o, ImportMode::kReplace),
+            kStatusOk)
+      << o.err;
+  EXPECT_EQ(ReadFile("Node.cfg"), std::nullopt) << "replace";
+  WriteFile("Node.cfg", test::OddNodeFile());
+  const char* doc = R"({"site": null, "nodes": [{"node": 1, "xmodem_send": "sx"}, {"node": 3},)"
+                    R"( {"node": 200, "drop_file": null}]})";
+  EXPECT_EQ(Import(files, doc, o, ImportMode::kReplace), kStatusOk) << o.err;
+  const std::string node = ReadFile("Node.cfg").value_or("");
+  EXPECT_EQ(node.size(), 294u) << "ends after node 1, its last record";
+  EXPECT_EQ(node.substr(42, 4), std::string("\x02\x00sx", 4));
+}
+
+// What a replace's "site_file" and "node_file" say must fit the records it
+// gives; a document that contradicts itself is refused, nothing written.
+TEST_F(ToolCommandsTest, AReplaceWhoseFilesContradictItsRecordsIsRefused) {
+  const std::string site = R"("site": {"bbs_name": "B"})";
+  const struct {
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {R"({"site": null, "nodes": [], "site_file": null})",
+       "the document gives one of \"site_file\" and \"node_file\""},
+      {"{" + site + R"(, "nodes": [], "site_file": null, "node_file": null})",
+       "site_file is null (no DA.CFG), but \"site\" gives a record"},
+      {"{" + site + R"(, "nodes": [], "site_file": {"length": 65}, "node_file": null})",
+       "site_file: a length of 65 holds no site record, but \"site\" gives one"},
+      {R"({"site": null, "nodes": [], "site_file": {"length": 66}, "node_file": null})",
+       "site_file: a length of 66 holds a site record, but \"site\" is null"},
+      {"{" + site + R"(, "nodes": [], "site_file": {"length": 140}, "node_file": null})",
+       "site_file: a length of 140 leaves 9 bytes for \"tail\", not 0"},
+      {R"({"site": null, "nodes": [], "site_file": {"length": 2, "tail": "a"}, "node_file": null})",
+       "site_file: a length of 2 leaves 2 bytes for \"tail\", not 1"},
+      {R"({"site": null, "nodes": [{"node": 1, "xmodem_send": "x"}], "site_file": null,)"
+       R"( "node_file": null})",
+       "node_file is null (no Node.cfg), but \"nodes\" lists nodes"},
+      {R"({"site": null, "nodes": [{"node": 2, "xmodem_send": "x"}], "site_file": null,)"
+       R"( "node_file": {"length": 294}})",
+       "node 2 lies past node_file's a length of 294"},
+      {R"({"site": null, "nodes": [], "site_file": null, "node_file": {"length": 74971}})",
+       "node_file: a length of 74971 leaves 1 bytes for \"tail\", not 0"},
+  };
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
+  for (const auto& c : cases) {
+    Output o;
+    EXPECT_EQ(Import(files, c.json, o, ImportMode::kReplace), kStatusRefused) << c.json;
+    EXPECT_NE(o.err.find("import --replace: " + c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("; nothing written\n"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile("DA.CFG"), test::OddSiteFile());
+    EXPECT_EQ(ReadFile("Node.cfg"), test::OddNodeFile());
+  }
+}
+
+// A refused write touches nothing: every check and the disk space of every
+// record come before a backup is replaced or a file is made, so the data
+// files, the backups and the directory stay as they were.
+TEST_F(ToolCommandsTest, ARefusedWriteTouchesNothing) {
+  struct Fault {
+    const char* what;
+    std::function<void()> on;
+    int status;
+  };
+  const std::vector<Fault> faults = {
+      {"a full disk", [&] { fs.reserve_error = ENOSPC; }, 61},
+      {"the file-size limit", [&] { fs.file_size_limit = 20000; }, 61},
+      {"no free inode", [&] { fs.open_errors[O_CREAT] = ENOSPC; }, 67},
+  };
+  const std::string big = [] {
+    std::string doc = R"({"site": {"bbs_name": "Big"}, "nodes": [)";
+    for (int n = 1; n <= 255; ++n) {
+      doc += (n > 1 ? ", " : "") + std::string(R"({"node": )") + std::to_string(n) +
+             R"(, "xmodem_send": "sx"})";
+    }
+    return doc + "]}";
+  }();
+  for (const Fault& fault : faults) {
+    for (const bool files_there : {false, true}) {
+      for (const bool backups_there : {false, true}) {
+        SCOPED_TRACE(std::string(fault.what) + (files_there ? ", files" : ", no files") +
+                     (backups_there ? ", backups" : ", no backups"));
+        test::EmptyCurrentDirectory();
+        fs = test::FailingFileSystem{};
+        if (files_there) {
+          WriteFile("DA.CFG", test::OddSiteFile());
+          WriteFile("Node.cfg", test::OddNodeFile().substr(0, 294));
+        }
+        if (backups_there) {
+          WriteFile("DA.CFG.bak", "old site");
+          WriteFile("Node.cfg.bak", "old nodes");
+        }
+        const auto before = test::DirectoryContents(".");
+        RecordFiles run{fs};
+        run.KeepBackups();
+        fault.on();
+        Output o;
+        int status = 0;
+        try {
+          status = Import(run, big, o, ImportMode::kReplace);
+        } catch (const FileFailure& f) {
+          status = static_cast<int>(f.code);
+        }
+        EXPECT_EQ(status, fault.status);
+        fs = test::FailingFileSystem{};
+        EXPECT_EQ(test::DirectoryContents("."), before);
+      }
+    }
+  }
 }
 
 }  // namespace
