@@ -18,7 +18,7 @@ results="$repo/bench/RESULTS.txt"
 jobs="${DACFG_JOBS:-$(nproc)}"
 
 # Debian packages the bench needs, each with a file that shows it is there.
-needed=(cmake g++ pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev dialog
+needed=(cmake g++ pkg-config libncurses-dev nlohmann-json3-dev libbenchmark-dev dialog
   python3)
 missing=()
 for pkg in "${needed[@]}"; do

@@ -2,7 +2,7 @@
 // Any bytes as a document for dacfg-tool import.
 //
 // Checks: the reader either takes the document or refuses it with a message
-// that begins with where (a line and column) or with the size bound; what it
+// that says where (a line and column) or names the size bound; what it
 // takes, stored into never-written records and exported, reads back as the
 // same records, and that export is taken again.
 #include <cstddef>
@@ -52,7 +52,8 @@ void Run(std::string_view json) {
   try {
     doc = ParseDocument(json);
   } catch (const DocumentError& e) {
-    Require(e.message.rfind("line ", 0) == 0 || e.message.rfind("the document is larger", 0) == 0,
+    Require((e.place.line > 0 && e.place.column > 0) ||
+                e.message.rfind("the document is larger", 0) == 0,
             "a refusal says where");
     return;
   }

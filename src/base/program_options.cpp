@@ -57,7 +57,7 @@ ScannedArgument OptionScanner::Next() {
   using Kind = ScannedArgument::Kind;
   if (options_ended_) {
     if (stop_at_operand_ || rest_ >= argc_) return {};
-    return {Kind::kOperand, 0, argv_[rest_++]};
+    return {Kind::kOperand, 0, argv_[rest_++], {}};
   }
   // optind is 0 before the first call: the first argument is then 1.
   const int before = optind == 0 ? 1 : optind;
@@ -67,10 +67,10 @@ ScannedArgument OptionScanner::Next() {
   if (result == -1) {
     options_ended_ = true;
     rest_ = optind;
-    if (optind > before) return {Kind::kEndOfOptions, 0, "--"};
+    if (optind > before) return {Kind::kEndOfOptions, 0, "--", {}};
     return Next();
   }
-  if (result == 1) return {Kind::kOperand, 0, optarg};
+  if (result == 1) return {Kind::kOperand, 0, optarg, {}};
   if (result == '?' || result == ':') return Problem(before, result);
   if (index >= 0 && WrittenName(argv_[before]) != long_options_[index].name) {
     return Problem(before, '?');
@@ -81,14 +81,14 @@ ScannedArgument OptionScanner::Next() {
       if (o.short_name != 0 && o.short_name == result) id = o.id;
     }
   }
-  return {Kind::kOption, id, optarg != nullptr ? optarg : ""};
+  return {Kind::kOption, id, optarg != nullptr ? optarg : "", {}};
 }
 
 ScannedArgument OptionScanner::Problem(int before, int result) const {
-  const auto error = [](std::string text) {
-    return ScannedArgument{ScannedArgument::Kind::kError, 0, std::move(text)};
-  };
   const char* argument = before < argc_ ? argv_[before] : "";
+  const auto error = [argument](std::string text) {
+    return ScannedArgument{ScannedArgument::Kind::kError, 0, std::move(text), argument};
+  };
   if (!IsLongOption(argument)) {
     const std::string shown = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argument;
     if (result == ':') return error("option '" + shown + "' needs a value");

@@ -19,7 +19,7 @@ struct ProgramOption {
   const char* long_name;  // without "--"; nullptr for a short option alone
   char short_name;        // 0 for a long option alone
   bool takes_value;
-  int id;  // what Next() gives for it, above 1
+  int id;  // what Next() gives for it: 2 to 57 (getopt_long's own answers are 1, ':' and '?')
 };
 
 // One step of scanning.
@@ -33,7 +33,8 @@ struct ScannedArgument {
   };
   Kind kind = Kind::kEnd;
   int id = 0;
-  std::string text;  // the value, the operand or the error
+  std::string text;      // the value, the operand or the error
+  std::string argument;  // kError: the argument that is wrong, as given
 };
 
 // Scans argv[1..argc) with getopt_long: "--name value", "--name=value",

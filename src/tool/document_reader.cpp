@@ -2,6 +2,7 @@
 #include "tool/document_reader.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -17,24 +18,38 @@ using Json = nlohmann::json;
 
 [[noreturn]] void Refuse(const std::string& message) { throw DocumentError{message}; }
 
-// The line and column of a byte of the document, as the JSON parser counts
-// them: both from 1, the column in bytes.
-std::string LineColumn(std::string_view doc, std::size_t offset) {
+// The place of a byte of the document.
+DocumentPlace PlaceOf(std::string_view doc, std::size_t offset) {
   offset = std::min(offset, doc.size());
   const std::string_view before = doc.substr(0, offset);
   const std::size_t line =
       1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t line_start =
       before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
+  return {line, offset - line_start + 1};
 }
 
-std::string ParseMessage(const std::exception& e) {
-  // "[json.exception.parse_error.101] parse error at line 2, column 5: ..."
+std::string LineColumn(DocumentPlace place) {
+  return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
+}
+
+// The parser's own report, "[json.exception.parse_error.101] parse error at
+// line 2, column 5: syntax error ...", as a refusal at its place; at
+// `fallback` when it names none.
+DocumentError ParseFailure(const std::exception& e, DocumentPlace fallback) {
   std::string message = e.what();
   if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
   if (message.rfind("parse error at ", 0) == 0) message.erase(0, 15);
-  return message;
+  DocumentPlace place = fallback;
+  int consumed = 0;
+  if (std::sscanf(message.c_str(), "line %zu, column %zu: %n", &place.line, &place.column,
+                  &consumed) == 2 &&
+      consumed > 0) {
+    message.erase(0, static_cast<std::size_t>(consumed));
+  } else {
+    place = fallback;
+  }
+  return {place, message};
 }
 
 // The document's characters as the parser takes them, counted: when the
@@ -116,10 +131,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
       return Fail(NumberStart(),
                   "a number out of range: " + Context() + "a " + Wanted() + " is needed");
     }
-    error_ = DocumentError{ParseMessage(e)};
-    if (error_->message.rfind("line ", 0) != 0) {
-      error_->message = LineColumn(doc_, position == 0 ? 0 : position - 1) + ": " + error_->message;
-    }
+    error_ = ParseFailure(e, PlaceOf(doc_, position == 0 ? 0 : position - 1));
     return false;
   }
 
@@ -144,6 +156,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
   static constexpr int kNodeKey = 0;      // in a node object: "node", then the fields from 1
   static constexpr int kSiteFileKey = 2;  // in the document: "site", "nodes", then these
   static constexpr int kNodeFileKey = 3;
+  static constexpr int kSchemaKey = 4;  // and "$schema", for an editor
 
   std::size_t NumberStart() const {
     std::size_t end = consumed_;
@@ -168,7 +181,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
   }
 
   bool Fail(std::size_t offset, const std::string& message) {
-    error_ = DocumentError{LineColumn(doc_, offset) + ": " + message};
+    error_ = DocumentError{PlaceOf(doc_, offset), message};
     return false;
   }
 
@@ -183,6 +196,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
           if (open.key == 1) out += "nodes: ";
           if (open.key == kSiteFileKey) out += "site_file: ";
           if (open.key == kNodeFileKey) out += "node_file: ";
+          if (open.key == kSchemaKey) out += "$schema: ";
           break;
         case Frame::kFileShape:
           if (open.key == 0) out += "length: ";
@@ -218,6 +232,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
     const Open& top = stack_.back();
     switch (top.frame) {
       case Frame::kRoot:
+        if (top.key == kSchemaKey) return "string, the address of the document's schema,";
         if (top.key >= kSiteFileKey) {
           return "file object of \"length\" and \"tail\" (or null when the file does not "
                  "exist)";
@@ -278,6 +293,11 @@ bool DocumentReader::Value(Kind kind, std::size_t at) {
   Open& top = stack_.back();
   switch (top.frame) {
     case Frame::kRoot:
+      if (top.key == kSchemaKey) {
+        // An editor's pointer to the schema: nothing of the files.
+        if (kind != Kind::kString) return Refuse(at);
+        return Done();
+      }
       if (top.key >= kSiteFileKey) {
         (top.key == kSiteFileKey ? document_.gives_site_file : document_.gives_node_file) = true;
         if (kind == Kind::kNull) return Done();
@@ -317,7 +337,7 @@ bool DocumentReader::Value(Kind kind, std::size_t at) {
       node_.node = static_cast<std::int16_t>(integer_);
       if (const std::size_t first = node_at_[static_cast<std::size_t>(node_.node)]; first != 0) {
         return Fail(at, "node " + std::to_string(node_.node) + ": listed twice (first at " +
-                            LineColumn(doc_, first - 1) + ")");
+                            LineColumn(PlaceOf(doc_, first - 1)) + ")");
       }
       node_at_[static_cast<std::size_t>(node_.node)] = at + 1;
       node_known_ = true;
@@ -396,8 +416,11 @@ bool DocumentReader::key(std::string& name) {
               : name == "nodes"     ? 1
               : name == "site_file" ? kSiteFileKey
               : name == "node_file" ? kNodeFileKey
+              : name == "$schema"   ? kSchemaKey
                                     : -1;
-      allowed = "the document holds \"site\", \"nodes\", \"site_file\" and \"node_file\"";
+      allowed =
+          "the document holds \"site\", \"nodes\", \"site_file\" and \"node_file\", and may "
+          "name its \"$schema\"";
       break;
     case Frame::kFileShape:
       index = name == "length" ? 0 : name == "tail" ? 1 : -1;
@@ -483,7 +506,7 @@ Document ParseDocument(std::string_view json) {
   // The parser takes a NUL byte for the end of the text: nothing may
   // follow the document, a NUL included.
   if (const std::size_t nul = json.find('\0'); nul != std::string_view::npos) {
-    Refuse(LineColumn(json, nul) + ": a NUL byte after the document");
+    throw DocumentError{PlaceOf(json, nul), "a NUL byte after the document"};
   }
   return std::move(reader.document());
 }

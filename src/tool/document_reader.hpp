@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reads the JSON form of the two files (document_fields.hpp):
 //   {"site": {...} or null, "nodes": [{"node": N, ...}, ...]}
-// in one pass, checking all of it.
+// in one pass, checking all of it. A "$schema" string beside them, for an
+// editor that validates by it, is taken and left aside.
 #pragma once
 
 #include <array>
@@ -51,12 +52,28 @@ inline constexpr std::int64_t kMaxFileLength = std::int64_t{1} << 40;
 // read.
 inline constexpr std::size_t kMaxDocumentBytes = 2 * 1024 * 1024;
 
-// Why a document or a value is refused.
-struct DocumentError : Error {
-  explicit DocumentError(std::string text) : message(std::move(text)) {}
-  const char* what() const noexcept override { return message.c_str(); }
+// Where in a document: the line and the column, both from 1, the column in
+// bytes, as the JSON parser counts them.
+struct DocumentPlace {
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
 
+// Why a document is refused: at a place, or (line 0) the document as a
+// whole. what() is "LINE:COLUMN: message", or the message alone.
+struct DocumentError : Error {
+  explicit DocumentError(std::string text) : message(std::move(text)), what_(message) {}
+  DocumentError(DocumentPlace at, std::string text)
+      : place(at),
+        message(std::move(text)),
+        what_(std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message) {}
+  const char* what() const noexcept override { return what_.c_str(); }
+
+  DocumentPlace place;
   std::string message;
+
+ private:
+  std::string what_;
 };
 
 // Parses and checks all of a document in one pass; throws DocumentError

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "base/printable.hpp"
+#include "base/program_options.hpp"
 #include "files/file_system.hpp"
 #include "tool/tool_command_line.hpp"
 #include "tool/tool_run.hpp"
@@ -41,19 +42,19 @@ int ReportDone(const Output& output, int status) {
   if (!WriteAll(stdout, output.out)) {
     const ErrorCode code = FileErrorCode(FileOperation::kWrite, errno);
     Report("dacfg-tool: standard output: " + ErrorMessage(static_cast<int>(code)) + "\n");
-    return static_cast<int>(code);
+    return kStatusRefused;
   }
   Report(output.err);
   return status;
 }
 
-// A command that was refused or failed: what it said before, then why. A
-// failure with the program's error code exits with that code.
+// A command that was refused or failed: what it said before, then why. The
+// message of a file failure carries the program's error message ("Disk
+// full"); the status is the tool's own, whatever the failure.
 int ReportFailure(const Output& output, const Error& error) {
   WriteAll(stdout, output.out);
   Report(output.err + "dacfg-tool: " + error.what() + "\n");
-  const std::optional<ErrorCode> code = error.error_code();
-  return code ? static_cast<int>(*code) : kStatusRefused;
+  return kStatusRefused;
 }
 
 int Run(int argc, char** argv) {
@@ -64,10 +65,11 @@ int Run(int argc, char** argv) {
     return line.status;
   }
   const ToolRequest& request = *line.request;
-  if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
-    const ErrorCode code = FileErrorCode(FileOperation::kOpen, errno);
-    Report("dacfg-tool: " + request.directory + ": " + ErrorMessage(static_cast<int>(code)) + "\n");
-    return static_cast<int>(code);
+  if (!request.directory.empty()) {
+    if (const std::optional<std::string> problem = EnterDirectory(request.directory)) {
+      Report("dacfg-tool: " + *problem + "\n");
+      return kStatusRefused;
+    }
   }
   PosixFileSystem fs;
   RecordFiles files(fs);
@@ -96,6 +98,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // Not a failure the tool knows (out of memory, say).
     Report(std::string("dacfg-tool: ") + e.what() + "\n");
-    return 99;
+    return kStatusRefused;
   }
 }

@@ -14,7 +14,18 @@
 
 namespace dacfg::tool {
 
-enum class Command { kShow, kCheck, kExport, kImport, kSetSite, kSetNode, kCopyNode, kSchema };
+enum class Command {
+  kShow,
+  kCheck,
+  kGetSite,
+  kGetNode,
+  kExport,
+  kImport,
+  kSetSite,
+  kSetNode,
+  kCopyNode,
+  kSchema
+};
 
 // A command and its arguments, each checked as far as the command line can.
 struct ToolRequest {
@@ -22,14 +33,18 @@ struct ToolRequest {
   std::string directory;  // -C; empty: the current directory
   int wait_seconds = 10;
   bool keep_backups = true;
+  // show N or A-B: those nodes alone
+  std::optional<NodeRange> nodes;
   // import
   std::string import_file;  // "-": standard input
   ImportMode import_mode = ImportMode::kMerge;
-  // set site, set node
+  // get and set: the field; set: the value and whether it may hold control
+  // bytes
   SiteField site_field = SiteField::kBbsName;
   NodeField node_field = NodeField::kDropFile;
   std::string value;  // as given: UTF-8
-  // set node N, copy-node FROM
+  ControlBytes control = ControlBytes::kRefused;
+  // get node N, set node N, copy-node FROM
   std::int16_t node = 0;
   // copy-node TO, and each field's pattern (--drop-file, --set)
   NodeRange to{0, 0};
@@ -45,7 +60,8 @@ struct CommandLine {
   std::string err;  // a usage error, for standard error (not yet made printable)
 };
 
-// Reads the arguments; `version` is what --version prints.
-CommandLine ReadCommandLine(int argc, const char* const* argv, const std::string& version);
+// Reads the arguments; `version` is what --version prints. The scan is
+// getopt_long's (base/program_options.hpp): one at a time.
+CommandLine ReadCommandLine(int argc, char** argv, const std::string& version);
 
 }  // namespace dacfg::tool

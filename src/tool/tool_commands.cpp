@@ -2,6 +2,7 @@
 #include "tool/tool_commands.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -13,29 +14,99 @@
 #include "tool/document_reader.hpp"
 #include "tool/document_schema.hpp"
 #include "tool/document_writer.hpp"
+#include "tool/shared_drop_files.hpp"
 #include "tool/tool_transaction.hpp"
 
 namespace dacfg::tool {
 
 namespace {
 
+// The names of the control bytes 0 to 31; 127 is DEL.
+constexpr std::array<const char*, 32> kControlNames = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+bool IsControlByte(std::uint8_t byte) { return (byte >= 1 && byte <= 31) || byte == 127; }
+
+// The `index`th character (from 0) of well-formed UTF-8 text.
+std::string_view CharacterAt(std::string_view utf8, std::size_t index) {
+  std::size_t start = 0;
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i <= utf8.size(); ++i) {
+    if (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (seen == index + 1) return utf8.substr(start, i - start);
+    start = i;
+    ++seen;
+  }
+  return {};
+}
+
+// Why `value`, given as `utf8`, is not stored without --allow-control: its
+// first control byte, with the character that gives it and where; empty
+// when it holds none.
+std::string ControlByteProblem(std::string_view utf8, const Text& value) {
+  const auto at = std::ranges::find_if(
+      value, [](char c) { return IsControlByte(static_cast<std::uint8_t>(c)); });
+  if (at == value.end()) return {};
+  const auto index = static_cast<std::size_t>(at - value.begin());
+  const auto byte = static_cast<std::uint8_t>(*at);
+  return "character " + std::to_string(index + 1) + ", \"" + std::string(CharacterAt(utf8, index)) +
+         "\", is stored as byte " + std::to_string(byte) + " (" + ControlByteName(byte) +
+         "), which the door takes for a control";
+}
+
 // A command-line value for a field: its code page 437 bytes when the
-// screen's rule for the field takes them; otherwise the refusal, naming
-// `what`, is in output and nothing is given.
+// screen's rule for the field takes them, and no control byte unless
+// `control` allows them; otherwise the refusal, naming `what`, is in output
+// and nothing is given.
 std::optional<Text> CheckedArgument(std::string_view utf8, const std::string& what,
                                     const std::function<std::string(const Text&)>& problem_of,
-                                    Output& output) {
+                                    ControlBytes control, Output& output) {
   std::string bad;
   std::optional<Text> value = Cp437FromUtf8(utf8, &bad);
+  std::string problem;
   if (!value) {
-    Refuse(output, what + ": " + bad + " is not in code page 437; nothing written");
-    return std::nullopt;
+    problem = bad + " is not in code page 437";
+  } else {
+    problem = problem_of(*value);
+    if (problem.empty() && control == ControlBytes::kRefused) {
+      problem = ControlByteProblem(utf8, *value);
+      if (!problem.empty()) {
+        Refuse(output, what + ": " + problem + "; nothing written (--allow-control stores it)");
+        return std::nullopt;
+      }
+    }
   }
-  if (const std::string problem = problem_of(*value); !problem.empty()) {
-    Refuse(output, what + ": " + problem + "; nothing written");
-    return std::nullopt;
+  if (problem.empty()) return value;
+  Refuse(output, what + ": " + problem + "; nothing written");
+  return std::nullopt;
+}
+
+// A warning for each set of nodes that share a drop file after `changes`,
+// one of them a node whose drop file the changes give; empty when there is
+// none. A value given on the command line is stored as asked, but the
+// SysOp is told.
+std::string SharedDropFileNote(const Snapshot& s, const Changes& changes) {
+  std::vector<NodeConfig> after = s.nodes;
+  for (const auto& [node, record] : changes.nodes) {
+    if (static_cast<std::size_t>(node) > after.size()) after.resize(static_cast<std::size_t>(node));
+    after[static_cast<std::size_t>(node - 1)] = record;
   }
-  return value;
+  std::string note;
+  for (const std::vector<std::int16_t>& group : SharedDropFiles(after)) {
+    const bool given = std::ranges::any_of(group, [&](std::int16_t node) {
+      const auto change = changes.nodes.find(node);
+      return change != changes.nodes.end() &&
+             DropFileName(change->second) != DropFileName(s.Node(node));
+    });
+    if (!given) continue;
+    std::string name;
+    AppendGlyphs(name, *DropFileName(after[static_cast<std::size_t>(group.front() - 1)]));
+    note += "dacfg-tool: warning: nodes " + NodeList(group) + " share the drop file " + name +
+            ": one caller's data would reach another\n";
+  }
+  return note;
 }
 
 std::function<std::string(const Text&)> NodeRule(NodeField field) {
@@ -43,6 +114,10 @@ std::function<std::string(const Text&)> NodeRule(NodeField field) {
 }
 
 }  // namespace
+
+const char* ControlByteName(std::uint8_t byte) {
+  return byte == 127 ? "DEL" : kControlNames[byte & 31];
+}
 
 std::optional<NodeRange> ParseNodeRange(std::string_view text) {
   const auto number = [](std::string_view part) -> std::optional<std::int16_t> {
@@ -139,24 +214,27 @@ std::string ShapeProblem(const Document& doc) {
 
 }  // namespace
 
-int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode mode) {
+int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode mode,
+           std::string_view source) {
   Document doc;
   try {
     doc = ParseDocument(json);
   } catch (const DocumentError& e) {
-    Refuse(output, "import: " + e.message + "; nothing written");
+    // FILE:LINE:COLUMN: message, as compilers say it, for an editor to go to.
+    Refuse(output,
+           std::string(source) + (e.place.line > 0 ? ":" : ": ") + e.what() + "; nothing written");
     return kStatusRefused;
   }
   const bool replace = mode == ImportMode::kReplace;
   if (replace && (!doc.gives_site || !doc.gives_nodes)) {
-    Refuse(output,
-           "import --replace: the document must give \"site\" (an object, or null for no site "
-           "record) and \"nodes\" (a list, empty for none); nothing written");
+    Refuse(output, std::string(source) +
+                       ": import --replace needs \"site\" (an object, or null for no site "
+                       "record) and \"nodes\" (a list, empty for none); nothing written");
     return kStatusRefused;
   }
   if (replace) {
     if (const std::string problem = ShapeProblem(doc); !problem.empty()) {
-      Refuse(output, "import --replace: " + problem + "; nothing written");
+      Refuse(output, std::string(source) + ": import --replace: " + problem + "; nothing written");
       return kStatusRefused;
     }
   }
@@ -209,7 +287,8 @@ int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode
       output);
 }
 
-int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Output& output) {
+int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Output& output,
+            ControlBytes control) {
   const std::optional<Text> value = CheckedArgument(
       utf8_value, std::string("site ") + NameOf(field),
       [field](const Text& v) -> std::string {
@@ -217,7 +296,7 @@ int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Ou
         if (field == SiteField::kUploadToggle && v.empty()) return "the upload toggle is YES or NO";
         return SiteValueProblem(field, v);
       },
-      output);
+      control, output);
   if (!value) return kStatusRefused;
   return WriteChanges(
       files,
@@ -231,20 +310,25 @@ int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Ou
 }
 
 int SetNode(RecordFiles& files, std::int16_t node, NodeField field, std::string_view utf8_value,
-            Output& output) {
-  const std::optional<Text> value = CheckedArgument(
-      utf8_value, "node " + std::to_string(node) + " " + NameOf(field), NodeRule(field), output);
+            Output& output, ControlBytes control) {
+  const std::optional<Text> value =
+      CheckedArgument(utf8_value, "node " + std::to_string(node) + " " + NameOf(field),
+                      NodeRule(field), control, output);
   if (!value) return kStatusRefused;
-  return WriteChanges(
+  std::string note;
+  const int status = WriteChanges(
       files,
       [&](const Snapshot& s) {
         Changes changes;
         NodeConfig record = s.Node(node);
         SetNodeField(record, field, *value);
         changes.nodes[node] = record;
+        note = SharedDropFileNote(s, changes);
         return changes;
       },
       output);
+  if (status == kStatusOk) output.err += note;
+  return status;
 }
 
 std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::string* problem) {
@@ -272,8 +356,9 @@ std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::s
 }
 
 int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
-             const std::vector<FieldPattern>& patterns, Output& output) {
+             const std::vector<FieldPattern>& patterns, Output& output, ControlBytes control) {
   std::map<std::int16_t, std::vector<std::pair<NodeField, Text>>> values;
+  bool drop_file_given = false;
   for (const FieldPattern& p : patterns) {
     const std::string name = NameOf(p.field);
     std::string problem;
@@ -289,15 +374,17 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
                          " would share one drop file; nothing written");
       return kStatusRefused;
     }
+    drop_file_given = drop_file_given || p.field == NodeField::kDropFile;
     for (int n = to.first; n <= to.last; ++n) {
-      const std::optional<Text> value =
-          CheckedArgument(*ExpandPattern(p.pattern, n, nullptr),
-                          "node " + std::to_string(n) + " " + name, NodeRule(p.field), output);
+      const std::optional<Text> value = CheckedArgument(*ExpandPattern(p.pattern, n, nullptr),
+                                                        "node " + std::to_string(n) + " " + name,
+                                                        NodeRule(p.field), control, output);
       if (!value) return kStatusRefused;
       values[static_cast<std::int16_t>(n)].emplace_back(p.field, *value);
     }
   }
-  return WriteChanges(
+  std::string note;
+  const int status = WriteChanges(
       files,
       [&](const Snapshot& s) {
         Changes changes;
@@ -305,12 +392,20 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
         for (int n = to.first; n <= to.last; ++n) {
           const auto node = static_cast<std::int16_t>(n);
           NodeConfig record = source;
+          // Each copy keeps its own drop file, unless a pattern gives one.
+          if (!drop_file_given) {
+            std::ranges::copy(s.Node(node).Field(NodeField::kDropFile),
+                              record.Field(NodeField::kDropFile).begin());
+          }
           for (const auto& [field, value] : values[node]) SetNodeField(record, field, value);
           changes.nodes[node] = record;
         }
+        note = SharedDropFileNote(s, changes);
         return changes;
       },
       output);
+  if (status == kStatusOk) output.err += note;
+  return status;
 }
 
 }  // namespace dacfg::tool

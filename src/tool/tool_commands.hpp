@@ -79,21 +79,39 @@ enum class ImportMode {
   kReplace,  // the files become what the document says, and nothing else
 };
 
+// Whether a value from the command line may hold a character that is stored
+// as a control byte (1 to 31, 127): in the door's files such a byte acts as
+// a control, so it is refused unless asked for.
+enum class ControlBytes { kRefused, kAllowed };
+
+// "SOH" for byte 1, ... "US" for 31, "DEL" for 127, "NUL" for 0.
+const char* ControlByteName(std::uint8_t byte);
+
 // Each gives the exit status; file failures throw FileFailure.
-int Show(RecordFiles& files, Output& output);
+// show: every record, or with `nodes` those node records alone.
+int Show(RecordFiles& files, Output& output, std::optional<NodeRange> nodes = std::nullopt);
 int Check(RecordFiles& files, Output& output);
+// get: the field's text as show gives it, and a newline; nothing for a
+// field never set (a site file without a record, a node past the end).
+int GetSite(RecordFiles& files, SiteField field, Output& output);
+int GetNode(RecordFiles& files, std::int16_t node, NodeField field, Output& output);
 int Export(RecordFiles& files, Output& output);
 // The JSON Schema of the document export writes and import reads.
 int Schema(Output& output);
+// `source` names the document in messages ("FILE:LINE:COLUMN: ...").
 int Import(RecordFiles& files, std::string_view json, Output& output,
-           ImportMode mode = ImportMode::kMerge);
-int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Output& output);
+           ImportMode mode = ImportMode::kMerge, std::string_view source = "<stdin>");
+int SetSite(RecordFiles& files, SiteField field, std::string_view utf8_value, Output& output,
+            ControlBytes control = ControlBytes::kRefused);
 int SetNode(RecordFiles& files, std::int16_t node, NodeField field, std::string_view utf8_value,
-            Output& output);
-// Each copy's fields with a pattern become the pattern for its number,
-// stored by the field's rule. A drop file pattern without "{n}" is refused
-// for more than one copy: the nodes would share one drop file.
+            Output& output, ControlBytes control = ControlBytes::kRefused);
+// Copies node `from`'s record to each node of `to`, but for the drop file:
+// each copy keeps its own, so that no two nodes share one, unless a pattern
+// gives it. Each copy's fields with a pattern become the pattern for its
+// number, stored by the field's rule. A drop file pattern without "{n}" is
+// refused for more than one copy: the nodes would share one drop file.
 int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
-             const std::vector<FieldPattern>& patterns, Output& output);
+             const std::vector<FieldPattern>& patterns, Output& output,
+             ControlBytes control = ControlBytes::kRefused);
 
 }  // namespace dacfg::tool

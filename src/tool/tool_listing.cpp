@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The listings of the two files: `show`, every field with its flags, and
-// `check`, one line per finding.
+// The listings of the two files: `show`, every field with its flags,
+// `check`, one line per finding, and `get`, one field's text.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "files/counted_field.hpp"
 #include "records/config_check.hpp"
 #include "tool/document_fields.hpp"
+#include "tool/shared_drop_files.hpp"
 #include "tool/tool_commands.hpp"
 #include "tool/tool_transaction.hpp"
 
@@ -29,12 +32,6 @@ std::string FieldName(const Finding& f) {
                      : NameOf(static_cast<SiteField>(f.field));
 }
 
-// The names of the control bytes 0 to 31; 127 is DEL.
-constexpr std::array<const char*, 32> kControlNames = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
-    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
-
 // The words of a finding, without where it is.
 std::string Describe(const Finding& f) {
   const std::string value = std::to_string(f.value);
@@ -51,8 +48,7 @@ std::string Describe(const Finding& f) {
     case FindingKind::kNulInText:
       return "NUL byte in the text";
     case FindingKind::kControlByte:
-      return "control byte " + value + " (" +
-             (f.value == 127 ? "DEL" : kControlNames[static_cast<std::size_t>(f.value & 31)]) +
+      return "control byte " + value + " (" + ControlByteName(static_cast<std::uint8_t>(f.value)) +
              ") in the text: the screen shows its glyph, the door gets the byte";
     case FindingKind::kBytesPastLength:
       return "bytes past the length are not blanks (the screen shows them, the length leaves "
@@ -101,7 +97,7 @@ std::vector<Finding> NodeFileFindings(const Snapshot& s) {
 
 // One listing line of a counted field.
 void ShowField(std::string& out, const char* name, std::span<const std::uint8_t> field,
-               const std::vector<Finding>& findings) {
+               const std::vector<Finding>& findings, const std::vector<std::string>& notes = {}) {
   std::string line = "  ";
   line += name;
   line.resize(20, ' ');
@@ -111,10 +107,10 @@ void ShowField(std::string& out, const char* name, std::span<const std::uint8_t>
   }
   const std::int16_t length = CountedLength(field);
   const auto text = field.subspan(2);
-  const auto width = static_cast<std::int16_t>(text.size());
   const Text all(text.begin(), text.end());
-  const std::size_t used = static_cast<std::size_t>(std::min(length, width));
-  AppendQuoted(line, length < 0 ? all : all.substr(0, used));
+  const std::size_t used =
+      std::min(static_cast<std::size_t>(std::max<std::int16_t>(length, 0)), all.size());
+  AppendQuoted(line, CountedText(field));
   line += "  length " + std::to_string(length);
   for (const Finding& f : findings) {
     std::string flag = Describe(f);
@@ -129,6 +125,7 @@ void ShowField(std::string& out, const char* name, std::span<const std::uint8_t>
     }
     line += "\n      ! " + flag;
   }
+  for (const std::string& note : notes) line += "\n      ! " + note;
   out += line + '\n';
 }
 
@@ -140,11 +137,25 @@ std::vector<Finding> FieldFindings(const std::vector<Finding>& all, int field) {
   return out;
 }
 
-}  // namespace
+// For each node that shares its drop file, the other nodes of its group.
+std::map<std::int16_t, std::vector<std::int16_t>> SharingOf(const Snapshot& s) {
+  std::map<std::int16_t, std::vector<std::int16_t>> others;
+  for (const std::vector<std::int16_t>& group : SharedDropFiles(s.nodes)) {
+    for (const std::int16_t node : group) {
+      for (const std::int16_t other : group) {
+        if (other != node) others[node].push_back(other);
+      }
+    }
+  }
+  return others;
+}
 
-int Show(RecordFiles& files, Output& output) {
-  const Snapshot s = ReadFiles(files);
-  std::string& out = output.out;
+std::string SharingWords(const std::vector<std::int16_t>& others) {
+  return std::string("the same drop file as node") + (others.size() > 1 ? "s " : " ") +
+         NodeList(others) + " (one caller's data would reach another)";
+}
+
+void ShowSite(std::string& out, const Snapshot& s) {
   const std::vector<Finding> site_findings = SiteFindings(s);
   out += s.site_name;
   if (!s.site_exists) {
@@ -160,6 +171,54 @@ int Show(RecordFiles& files, Output& output) {
       ShowField(out, NameOf(field), s.site.Field(field), FieldFindings(site_findings, i));
     }
   }
+}
+
+void ShowNode(std::string& out, const Snapshot& s, std::int16_t node,
+              const std::map<std::int16_t, std::vector<std::int16_t>>& sharing) {
+  out += "node " + std::to_string(node);
+  if (node > static_cast<int>(s.nodes.size())) {
+    out += ": never written (past the end of " + s.node_name + ")\n";
+    return;
+  }
+  const NodeConfig& record = s.nodes[static_cast<std::size_t>(node - 1)];
+  if (AllZero(record)) {
+    out += ": never written (all zero bytes)\n";
+    return;
+  }
+  out += '\n';
+  const std::vector<Finding> findings = CheckNodeRecord(node, record);
+  for (int f = 0; f < kNodeFieldCount; ++f) {
+    const auto field = static_cast<NodeField>(f);
+    std::vector<std::string> notes;
+    if (const auto shared = sharing.find(node);
+        field == NodeField::kDropFile && shared != sharing.end()) {
+      notes.push_back(SharingWords(shared->second));
+    }
+    ShowField(out, NameOf(field), record.Field(field), FieldFindings(findings, f), notes);
+  }
+}
+
+// The text of a field for get: its glyphs and a newline; nothing when it
+// was never set.
+void GetField(std::string& out, std::span<const std::uint8_t> field) {
+  if (IsNeverSet(field)) return;
+  AppendGlyphs(out, CountedText(field));
+  out += '\n';
+}
+
+}  // namespace
+
+int Show(RecordFiles& files, Output& output, std::optional<NodeRange> nodes) {
+  const Snapshot s = ReadFiles(files);
+  std::string& out = output.out;
+  const auto sharing = SharingOf(s);
+  if (nodes) {
+    for (int n = nodes->first; n <= nodes->last; ++n) {
+      ShowNode(out, s, static_cast<std::int16_t>(n), sharing);
+    }
+    return kStatusOk;
+  }
+  ShowSite(out, s);
   out += s.node_name;
   if (!s.node_exists) {
     out += ": none (dacfg creates it when Node Setup is opened)\n";
@@ -169,25 +228,33 @@ int Show(RecordFiles& files, Output& output) {
   }
   for (const Finding& f : NodeFileFindings(s)) out += "  ! " + Describe(f) + "\n";
   for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-    const auto node = static_cast<std::int16_t>(i + 1);
-    const NodeConfig& record = s.nodes[i];
-    out += "node " + std::to_string(node);
-    if (AllZero(record)) {
-      out += ": never written (all zero bytes)\n";
-      continue;
-    }
-    out += '\n';
-    const std::vector<Finding> findings = CheckNodeRecord(node, record);
-    for (int f = 0; f < kNodeFieldCount; ++f) {
-      const auto field = static_cast<NodeField>(f);
-      ShowField(out, NameOf(field), record.Field(field), FieldFindings(findings, f));
-    }
+    ShowNode(out, s, static_cast<std::int16_t>(i + 1), sharing);
   }
+  return kStatusOk;
+}
+
+int GetSite(RecordFiles& files, SiteField field, Output& output) {
+  const Snapshot s = ReadFiles(files);
+  if (s.SiteHoldsRecord()) GetField(output.out, s.site.Field(field));
+  return kStatusOk;
+}
+
+int GetNode(RecordFiles& files, std::int16_t node, NodeField field, Output& output) {
+  const Snapshot s = ReadFiles(files);
+  GetField(output.out, s.Node(node).Field(field));
   return kStatusOk;
 }
 
 int Check(RecordFiles& files, Output& output) {
   const Snapshot s = ReadFiles(files);
+  // dacfg makes both files, so a directory with neither is most likely not
+  // the door's (a mistyped -C): a check that passed there would let a
+  // start-up script go on with no configuration at all.
+  if (!s.site_exists && !s.node_exists) {
+    throw Refusal{"check: neither " + std::string(kSiteFileName) + " nor " + kNodeFileName +
+                  " is in " + std::filesystem::current_path().string() +
+                  ": is it the door's directory? (dacfg makes DA.CFG at its first run)"};
+  }
   bool fault = false;
   const auto report = [&](const std::vector<Finding>& findings, const std::string& file) {
     for (const Finding& f : findings) {
@@ -197,8 +264,16 @@ int Check(RecordFiles& files, Output& output) {
   };
   report(SiteFindings(s), s.site_name);
   report(NodeFileFindings(s), s.node_name);
+  const auto sharing = SharingOf(s);
   for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-    report(CheckNodeRecord(static_cast<std::int16_t>(i + 1), s.nodes[i]), s.node_name);
+    const auto node = static_cast<std::int16_t>(i + 1);
+    report(CheckNodeRecord(node, s.nodes[i]), s.node_name);
+    if (const auto shared = sharing.find(node); shared != sharing.end()) {
+      output.out += s.node_name + ": node " + std::to_string(node) + ": " +
+                    NameOf(NodeField::kDropFile) + ": offset " +
+                    std::to_string(std::int64_t{node - 1} * kNodeRecordLength) +
+                    ": warning: " + SharingWords(shared->second) + "\n";
+    }
   }
   return fault ? kStatusRefused : kStatusOk;
 }

@@ -41,7 +41,10 @@ std::string ReadInput(FileSystem& fs, const std::string& name) {
   } else {
     problem = ReadAll(fs, file.fd(), text);
   }
-  if (problem) throw Refusal{"import: cannot read " + name + ": " + *problem + "; nothing written"};
+  if (problem) {
+    throw Refusal{(name == "-" ? "<stdin>" : name) + ": cannot be read: " + *problem +
+                  "; nothing written"};
+  }
   return text;
 }
 
@@ -50,21 +53,26 @@ std::string ReadInput(FileSystem& fs, const std::string& name) {
 int RunRequest(const ToolRequest& r, RecordFiles& files, FileSystem& fs, Output& output) {
   switch (r.command) {
     case Command::kShow:
-      return Show(files, output);
+      return Show(files, output, r.nodes);
     case Command::kCheck:
       return Check(files, output);
     case Command::kExport:
       return Export(files, output);
     case Command::kSchema:
       return Schema(output);
+    case Command::kGetSite:
+      return GetSite(files, r.site_field, output);
+    case Command::kGetNode:
+      return GetNode(files, r.node, r.node_field, output);
     case Command::kImport:
-      return Import(files, ReadInput(fs, r.import_file), output, r.import_mode);
+      return Import(files, ReadInput(fs, r.import_file), output, r.import_mode,
+                    r.import_file == "-" ? "<stdin>" : r.import_file);
     case Command::kSetSite:
-      return SetSite(files, r.site_field, r.value, output);
+      return SetSite(files, r.site_field, r.value, output, r.control);
     case Command::kSetNode:
-      return SetNode(files, r.node, r.node_field, r.value, output);
+      return SetNode(files, r.node, r.node_field, r.value, output, r.control);
     case Command::kCopyNode:
-      return CopyNode(files, r.node, r.to, r.patterns, output);
+      return CopyNode(files, r.node, r.to, r.patterns, output, r.control);
   }
   return kStatusUsage;
 }

@@ -77,10 +77,11 @@ mapfile -t all_nodes < <(seq 1 255)
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dacfg-completion.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/door/nodes" "$scratch/dump"
-touch "$scratch/door.json" "$scratch/door.txt" "$scratch/notes"
+touch "$scratch/door.json" "$scratch/door.txt" "$scratch/notes" "$scratch/door/export.json" \
+  "$scratch/door/node file.json"
 cd "$scratch" || exit 1
 
-expect "dacfg-tool " show check export import set copy-node schema
+expect "dacfg-tool " show check get export import set copy-node schema
 expect "dacfg-tool s" show set schema
 expect "dacfg-tool co" copy-node
 expect "dacfg-tool -" -C --wait --no-backup -h --help --version
@@ -95,7 +96,23 @@ expect "dacfg-tool -C door ex" export
 # The files and - for import; nothing after its file.
 expect "dacfg-tool import " - door door.json door.txt dump notes
 expect "dacfg-tool import door." door.json door.txt
-expect "dacfg-tool -C door import no" notes
+# With -C DIR, import's file is one of DIR: the tool reads a relative name
+# there. Names are quoted for the shell; a directory keeps its slash.
+expect "dacfg-tool -C door import " "- " "export.json " "node\ file.json " nodes/
+expect "dacfg-tool -C door import no" "node\ file.json " nodes/
+expect "dacfg-tool -C door --wait 3 import ex" "export.json "
+expect "dacfg-tool -C door import export.json " ""
+expect "dacfg-tool -C $scratch/door import ex" "export.json "
+includes "dacfg-tool -C door import $scratch/door." "$scratch/door.json"
+# get: site or node, the field, or the node and its field.
+expect "dacfg-tool get " site node
+expect "dacfg-tool get site " "${site_fields[@]}"
+expect "dacfg-tool get node 25" 25 250 251 252 253 254 255
+expect "dacfg-tool get node 7 " "${node_fields[@]}"
+expect "dacfg-tool get node 7 drop_file " ""
+expect "dacfg-tool get -" -h --help
+expect "dacfg-tool show 25" 25 250 251 252 253 254 255
+expect "dacfg-tool set node 7 drop_file -" --allow-control -h --help
 expect "dacfg-tool import door.json " ""
 # set: what, the field or the node, the node's field, nothing for a value.
 expect "dacfg-tool set " site node
@@ -120,7 +137,7 @@ expect "dacfg-tool copy-node 1" 1 10 11 12 13 14 15 16 17 18 19 100 101 102 103 
   180 181 182 183 184 185 186 187 188 189 190 191 192 193 194 195 196 197 198 199
 expect "dacfg-tool copy-node 1 25" 25 250 251 252 253 254 255
 expect "dacfg-tool copy-node 1 2-32 " ""
-expect "dacfg-tool copy-node 1 2-32 --" --drop-file --set --help
+expect "dacfg-tool copy-node 1 2-32 --" --drop-file --set --allow-control --help
 expect "dacfg-tool import -" --replace -h --help
 expect "dacfg-tool import --replace " - door door.json door.txt dump notes
 # copy-node --set FIELD=PATTERN: the field with its =, nothing in the pattern.
@@ -135,7 +152,7 @@ expect "dacfg-tool copy-node --drop-file X{n} 25" 25 250 251 252 253 254 255
 expect "dacfg-tool copy-node --drop-file=X{n} 25" 25 250 251 252 253 254 255
 expect "dacfg-tool copy-node 1 --drop-file X{n} 2-32 " ""
 expect "dacfg-tool copy-node 1 2-32 --drop-file " ""
-expect "dacfg-tool show " ""
+expect "dacfg-tool show 3 " ""
 includes "dacfg-tool show -" --help
 # dacfg's own options, and the character sets after --charset.
 expect "dacfg -" -C -h --help --version --door --charset --drop-file --sysop-level --trusted-caller \
@@ -155,30 +172,40 @@ expect "dacfg --v" --version
 # --- What the built programs accept is offered.
 # options_in_help TEXT: the options of the "Options:" section of a --help.
 options_in_help() {
-  sed -n '/^Options:/,/^$/p' <<<"$1" | grep -oE '^  (-[A-Za-z],)?-[-A-Za-z]+' |
+  sed -n '/^Options:/,/^$/p' <<<"$1" | grep -oE '^  -[-A-Za-z]+(, -[-A-Za-z]+)?' |
     tr ',' '\n' | tr -d ' '
 }
 help="$("$tool" --help)" || fail "dacfg-tool --help failed"
-commands="$(sed -n '/^Subcommands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][-a-z]*\) .*/\1/p')"
+commands="$(sed -n '/^Commands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z][-a-z]*\).*/\1/p' | uniq)"
 [[ -n $commands ]] || fail "dacfg-tool --help lists no commands"
 mapfile -t listed < <(printf '%s\n' "$commands")
 expect "dacfg-tool " "${listed[@]}"
 mapfile -t listed < <(options_in_help "$help")
 expect "dacfg-tool -" "${listed[@]}"
 for command in $commands; do
-  command_help="$("$tool" "$command" --help)" || fail "dacfg-tool $command --help failed"
+  words=("$command")
+  [[ $command == get || $command == set ]] && words+=(node)
+  command_help="$("$tool" "${words[@]}" --help)" || fail "dacfg-tool ${words[*]} --help failed"
   mapfile -t listed < <(options_in_help "$command_help")
-  expect "dacfg-tool $command -" "${listed[@]}"
+  expect "dacfg-tool ${words[*]} -" "${listed[@]}"
 done
-# The field names: those the tool's set commands accept, as listed in their
-# help ({a,b,...}), in that order.
+# The field names: those the tool's get and set commands accept, as their
+# help lists them ("FIELD  a, b or c", on as many lines as it takes), in
+# that order.
 fields_in_help() {
-  "$tool" set "$1" --help | sed -n 's/^  FIELD TEXT:{\([^}]*\)}.*/\1/p' | tr ',' ' '
+  "$tool" "$1" "$2" --help |
+    awk '/^  FIELD / { on = 1; sub(/^  FIELD/, ""); print; next } on && /^    / { print; next }
+         { on = 0 }' |
+    tr -s ' \n' ' ' | sed 's/ or /, /; s/,//g; s/^ //; s/ $//'
 }
-[[ "$(fields_in_help site)" == "${site_fields[*]}" ]] ||
-  fail "dacfg-tool set site takes '$(fields_in_help site)', the completion '${site_fields[*]}'"
-[[ "$(fields_in_help node)" == "${node_fields[*]}" ]] ||
-  fail "dacfg-tool set node takes '$(fields_in_help node)', the completion '${node_fields[*]}'"
+for command in get set; do
+  [[ "$(fields_in_help "$command" site)" == "${site_fields[*]}" ]] ||
+    fail "dacfg-tool $command site takes '$(fields_in_help "$command" site)'," \
+      "the completion '${site_fields[*]}'"
+  [[ "$(fields_in_help "$command" node)" == "${node_fields[*]}" ]] ||
+    fail "dacfg-tool $command node takes '$(fields_in_help "$command" node)'," \
+      "the completion '${node_fields[*]}'"
+done
 dacfg_help="$("$dacfg" --help)" || fail "dacfg --help failed"
 mapfile -t listed < <(grep -oE '^  -[-A-Za-z]+(, -[-A-Za-z]+)?' <<<"$dacfg_help" | tr ',' '\n' |
   tr -d ' ')

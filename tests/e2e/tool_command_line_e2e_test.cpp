@@ -39,21 +39,39 @@ TEST(ToolCommandLine, VersionIsTheBuildsVersion) {
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
 }
 
+// Every line of a help at most this wide: an 80 x 25 BBS or SSH screen.
+constexpr std::size_t kScreenWidth = 80;
+
 TEST(ToolCommandLine, HelpOnTheToolAndEveryCommand) {
   struct Case {
     std::vector<std::string> command;
+    std::string usage;
     std::vector<std::string> mentions;
   };
   const std::vector<Case> cases = {
-      {{}, {"-C DIR", "--version", "show", "check", "export", "import", "set", "copy-node"}},
-      {{"show"}, {}},
-      {{"check"}, {}},
-      {{"export"}, {}},
-      {{"import"}, {"FILE"}},
-      {{"set"}, {"site", "node"}},
-      {{"set", "site"}, {"FIELD", "VALUE", "bbs_name", "upload_toggle"}},
-      {{"set", "node"}, {"N", "FIELD", "VALUE", "drop_file", "zmodem_receive"}},
-      {{"copy-node"}, {"FROM", "TO", "--drop-file PATTERN", "{n}"}},
+      {{},
+       "Usage: dacfg-tool [-C DIR]",
+       {"-C DIR", "--version", "show", "check", "get", "export", "import", "set", "copy-node"}},
+      {{"show"}, "Usage: dacfg-tool [OPTIONS] show [N | A-B]", {}},
+      {{"check"}, "Usage: dacfg-tool [OPTIONS] check", {"warning"}},
+      {{"get"}, "Usage: dacfg-tool [OPTIONS] get site FIELD", {"get node N FIELD"}},
+      {{"get", "site"}, "Usage: dacfg-tool [OPTIONS] get site FIELD", {"bbs_name"}},
+      {{"get", "node"}, "Usage: dacfg-tool [OPTIONS] get node N FIELD", {"zmodem_receive"}},
+      {{"export"}, "Usage: dacfg-tool [OPTIONS] export", {}},
+      {{"import"}, "Usage: dacfg-tool [OPTIONS] import [--replace] FILE", {"FILE:LINE:COLUMN"}},
+      {{"set"}, "Usage: dacfg-tool [OPTIONS] set site FIELD VALUE", {"set node N FIELD VALUE"}},
+      {{"set", "site"},
+       "Usage: dacfg-tool [OPTIONS] set site FIELD VALUE",
+       {"bbs_name", "upload_toggle", "--allow-control"}},
+      {{"set", "node"},
+       "Usage: dacfg-tool [OPTIONS] set node N FIELD VALUE",
+       {"drop_file", "zmodem_receive", "--allow-control"}},
+      // --set repeats; a colon in its pattern is no separator.
+      {{"copy-node"},
+       "Usage: dacfg-tool [OPTIONS] copy-node FROM TO",
+       {"--drop-file PATTERN", "{n}", "[--set FIELD=PATTERN]...", "Repeat --set",
+        "colons and = included", "keeps its own drop file"}},
+      {{"schema"}, "Usage: dacfg-tool [OPTIONS] schema", {}},
   };
   for (const Case& c : cases) {
     for (const char* flag : {"--help", "-h"}) {
@@ -64,10 +82,16 @@ TEST(ToolCommandLine, HelpOnTheToolAndEveryCommand) {
       const Outcome o = Tool(args, dir.path());
       EXPECT_EQ(o.status, 0);
       EXPECT_EQ(o.err, "");
-      std::string usage = "Usage: dacfg-tool";
-      for (const std::string& word : c.command) usage += " " + word;
-      EXPECT_NE(o.out.find(usage + " [OPTIONS]"), std::string::npos) << o.out;
+      EXPECT_EQ(o.out.rfind(c.usage, 0), 0u) << o.out;
       for (const std::string& m : c.mentions) EXPECT_NE(o.out.find(m), std::string::npos) << m;
+      std::size_t start = 0;
+      for (std::size_t end; (end = o.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, kScreenWidth) << o.out.substr(start, end - start);
+      }
+      // No notes of an option library's types ("SECONDS:INT in [0 - 86400]").
+      for (const char* note : {":INT", ":TEXT", "TEXT:{", " in [", ":{"}) {
+        EXPECT_EQ(o.out.find(note), std::string::npos) << note;
+      }
       EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
     }
   }
@@ -78,9 +102,16 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
       {},
       {"bogus"},
       {"set", "bogus"},
+      {"get"},
       {"--bogus", "show"},
       {"show", "extra"},
+      {"show", "1", "2"},
+      {"show", "0"},
       {"-C"},
+      {"--wait", "abc", "show"},
+      {"--wait", "86401", "show"},
+      {"--versio"},
+      {"show", "-C", "x"},
       {"import"},
       {"set"},
       {"set", "site"},
@@ -91,6 +122,9 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
       {"set", "node", "x", "drop_file", "x"},
       {"set", "node", "1", "dropfile", "x"},
       {"set", "node", "1", "drop_file"},
+      {"set", "node", "1", "drop_file", "-x"},
+      {"get", "node", "1"},
+      {"get", "site", "bbs"},
       {"copy-node", "1"},
       {"copy-node", "0", "2"},
       {"copy-node", "1", "5-3"},
@@ -108,10 +142,12 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
     const Outcome o = Tool(args, dir.path());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err, "");
-    if (std::find(args.begin(), args.end(), "bogus") != args.end()) {
-      EXPECT_NE(o.err.find("not expected: bogus"), std::string::npos) << o.err;
-    }
+    // What is wrong, the usage, and which help to read.
+    EXPECT_EQ(o.err.rfind("dacfg-tool: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("\nUsage: dacfg-tool "), std::string::npos) << o.err;
+    const std::size_t try_line = o.err.rfind("Try 'dacfg-tool ");
+    ASSERT_NE(try_line, std::string::npos) << o.err;
+    EXPECT_EQ(o.err.substr(o.err.size() - 10), " --help'.\n") << o.err;
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
   }
 }
@@ -119,17 +155,21 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
 // A range error says what is allowed.
 TEST(ToolCommandLine, RangeErrorsSayWhatIsAllowed) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"set", "node", "0", "drop_file", "x"}, "N: 0 is not a node: N is a node 1 to 255\n"},
-      {{"copy-node", "256", "2"}, "FROM: 256 is not a node: FROM is a node 1 to 255\n"},
+      {{"set", "node", "0", "drop_file", "x"},
+       "dacfg-tool: set node: '0' is not a node: N is a node 1 to 255\n"},
+      {{"copy-node", "256", "2"},
+       "dacfg-tool: copy-node: '256' is not a node: FROM is a node 1 to 255\n"},
       {{"copy-node", "1", "5-3"},
-       "TO: 5-3 is neither a node nor a range: TO is a node 1 to 255 or a range A-B with 1 <= A "
-       "<= B <= 255\n"},
+       "dacfg-tool: copy-node: '5-3' is neither a node nor a range: TO is a node 1 to 255 or a "
+       "range A-B, A not above B\n"},
+      {{"--wait", "abc", "show"},
+       "dacfg-tool: --wait 'abc': SECONDS is a whole number 0 to 86400\n"},
   };
   for (const auto& [args, message] : cases) {
     TempDir dir;
     const Outcome o = Tool(args, dir.path());
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err.substr(0, o.err.find("Run with")), message) << Shown(args);
+    EXPECT_EQ(o.err.substr(0, o.err.find("Usage:")), message) << Shown(args);
   }
 }
 
@@ -147,18 +187,18 @@ TEST(ToolCommandLine, ImportRefusesWhatIsNoDocument) {
   const std::vector<Case> cases = {
       {{"import", dir.File("door.json")},
        std::nullopt,
-       "dacfg-tool: import: cannot read " + dir.File("door.json") +
-           ": it is a directory; nothing written\n"},
-      {{"import", "/dev/zero"}, std::nullopt, "larger than 2097152 bytes"},
+       "dacfg-tool: " + dir.File("door.json") +
+           ": cannot be read: it is a directory; nothing written\n"},
+      {{"import", "/dev/zero"}, std::nullopt, "dacfg-tool: /dev/zero: the document is larger"},
       {{"import", "-"},
        std::string(R"({"nodes": [{"node": 1e999}]})"),
-       "line 1, column 21: a number out of range"},
+       "dacfg-tool: <stdin>:1:21: a number out of range"},
       {{"import", "-"},
        std::string("{\"site\": null}\0x", 16),
-       "line 1, column 15: a NUL byte after the document"},
+       "dacfg-tool: <stdin>:1:15: a NUL byte after the document"},
       {{"import", "--replace", "-"},
        std::string(R"({"site": null})"),
-       "the document must give \"site\""},
+       "dacfg-tool: <stdin>: import --replace needs \"site\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.args));
@@ -209,7 +249,7 @@ TEST(ToolCommandLine, MessagesNeverCarryControlBytes) {
 }
 
 // A name that the program cannot open as a file: dacfg ends with "Path/File
-// access error" (75) on it, and so does the tool, naming it.
+// access error" (75) on it; the tool names it with that message, status 1.
 TEST(ToolCommandLine, AFileFailureNamesTheFileWithTheProgramsMessageAndCode) {
   struct Case {
     std::string directory_named;
@@ -226,7 +266,7 @@ TEST(ToolCommandLine, AFileFailureNamesTheFileWithTheProgramsMessageAndCode) {
     TempDir dir;
     std::filesystem::create_directory(dir.File(c.directory_named));
     const Outcome o = Tool(c.command, dir.path(), std::string(R"({"site": null, "nodes": []})"));
-    EXPECT_EQ(o.status, 75);
+    EXPECT_EQ(o.status, 1) << "the tool's status: no code of the door's table";
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "dacfg-tool: " + c.directory_named + ": Path/File access error\n");
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{c.directory_named});
@@ -234,8 +274,8 @@ TEST(ToolCommandLine, AFileFailureNamesTheFileWithTheProgramsMessageAndCode) {
   // A -C directory that does not exist.
   TempDir dir;
   const Outcome o = Tool({"-C", dir.File("missing"), "show"}, dir.path());
-  EXPECT_EQ(o.status, 76);
-  EXPECT_EQ(o.err, "dacfg-tool: " + dir.File("missing") + ": Path not found\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "dacfg-tool: -C " + dir.File("missing") + ": No such file or directory\n");
 }
 
 TEST(ToolCommandLine, WorksOnTheFilesOfTheDirectoryGiven) {
@@ -285,34 +325,52 @@ TEST(ToolCommandLine, ImportReplacePutsACommittedExportBackExactly) {
   EXPECT_TRUE(ReadFile(door.File("DA.CFG.bak")).has_value()) << "the one removed is kept";
 }
 
-// The words of a help text's section: the first word of each line under
-// `heading` that is indented by two blanks.
-std::vector<std::string> SectionWords(const std::string& help, const std::string& heading) {
-  std::vector<std::string> words;
-  std::size_t at = help.find("\n" + heading + ":\n");
-  if (at == std::string::npos) return words;
-  at = help.find('\n', at + 1) + 1;
+// The terms of a help text's section: of each line under `heading` that is
+// indented by two blanks, what comes before the next two blanks, and the
+// words after them with the lines that continue them.
+std::vector<std::pair<std::string, std::string>> Section(const std::string& help,
+                                                         const std::string& heading) {
+  std::vector<std::pair<std::string, std::string>> terms;
+  std::size_t at = help.find(heading + ":\n");
+  if (at == std::string::npos) return terms;
+  at = help.find('\n', at) + 1;
   while (at < help.size() && help.compare(at, 2, "  ") == 0) {
-    const std::size_t start = help.find_first_not_of(' ', at);
-    const std::size_t end = help.find_first_of(" \n", start);
-    if (start - at == 2) words.push_back(help.substr(start, end - start));
-    at = help.find('\n', at) + 1;
+    const std::size_t end = help.find('\n', at);
+    const std::string line = help.substr(at, end - at);
+    if (line[2] != ' ') {
+      const std::size_t gap = line.find("  ", 2);
+      terms.emplace_back(line.substr(2, gap == std::string::npos ? std::string::npos : gap - 2),
+                         "");
+      if (gap != std::string::npos)
+        terms.back().second = line.substr(line.find_first_not_of(' ', gap));
+    } else if (!terms.empty()) {
+      terms.back().second += " " + line.substr(line.find_first_not_of(' '));
+    }
+    at = end + 1;
   }
-  return words;
+  return terms;
 }
 
-// The choices of a positional, listed as "TEXT:{a,b,c}".
-std::vector<std::string> Choices(const std::string& help) {
-  std::vector<std::string> choices;
-  const std::size_t open = help.find(":{");
-  const std::size_t close = help.find('}', open);
-  if (open == std::string::npos || close == std::string::npos) return choices;
-  std::string list = help.substr(open + 2, close - open - 2) + ",";
-  for (std::size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
-       at = comma + 1) {
-    choices.push_back(list.substr(at, comma - at));
+std::vector<std::string> Terms(const std::string& help, const std::string& heading) {
+  std::vector<std::string> terms;
+  for (const auto& [term, words] : Section(help, heading)) terms.push_back(term);
+  return terms;
+}
+
+// The fields a command's FIELD takes, as its help lists them: "a, b or c".
+std::vector<std::string> Fields(const std::string& help) {
+  std::vector<std::string> fields;
+  for (const auto& [term, words] : Section(help, "Arguments")) {
+    if (term != "FIELD") continue;
+    std::string list = words + ", ";
+    const std::size_t last = list.rfind(" or ");
+    if (last != std::string::npos) list.replace(last, 4, ", ");
+    for (std::size_t at = 0, comma; (comma = list.find(", ", at)) != std::string::npos;
+         at = comma + 2) {
+      fields.push_back(list.substr(at, comma - at));
+    }
   }
-  return choices;
+  return fields;
 }
 
 // The manual page describes what --help lists: every command, option and
@@ -322,20 +380,23 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   ASSERT_TRUE(page);
   TempDir dir;
   const Outcome top = Tool({"--help"}, dir.path());
-  const std::vector<std::string> commands = SectionWords(top.out, "Subcommands");
-  EXPECT_EQ(commands, (std::vector<std::string>{"show", "check", "export", "import", "set",
-                                                "copy-node", "schema"}));
+  std::vector<std::string> commands;
+  for (const std::string& term : Terms(top.out, "Commands")) {
+    commands.push_back(
+        term.substr(0, term.find(' ', term.starts_with("get") || term.starts_with("set") ? 4 : 0)));
+  }
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"show", "check", "get site", "get node", "export", "import",
+                                      "set site", "set node", "copy-node", "schema"}));
   for (const std::string& c : commands) {
     EXPECT_NE(page->find("\n.Cm " + c), std::string::npos) << c;
   }
-  for (const std::string& c :
-       SectionWords(Tool({"set", "--help"}, dir.path()).out, "Subcommands")) {
-    EXPECT_NE(page->find("\n.Cm set " + c + "\n"), std::string::npos) << "set " << c;
-  }
-  const std::vector<std::string> site = Choices(Tool({"set", "site", "--help"}, dir.path()).out);
-  const std::vector<std::string> node = Choices(Tool({"set", "node", "--help"}, dir.path()).out);
+  const std::vector<std::string> site = Fields(Tool({"set", "site", "--help"}, dir.path()).out);
+  const std::vector<std::string> node = Fields(Tool({"set", "node", "--help"}, dir.path()).out);
   EXPECT_EQ(site.size(), 4u);
   EXPECT_EQ(node.size(), 7u);
+  EXPECT_EQ(Fields(Tool({"get", "site", "--help"}, dir.path()).out), site);
+  EXPECT_EQ(Fields(Tool({"get", "node", "--help"}, dir.path()).out), node);
   for (const auto& fields : {site, node}) {
     for (const std::string& f : fields) {
       EXPECT_NE(page->find("\n.Cm " + f + " "), std::string::npos) << f;  // " ," or " ."
@@ -344,26 +405,40 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   }
   // Options: the help's spelling and the page's mdoc for it.
   const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> options = {
-      {{}, {"-h,--help", "--version", "-C", "--wait", "--no-backup"}},
-      {{"copy-node"}, {"-h,--help", "--drop-file", "--set"}},
-      {{"import"}, {"-h,--help", "--replace"}},
+      {{}, {"-C DIR", "--wait SECONDS", "--no-backup", "-h, --help", "--version"}},
+      {{"copy-node"},
+       {"--drop-file PATTERN", "--set FIELD=PATTERN", "--allow-control", "-h, --help"}},
+      {{"set", "node"}, {"--allow-control", "-h, --help"}},
+      {{"import"}, {"--replace", "-h, --help"}},
   };
   for (const auto& [command, expected] : options) {
     std::vector<std::string> args = command;
     args.push_back("--help");
-    EXPECT_EQ(SectionWords(Tool(args, dir.path()).out, "Options"), expected) << Shown(args);
+    EXPECT_EQ(Terms(Tool(args, dir.path()).out, "Options"), expected) << Shown(args);
   }
   for (const char* mdoc :
        {"\n.Fl h | \\-help\n", "\n.Fl \\-version\n", "\n.It Fl C Ar dir\n",
         "\n.Op Fl \\-drop-file Ar pattern\n", "\n.Op Fl \\-set Ar field Ns = Ns Ar pattern\n",
-        "\n.Op Fl \\-replace\n", "\n.It Fl \\-wait Ar seconds\n", "\n.It Fl \\-no-backup\n"}) {
+        "\n.Op Fl \\-replace\n", "\n.It Fl \\-wait Ar seconds\n", "\n.It Fl \\-no-backup\n",
+        "\n.Op Fl \\-allow-control\n"}) {
     EXPECT_NE(page->find(mdoc), std::string::npos) << mdoc;
   }
-  // The exit statuses of the help's footer are the page's.
-  EXPECT_NE(top.out.find("2 usage error"), std::string::npos);
-  for (const char* status : {"\n.It 0\n", "\n.It 1\n", "\n.It 2\n", "\n.It 52 to 76\n"}) {
-    EXPECT_NE(page->find(status), std::string::npos) << status;
+  // The exit statuses of the help are the page's, and no others.
+  EXPECT_NE(top.out.find("2 a usage error"), std::string::npos);
+  const std::size_t exit_status = page->find("\n.Sh EXIT STATUS\n");
+  const std::string statuses =
+      page->substr(exit_status, page->find("\n.Sh ", exit_status + 1) - exit_status);
+  for (const char* status : {"\n.It 0\n", "\n.It 1\n", "\n.It 2\n"}) {
+    EXPECT_NE(statuses.find(status), std::string::npos) << status;
   }
+  std::size_t items = 0;
+  for (std::size_t at = statuses.find("\n.It "); at != std::string::npos;
+       at = statuses.find("\n.It ", at + 1)) {
+    ++items;
+  }
+  EXPECT_EQ(items, 3u) << statuses;
+  EXPECT_EQ(statuses.find(".It 52"), std::string::npos) << "no code of the door's table";
+  EXPECT_EQ(statuses.find(".It 99"), std::string::npos);
 }
 
 }  // namespace

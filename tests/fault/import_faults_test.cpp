@@ -52,7 +52,7 @@ TEST(ImportFaults, AReadOnlyNodeFileRefusesTheWholeImport) {
   ::chmod(dir.File("DA.CFG").c_str(), 0666);
   ::chmod(dir.File("Node.cfg").c_str(), 0444);
   const Outcome o = RunWithoutTerminal(ToolUnprivileged({"import", "-"}), dir.path(), Document());
-  EXPECT_EQ(o.status, 75) << o.err;
+  EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("Node.cfg: Path/File access error"), std::string::npos) << o.err;
   EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site) << "the site record is not written first";
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), nodes);
@@ -70,7 +70,7 @@ TEST(ImportFaults, ADiskWithoutRoomForTheNodesRefusesTheWholeImport) {
   WriteFile(disk.File("Node.cfg"), nodes);
   // 255 nodes are 74,970 bytes: more than the whole disk.
   const Outcome o = Tool({"import", "-"}, disk.path(), Document());
-  EXPECT_EQ(o.status, 61) << o.err;
+  EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("Node.cfg: Disk full"), std::string::npos) << o.err;
   EXPECT_EQ(ReadFile(disk.File("DA.CFG")), site);
   EXPECT_EQ(ReadFile(disk.File("Node.cfg")), nodes);
@@ -90,7 +90,7 @@ TEST(ImportFaults, AFileSizeLimitBelowTheNodesRefusesTheWholeImport) {
   const Outcome o =
       RunWithoutTerminal({"/usr/bin/prlimit", "--fsize=40000", DACFG_TOOL_BINARY, "import", "-"},
                          dir.path(), Document());
-  EXPECT_EQ(o.status, 61) << o.err;
+  EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("Node.cfg: Disk full"), std::string::npos) << o.err;
   EXPECT_EQ(ReadFile(dir.File("DA.CFG")), site);
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), nodes);

@@ -149,6 +149,7 @@ REFUSED = [
     # (what, document, whether a schema can say so)
     ("not an object", b"[]", True),
     ("unknown top key", b'{"sites": null}', True),
+    ("$schema not a string", b'{"$schema": 1}', True),
     ("site a number", b'{"site": 3}', True),
     ("nodes an object", b'{"nodes": {}}', True),
     ("node entry a number", b'{"nodes": [7]}', True),
@@ -225,6 +226,7 @@ with tempfile.TemporaryDirectory() as d:
 
 ACCEPTED = [
     b'{}',
+    b'{"$schema": "file:///usr/share/dacfg/dacfg.schema.json", "site": null, "nodes": []}',
     b'{"site": null, "nodes": []}',
     b'{"site": {"upload_toggle": "yes"}}',
     b'{"site": {"upload_toggle": ""}}',

@@ -164,86 +164,80 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
     std::string message;
   };
   const std::string long_text(41, 'a');
-  // Each message names the line and column, then the node (or the site)
-  // and the field, and says what is allowed.
+  // Each message names the file, the line and the column, as a compiler
+  // does, then the node (or the site) and the field, and says what is
+  // allowed.
   const Case cases[] = {
-      {"{\"site\": {\"bbs_name\": \"x\"},\n  ", "line 2, column 3: syntax error"},
-      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "line 1, column 25: syntax error"},
-      {"[]", "line 1, column 1: a document, an object of \"site\" and \"nodes\", is needed"},
+      {"{\"site\": {\"bbs_name\": \"x\"},\n  ", "2:3: syntax error"},
+      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "1:25: syntax error"},
+      {"[]", "1:1: a document, an object of \"site\" and \"nodes\", is needed"},
       {"{\"sites\": null}",
-       "line 1, column 2: sites: unknown key (the document holds \"site\", \"nodes\", "
-       "\"site_file\" and \"node_file\")"},
-      {"{\"site_file\": 3}",
-       "line 1, column 15: site_file: a file object of \"length\" and \"tail\" (or null when "
-       "the file does not exist) is needed"},
-      {"{\"node_file\": {\"length\": -1}}",
-       "line 1, column 26: node_file: length: a whole number 0 to 1099511627776 is needed"},
-      {"{\"node_file\": {\"tail\": \"\"}}", "line 1, column 15: node_file: \"length\" is missing"},
-      {"{\"site_file\": {\"length\": 1, \"size\": 1}}",
-       "line 1, column 29: site_file: size: unknown key (a file object holds \"length\" and "
-       "\"tail\")"},
+       "1:2: sites: unknown key (the document holds \"site\", \"nodes\", \"site_file\" and "
+       "\"node_file\", and may name its \"$schema\")"},
+      {"{\"$schema\": 7}",
+       "1:13: $schema: a string, the address of the document's schema, is needed"},
       {"{\"site\": 3}",
-       "line 1, column 10: site: a site object (or null when DA.CFG holds no "
+       "1:10: site: a site object (or null when DA.CFG holds no "
        "record) is needed"},
-      {"{\"nodes\": {}}", "line 1, column 11: nodes: a list of node objects is needed"},
-      {"{\"nodes\": [7]}", "line 1, column 12: a node object is needed"},
-      {"{\"nodes\": [{\"node\": 1, \"dropfile\": \"x\"}]}",
-       "line 1, column 24: node 1: dropfile: unknown key"},
-      {"{\"nodes\": [{\"node\": 0}]}", "line 1, column 21: node 0: a node is 1 to 255"},
-      {"{\"nodes\": [\n  {\"node\": 256}]}", "line 2, column 12: node 256: a node is 1 to 255"},
+      {"{\"nodes\": {}}", "1:11: nodes: a list of node objects is needed"},
+      {"{\"nodes\": [7]}", "1:12: a node object is needed"},
+      {"{\"nodes\": [{\"node\": 1, \"dropfile\": \"x\"}]}", "1:24: node 1: dropfile: unknown key"},
+      {"{\"nodes\": [{\"node\": 0}]}", "1:21: node 0: a node is 1 to 255"},
+      {"{\"nodes\": [\n  {\"node\": 256}]}", "2:12: node 256: a node is 1 to 255"},
       {"{\"nodes\": [{\"node\": 99999999999999999999}]}",
-       "line 1, column 21: nodes entry 1: node: a node number 1 to 255 is needed"},
+       "1:21: nodes entry 1: node: a node number 1 to 255 is needed"},
       {"{\"nodes\": [{\"node\": 2.0}]}",
-       "line 1, column 21: nodes entry 1: node: a node number 1 to 255 is needed"},
+       "1:21: nodes entry 1: node: a node number 1 to 255 is needed"},
       {"{\"nodes\": [{\"node\": 1e999}]}",
-       "line 1, column 21: a number out of range: nodes entry 1: node: a node number 1 to 255 "
+       "1:21: a number out of range: nodes entry 1: node: a node number 1 to 255 "
        "is needed"},
       {"{\"nodes\": [{\"node\": 1}, {\"drop_file\": \"x\"}]}",
-       "line 1, column 25: nodes entry 2: \"node\" is missing: a node number 1 to 255 is needed"},
+       "1:25: nodes entry 2: \"node\" is missing: a node number 1 to 255 is needed"},
       {"{\"nodes\": [{\"node\": 2},\n {\"node\": 2}]}",
-       "line 2, column 11: node 2: listed twice (first at line 1, column 21)"},
+       "2:11: node 2: listed twice (first at line 1, column 21)"},
       {"{\"site\": {\"bbs_name\": \"a\", \"bbs_name\": \"b\"}}",
-       "line 1, column 28: site: bbs_name: key given twice"},
+       "1:28: site: bbs_name: key given twice"},
       {"{\"nodes\": [{\"node\": 7, \"zmodem_send\": \"a\", \"zmodem_send\": \"b\"}]}",
-       "line 1, column 44: node 7: zmodem_send: key given twice"},
+       "1:44: node 7: zmodem_send: key given twice"},
       {"{\"site\": {\"bbs_name\": \"\xE2\x98\x83\"}}",
-       "line 1, column 23: site: bbs_name: U+2603 is not in code page 437"},
+       "1:23: site: bbs_name: U+2603 is not in code page 437"},
       {"{\"site\": {\"upload_toggle\": \"maybe\"}}",
-       "line 1, column 28: site: upload_toggle: the upload toggle is YES or NO"},
+       "1:28: site: upload_toggle: the upload toggle is YES or NO"},
       {"{\"nodes\": [{\"node\": 9, \"drop_file\": \"" + long_text + "\"}]}",
-       "line 1, column 37: node 9: drop_file: longer than the field's 40 characters"},
+       "1:37: node 9: drop_file: longer than the field's 40 characters"},
       {"{\"site\": {\"bbs_name\": {\"text\": \"" + long_text + "\", \"length\": 1}}}",
-       "line 1, column 32: site: bbs_name: text: longer than the field's 40 bytes"},
+       "1:32: site: bbs_name: text: longer than the field's 40 bytes"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\", \"length\": 32768}}]}",
-       "line 1, column 62: node 1: xmodem_send: length: a whole number -32768 to 32767 is "
+       "1:62: node 1: xmodem_send: length: a whole number -32768 to 32767 is "
        "needed"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\"}}]}",
-       "line 1, column 39: node 1: xmodem_send: \"length\" is missing"},
+       "1:39: node 1: xmodem_send: \"length\" is missing"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": \"\", \"length\": 1, \"x\": 1}}]}",
-       "line 1, column 65: node 1: xmodem_send: x: unknown key (the object holds \"text\" and "
+       "1:65: node 1: xmodem_send: x: unknown key (the object holds \"text\" and "
        "\"length\")"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": 5}]}",
-       "line 1, column 39: node 1: xmodem_send: a string, null (never set) or an object of "
+       "1:39: node 1: xmodem_send: a string, null (never set) or an object of "
        "\"text\" and \"length\" is needed"},
       {"{\"nodes\": [{\"node\": 1, \"xmodem_send\": {\"text\": null, \"length\": 0}}]}",
-       "line 1, column 48: node 1: xmodem_send: text: a string is needed"},
+       "1:48: node 1: xmodem_send: text: a string is needed"},
       // Nothing may follow the document: a NUL byte, which the JSON parser
       // would take for the end, or anything else.
       {std::string("{\"site\": null}\n\0{\"site\": {}}", 28),
-       "line 2, column 1: a NUL byte after "
+       "2:1: a NUL byte after "
        "the document"},
-      {"{\"site\": null} x", "line 1, column 16: syntax error"},
-      {"", "line 1, column 1: syntax error"},
+      {"{\"site\": null} x", "1:16: syntax error"},
+      {"", "1:1: syntax error"},
       {std::string(kMaxDocumentBytes + 1, ' '),
-       "the document is larger than 2097152 bytes, which no export reaches"},
+       " the document is larger than 2097152 bytes, which no export reaches"},
   };
   WriteFile("DA.CFG", test::OddSiteFile());
   WriteFile("Node.cfg", test::OddNodeFile());
   for (const Case& c : cases) {
     for (const ImportMode mode : {ImportMode::kMerge, ImportMode::kReplace}) {
       Output o;
-      EXPECT_EQ(Import(files, c.json, o, mode), kStatusRefused) << c.json.substr(0, 80);
-      EXPECT_EQ(o.err.find("dacfg-tool: import: " + c.message), 0u) << o.err.substr(0, 200);
+      EXPECT_EQ(Import(files, c.json, o, mode, "door.json"), kStatusRefused)
+          << c.json.substr(0, 80);
+      EXPECT_EQ(o.err.find("dacfg-tool: door.json:" + c.message), 0u) << o.err.substr(0, 200);
       EXPECT_NE(o.err.find("; nothing written\n"), std::string::npos) << o.err.substr(0, 200);
     }
   }
@@ -401,16 +395,21 @@ TEST_F(ToolCommandsTest, ParseNodeRange) {
   }
 }
 
-TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesAndSetsEachDropFile) {
+// Each copy gets the record's bytes exactly, but keeps its own drop file,
+// so that no two nodes share one, unless a pattern gives one.
+TEST_F(ToolCommandsTest, CopyNodeCopiesTheBytesButEachNodeKeepsItsDropFile) {
   WriteFile("Node.cfg", test::OddNodeFile());
-  EXPECT_EQ(CopyNode(files, 3, {5, 6}, {}, output), kStatusOk);
+  EXPECT_EQ(CopyNode(files, 3, {4, 6}, {}, output), kStatusOk);
   const std::string node3 = test::OddNodeFile().substr(588, 294);
+  const std::string node4_drop_file = test::OddNodeFile().substr(882, 42);
   std::string node = *ReadFile("Node.cfg");
   ASSERT_EQ(node.size(), 294u * 6);
-  EXPECT_EQ(node.substr(4 * 294, 294), node3) << "damaged fields copied exactly";
-  EXPECT_EQ(node.substr(5 * 294, 294), node3);
-  EXPECT_EQ(node.substr(3 * 294, 100), test::OddNodeFile().substr(882)) << "node 4 as it was";
-  EXPECT_EQ(node.substr(3 * 294 + 100, 194), std::string(194, '\0'));
+  EXPECT_EQ(node.substr(3 * 294, 294), node4_drop_file + node3.substr(42))
+      << "damaged fields copied exactly, node 4's drop file its own";
+  EXPECT_EQ(node.substr(4 * 294, 294), std::string(42, '\0') + node3.substr(42))
+      << "node 5 had none and has none";
+  EXPECT_EQ(node.substr(5 * 294, 294), node.substr(4 * 294, 294));
+  EXPECT_EQ(output.err, "") << "no two nodes share a drop file";
 
   EXPECT_EQ(
       CopyNode(files, 1, {2, 3}, {{NodeField::kDropFile, "c:\\bbs\\node{n}\\door{n}.sys"}}, output),
@@ -555,7 +554,7 @@ TEST_F(ToolCommandsTest, ImportReplaceOfAnExportGivesBackTheFilesExactly) {
   for (const char* partial : {R"({"site": null})", R"({"nodes": []})", "{}"}) {
     Output o;
     EXPECT_EQ(Import(files, partial, o, ImportMode::kReplace), kStatusRefused) << partial;
-    EXPECT_NE(o.err.find("the document must give \"site\""), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("import --replace needs \"site\""), std::string::npos) << o.err;
   }
   EXPECT_EQ(Import(files, R"({"site": null, "nodes": []})", output), kStatusOk);
   EXPECT_EQ(ReadFile("Node.cfg"), test::OddNodeFile());

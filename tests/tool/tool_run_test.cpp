@@ -28,7 +28,7 @@ TEST(ToolRun, ImportReadsItsDocumentThroughTheFileSystem) {
     RunRequest(request, files, fs, refused);
     ADD_FAILURE() << "no refusal";
   } catch (const Refusal& r) {
-    EXPECT_EQ(r.message, "import: cannot read door.json: Input/output error; nothing written");
+    EXPECT_EQ(r.message, "door.json: cannot be read: Input/output error; nothing written");
   }
   EXPECT_FALSE(std::filesystem::exists("Node.cfg"));
   EXPECT_EQ(fs.closes, 1) << "the document's file is closed";
