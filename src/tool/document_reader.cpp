@@ -2,7 +2,6 @@
 #include "tool/document_reader.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -34,20 +33,15 @@ std::string LineColumn(DocumentPlace place) {
 }
 
 // The parser's own report, "[json.exception.parse_error.101] parse error at
-// line 2, column 5: syntax error ...", as a refusal at its place; at
-// `fallback` when it names none.
-DocumentError ParseFailure(const std::exception& e, DocumentPlace fallback) {
+// line 2, column 5: syntax error ...", as a refusal at `place`, the byte it
+// stopped at. (Its own count names column 0 for a line feed it stopped at.)
+DocumentError ParseFailure(const std::exception& e, DocumentPlace place) {
   std::string message = e.what();
   if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
   if (message.rfind("parse error at ", 0) == 0) message.erase(0, 15);
-  DocumentPlace place = fallback;
-  int consumed = 0;
-  if (std::sscanf(message.c_str(), "line %zu, column %zu: %n", &place.line, &place.column,
-                  &consumed) == 2 &&
-      consumed > 0) {
-    message.erase(0, static_cast<std::size_t>(consumed));
-  } else {
-    place = fallback;
+  if (const auto colon = message.find(": ");
+      message.rfind("line ", 0) == 0 && colon != std::string::npos) {
+    message.erase(0, colon + 2);
   }
   return {place, message};
 }

@@ -65,21 +65,14 @@ std::optional<Text> CheckedArgument(std::string_view utf8, const std::string& wh
                                     ControlBytes control, Output& output) {
   std::string bad;
   std::optional<Text> value = Cp437FromUtf8(utf8, &bad);
-  std::string problem;
-  if (!value) {
-    problem = bad + " is not in code page 437";
-  } else {
-    problem = problem_of(*value);
-    if (problem.empty() && control == ControlBytes::kRefused) {
-      problem = ControlByteProblem(utf8, *value);
-      if (!problem.empty()) {
-        Refuse(output, what + ": " + problem + "; nothing written (--allow-control stores it)");
-        return std::nullopt;
-      }
-    }
+  std::string problem = value ? problem_of(*value) : bad + " is not in code page 437";
+  std::string hint;
+  if (problem.empty() && control == ControlBytes::kRefused) {
+    problem = ControlByteProblem(utf8, *value);
+    hint = " (--allow-control stores it)";
   }
   if (problem.empty()) return value;
-  Refuse(output, what + ": " + problem + "; nothing written");
+  Refuse(output, what + ": " + problem + "; nothing written" + hint);
   return std::nullopt;
 }
 

@@ -227,6 +227,8 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
        "the document"},
       {"{\"site\": null} x", "1:16: syntax error"},
       {"", "1:1: syntax error"},
+      // The parser's own count gives column 0 for a line feed it stops at.
+      {"\"\n", "1:2: syntax error"},
       {std::string(kMaxDocumentBytes + 1, ' '),
        " the document is larger than 2097152 bytes, which no export reaches"},
   };
