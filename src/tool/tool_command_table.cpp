@@ -27,8 +27,8 @@ const OptionDeclaration kOptions[] = {
     {{"version", 0, false, kVersionOption}, nullptr, "show the version and exit"},
     {{"replace", 0, false, kReplaceOption},
      nullptr,
-     "make the files exactly what the document says: nodes it does not list become never "
-     "written, and Node.cfg ends after the last node listed"},
+     "make the files exactly what the document says, so that an export comes back byte for "
+     "byte: nodes it does not list become never written"},
     {{"drop-file", 0, true, kDropFileOption},
      "PATTERN",
      "give each copy the drop file PATTERN, {n} its node number (the same as --set "
