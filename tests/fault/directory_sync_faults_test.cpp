@@ -53,11 +53,11 @@ TEST(DirectorySyncFaults, TheToolWritesOnWhereADirectoryCannotBeFlushed) {
 TEST(DirectorySyncFaults, AnInputOutputErrorStillEndsTheWriteNamingWhatFailed) {
   TempDir dir;
   Outcome o = ToolWhereDirectoriesFail(EIO, {"set", "node", "1", "drop_file", "x"}, dir.path());
-  EXPECT_EQ(o.status, 57) << o.err;
+  EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("Node.cfg: Device I/O error"), std::string::npos) << o.err;
   WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
   o = ToolWhereDirectoriesFail(EIO, {"set", "site", "bbs_name", "New"}, dir.path());
-  EXPECT_EQ(o.status, 57) << o.err;
+  EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("DA.CFG.bak: Device I/O error"), std::string::npos)
       << "the backup is what failed, not \"Bad record number\": " << o.err;
   EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord("Old BBS"));

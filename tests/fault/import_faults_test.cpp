@@ -119,9 +119,9 @@ TEST(ImportFaults, ARefusedImportTouchesNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"a full disk", Fault::kFullDisk, 61, "Disk full"},
-      {"a file-size limit", Fault::kFileSizeLimit, 61, "Disk full"},
-      {"a read-only Node.cfg", Fault::kReadOnlyNodeFile, 75, "Node.cfg: Path/File access error"},
+      {"a full disk", Fault::kFullDisk, 1, "Disk full"},
+      {"a file-size limit", Fault::kFileSizeLimit, 1, "Disk full"},
+      {"a read-only Node.cfg", Fault::kReadOnlyNodeFile, 1, "Node.cfg: Path/File access error"},
       {"a lock held", Fault::kLockHeld, 1, "Node.cfg is in use"},
   };
   for (const Case& c : cases) {
