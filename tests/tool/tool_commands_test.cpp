@@ -72,6 +72,26 @@ void Install(const Fixture& f) {
   if (f.node) WriteFile("Node.cfg", *f.node);
 }
 
+// An empty directory at `path`, whatever was there.
+void FreshDirectory(const std::filesystem::path& path) {
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+}
+
+// The export of the fixture's files, installed in a fresh directory `from`.
+std::string ExportOf(const std::filesystem::path& from, const Fixture& f) {
+  FreshDirectory(from);
+  std::string json;
+  InDirectory(from, [&] {
+    Install(f);
+    Output o;
+    RecordFiles files;
+    EXPECT_EQ(Export(files, o), kStatusOk);
+    json = o.out;
+  });
+  return json;
+}
+
 TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.name);
@@ -90,17 +110,9 @@ TEST_F(ToolCommandsTest, ImportingAnExportIntoTheSameFilesChangesNoByte) {
 TEST_F(ToolCommandsTest, ImportingIntoEmptyFilesReproducesEveryExportedRecord) {
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.name);
-    const std::filesystem::path from = std::filesystem::path(dir.path()) / "from";
     const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
-    std::filesystem::remove_all(from);
-    std::filesystem::remove_all(to);
-    std::filesystem::create_directories(from);
-    std::filesystem::create_directories(to);
-    std::string json;
-    InDirectory(from, [&] {
-      Install(f);
-      json = ExportHere();
-    });
+    const std::string json = ExportOf(std::filesystem::path(dir.path()) / "from", f);
+    FreshDirectory(to);
     InDirectory(to, [&] {
       Output o;
       EXPECT_EQ(Import(files, json, o), kStatusOk) << o.err;
@@ -528,17 +540,10 @@ TEST_F(ToolCommandsTest, ImportReplaceOfAnExportGivesBackTheFilesExactly) {
   const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
   std::vector<Fixture> targets = Fixtures();
   for (const Fixture& source : Fixtures()) {
-    std::filesystem::remove_all(from);
-    std::filesystem::create_directories(from);
-    std::string json;
-    InDirectory(from, [&] {
-      Install(source);
-      json = ExportHere();
-    });
+    const std::string json = ExportOf(from, source);
     for (const Fixture& target : targets) {
       SCOPED_TRACE(std::string(source.name) + " over " + target.name);
-      std::filesystem::remove_all(to);
-      std::filesystem::create_directories(to);
+      FreshDirectory(to);
       InDirectory(to, [&] {
         Install(target);
         Output o;
@@ -699,16 +704,9 @@ TEST_F(ToolCommandsTest, RandomFilesComeBackByteForByte) {
     SCOPED_TRACE(round);
     const Fixture source{"random", file(3000), file(76000)};
     const Fixture target{"random", file(3000), file(76000)};
-    std::filesystem::remove_all(from);
-    std::filesystem::create_directories(from);
-    std::string json;
-    InDirectory(from, [&] {
-      Install(source);
-      json = ExportHere();
-    });
+    const std::string json = ExportOf(from, source);
     for (const bool empty : {true, false}) {
-      std::filesystem::remove_all(to);
-      std::filesystem::create_directories(to);
+      FreshDirectory(to);
       InDirectory(to, [&] {
         if (!empty) Install(target);
         Output o;
