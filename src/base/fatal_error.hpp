@@ -12,8 +12,9 @@
 //   - program/fatal_report.cpp closes the files after the report: a second
 //     failure while closing adds nothing to the report that stands;
 //   - tool/tool_transaction.cpp turns it into the tool's FileFailure, which
-//     names the file that failed, and takes a length that overflows a long
-//     as a file too long for the program;
+//     names the file that failed, takes a length that overflows a long as a
+//     file too long for the program, and removes the files a refused
+//     command made (a failure of that clean-up adds nothing to the refusal);
 //   - app/door_entry.cpp reads the SysOp's name in DA.CFG for the door's
 //     caller check before the screens start: a file the program cannot
 //     load names no SysOp there (the screens then meet the failure itself).
