@@ -145,7 +145,10 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
         created = fd >= 0;
         if (fd < 0) FatalError(FileErrorCode(FileOperation::kCreate, -fd));
         // The new name reaches the disk with its directory, flushed with the
-        // file's first flush (once for files created together).
+        // first flush of a file written there (once for files created
+        // together). A file created and never written is not flushed: a
+        // crash can only lose an empty file, which the next start creates
+        // again, and a start in a new directory waits for no disk.
         unsynced_directories_.insert(DirectoryOf(name));
       }
     }
@@ -167,7 +170,7 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
   if (created) backed_up_.insert(actual);
   if (hold_locks_) HoldLock(fd, actual);
   table_[file_number] =
-      OpenFile{std::move(handle), record_length, 0, refusal, writable, created, created, actual};
+      OpenFile{std::move(handle), record_length, 0, refusal, writable, created, false, actual};
   return true;
 }
 

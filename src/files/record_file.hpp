@@ -125,7 +125,7 @@ class RecordFiles {
     int refusal;
     bool writable;
     bool created;      // created here: it did not exist before
-    bool needs_sync;   // written to or created through this handle
+    bool needs_sync;   // written to through this handle
     std::string name;  // as it is in the directory
 
     int fd() const { return handle.fd(); }

@@ -46,7 +46,9 @@ std::unique_ptr<Terminal> Terminal::Open(std::optional<Charset> charset) {
   if (!t->TakeTerminalModes(STDIN_FILENO)) {
     throw PlatformError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
   }
-  std::setlocale(LC_ALL, "");
+  // The character set is all the program takes from the locale: loading the
+  // other categories' files too cost the start a fifth of a millisecond.
+  std::setlocale(LC_CTYPE, "");
   const std::string term = TermName();
   const auto database = TerminalDatabase::Load(term, STDOUT_FILENO);
   const Charset chosen = charset.value_or(

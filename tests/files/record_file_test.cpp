@@ -430,22 +430,24 @@ TEST_F(RecordFileTest, ALengthALongCannotHoldOverflows) {
 TEST_F(RecordFileTest, ClosingFlushesWrittenFilesToDisk) {
   files.OpenRecordFile(1, "DA.CFG", 131);
   files.CloseFile(1);
-  EXPECT_EQ(fs.syncs, 1);  // a file just created
+  EXPECT_EQ(fs.syncs, 0);  // a file just created, empty: nothing to keep
+  EXPECT_EQ(fs.directory_syncs, 0);
 
   WriteBytes("Node.cfg", Pattern(294));
   files.OpenRecordFile(1, "Node.cfg", 294);
   Bytes area(294);
   files.ReadRecord(1, 1, area);
   files.CloseAllFiles();
-  EXPECT_EQ(fs.syncs, 1);  // nothing written: nothing to flush
+  EXPECT_EQ(fs.syncs, 0);  // nothing written: nothing to flush
 
   files.OpenRecordFile(2, "Node.cfg", 294);
   files.OpenRecordFile(1, "DA.CFG", 131);
   files.WriteRecord(2, 1, area);
+  EXPECT_EQ(fs.directory_syncs, 1);  // DA.CFG's new name, with the first write there
   files.WriteRecord(1, 1, Bytes(131, 1));
   EXPECT_EQ(fs.data_syncs, 2);  // each record as it is written
   files.CloseAllFiles();
-  EXPECT_EQ(fs.syncs, 1);  // and nothing is left for the close
+  EXPECT_EQ(fs.syncs, 0);  // and nothing is left for the close
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_FALSE(files.IsOpen(2));
 }
@@ -634,15 +636,24 @@ TEST(RecordSyncTest, EachWriteIsFlushedAndANewFilesDirectoryToo) {
   fs.sync_error = 0;
   files.CloseAllFiles();
 
-  // Two files created together, never written: each is flushed at its
-  // close, their directory once.
+  // Two files created together, never written: nothing is flushed at their
+  // close; their directory is, once, with the first write there.
   {
     RecordFiles created{fs};
     const int directory_syncs = fs.directory_syncs;
+    const int closing_syncs = fs.syncs;
     created.OpenRecordFile(1, "DA.CFG", 131);
     created.OpenRecordFile(2, "other.cfg", 131);
     created.CloseAllFiles();
-    EXPECT_EQ(fs.directory_syncs, directory_syncs + 1);
+    EXPECT_EQ(fs.syncs, closing_syncs) << "an empty new file has nothing to keep";
+    EXPECT_EQ(fs.directory_syncs, directory_syncs);
+    created.OpenRecordFile(1, "DA.CFG", 131);
+    created.WriteRecord(1, 1, Bytes(131, 'f'));
+    EXPECT_EQ(fs.directory_syncs, directory_syncs + 1) << "the new names with the first write";
+    created.OpenRecordFile(2, "other.cfg", 131);
+    created.WriteRecord(2, 1, Bytes(131, 'g'));
+    EXPECT_EQ(fs.directory_syncs, directory_syncs + 1) << "once";
+    created.CloseAllFiles();
   }
 
   // A writer that flushes once, at the close.
