@@ -490,6 +490,21 @@ class Session:
                     return int(line.split()[1])
         return None
 
+    def rollup_kib(self):
+        """Rss and Anonymous of /proc/<pid>/smaps_rollup, in KiB: the resident
+        pages, and of them the program's own (heap, stack, written data),
+        which no other process's mapping of the same library moves."""
+        r = {}
+        try:
+            with open(f"/proc/{self.pid}/smaps_rollup") as f:
+                for line in f:
+                    parts = line.split()
+                    if len(parts) == 3 and parts[0] in ("Rss:", "Anonymous:"):
+                        r[parts[0].rstrip(":").lower()] = int(parts[1])
+        except OSError:
+            pass
+        return r
+
     def stop(self):
         if self.status is None:
             try:
@@ -697,6 +712,8 @@ class Bench:
         """Start-up only: start to the first complete main screen."""
         s = self.ours("door-start" if door else "start", charset)
         r = self.first_frame(s)
+        if r is not None:
+            r["rollup"] = s.rollup_kib()
         s.stop()
         return r
 
@@ -747,6 +764,7 @@ class Bench:
                 r["key_burst"].append(t_last - t_first)
                 r["key_bytes"].append(sum(len(after[j][1]) for j in g))
         r["rss_kib"] = s.vm_hwm_kib()
+        r["rollup"] = s.rollup_kib()
         s.stop()
         return r
 
@@ -813,6 +831,7 @@ class Bench:
         r["first_frame_writes"] = len(s.chunks)
         r["start_to_frame"] = s.last_time() - s.t_fork
         r["start_to_first_byte"] = s.chunks[0][0] - s.t_fork
+        r["rollup"] = s.rollup_kib()
         if not keys:
             s.stop()
             return r
@@ -1203,6 +1222,20 @@ def main():
             p(f"  peer:                  {fmt([r['rss_kib'] for r in peers], '', 0)}")
         p()
 
+        # The shared C++ runtime's file pages count whole in the resident size,
+        # and how many of them are private or proportional moves with whatever
+        # other program maps the same library; the anonymous pages are the
+        # program's own and stay put.
+        def rollup(rs, key):
+            return [r["rollup"][key] for r in rs if r and key in r.get("rollup", {})]
+        p("Memory at the first full screen (smaps_rollup, KiB; start-up runs and main runs)")
+        p(f"  dacfg, own anonymous pages: {fmt(rollup(starts, 'anonymous'), '', 0)}")
+        p(f"  dacfg, resident (Rss):      {fmt(rollup(starts, 'rss'), '', 0)}")
+        if peers:
+            p(f"  peer, own anonymous pages:  {fmt(rollup(peer_starts, 'anonymous'), '', 0)}")
+            p(f"  peer, resident (Rss):       {fmt(rollup(peer_starts, 'rss'), '', 0)}")
+        p()
+
         if peers:
             p("Ratios, dacfg / peer (medians)")
             p(f"  idle processor time, main menu:  "
@@ -1213,6 +1246,10 @@ def main():
               f"{ratio(median(ff), median([r['first_frame_bytes'] for r in peers]))}")
             p(f"  start to first full frame:       "
               f"{ratio(median([r['start_to_frame'] for r in starts]), median([r['start_to_frame'] for r in peer_starts]))}")
+            p(f"  own anonymous pages:             "
+              f"{ratio(median(rollup(starts, 'anonymous')), median(rollup(peer_starts, 'anonymous')))}")
+            p(f"  resident size at the first frame: "
+              f"{ratio(median(rollup(starts, 'rss')), median(rollup(peer_starts, 'rss')))}")
             if nodes_ok:
                 p(f"  Down key to updated screen:      "
                   f"{ratio(median([x for r in nodes_ok for x in r['end']]), median([x for r in peers for x in r['end']]))}"
@@ -1286,9 +1323,10 @@ def main():
           "since the prompt takes a key only between animation steps")
         per_key = [r["ns_per_key"] for _, r in floods if r]
         flat = max(per_key) / min(per_key) if len(per_key) >= 2 else None
-        p(f"  processor time per key flat from {args.flood_kib[0]} KiB to {args.flood_kib[-1]} KiB "
-          f"of backlog (largest / smallest within 1.5x): "
-          f"{'n/a' if flat is None else f'{flat:.2f}x'} -> {verdict(le(flat, 1.5))}")
+        if args.flood_kib:
+            p(f"  processor time per key flat from {args.flood_kib[0]} KiB to "
+              f"{args.flood_kib[-1]} KiB of backlog (largest / smallest within 1.5x): "
+              f"{'n/a' if flat is None else f'{flat:.2f}x'} -> {verdict(le(flat, 1.5))}")
         mem = (None if not flood_memory else
                flood_memory["hwm_kib"] / flood_memory["idle_hwm_kib"])
         p(f"  resident memory after a {args.flood_memory_mib} MiB flood within 10% of an idle run: "

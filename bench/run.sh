@@ -18,7 +18,7 @@ results="$repo/bench/RESULTS.txt"
 jobs="${DACFG_JOBS:-$(nproc)}"
 
 # Debian packages the bench needs, each with a file that shows it is there.
-needed=(cmake g++ pkg-config libncurses-dev nlohmann-json3-dev libbenchmark-dev dialog
+needed=(cmake g++ pkg-config dpkg-dev libncurses-dev nlohmann-json3-dev libbenchmark-dev dialog
   python3)
 missing=()
 for pkg in "${needed[@]}"; do
@@ -36,8 +36,9 @@ if ((${#missing[@]})); then
 fi
 
 configure() {
+  # The package's build: dpkg-buildflags' hardening, the shared C++ runtime.
   cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF -DDACFG_BENCH=ON \
-    "$@" >/dev/null
+    -DDACFG_BUILDFLAGS=ON "$@" >/dev/null
 }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
