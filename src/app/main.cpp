@@ -7,6 +7,7 @@
 #include "app/door_entry.hpp"
 #include "base/printable.hpp"
 #include "base/program_options.hpp"
+#include "files/file_system.hpp"
 #include "program/fatal_report.hpp"
 #include "program/lock_notice.hpp"
 #include "program/state_loop.hpp"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options.directory.empty()) {
-    if (const std::optional<std::string> problem = EnterDirectory(options.directory)) {
+    PosixFileSystem fs;
+    if (const std::optional<std::string> problem = EnterDirectory(fs, options.directory)) {
       std::fprintf(stderr, "dacfg: %s\n", Printable(*problem).c_str());
       return 1;
     }

@@ -83,31 +83,38 @@ std::string FromUtf8(std::string_view utf8) {
   return out;
 }
 
-std::optional<Text> Cp437FromUtf8(std::string_view utf8, std::string* bad) {
+namespace {
+
+struct Cp437Conversion {
+  std::optional<Text> text;
+  std::string problem;  // when there is no text
+};
+
+Cp437Conversion ConvertUtf8(std::string_view utf8) {
   Text out;
   out.reserve(utf8.size());
   while (!utf8.empty()) {
     const Utf8Char c = DecodeUtf8(utf8);
-    if (c.kind != Utf8Char::Kind::kCharacter) {
-      if (bad != nullptr) *bad = "bytes that are not UTF-8";
-      return std::nullopt;
-    }
+    if (c.kind != Utf8Char::Kind::kCharacter) return {std::nullopt, "bytes that are not UTF-8"};
     const std::optional<std::uint8_t> byte = IsControl(c.code_point)
                                                  ? static_cast<std::uint8_t>(c.code_point)
                                                  : Cp437ByteOfCodePoint(c.code_point);
     if (!byte) {
-      if (bad != nullptr) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.code_point));
-        *bad = code;  // the character itself might be a terminal control
-      }
-      return std::nullopt;
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.code_point));
+      return {std::nullopt, code};
     }
     out.push_back(static_cast<char>(*byte));
     utf8.remove_prefix(c.length);
   }
-  return out;
+  return {std::move(out), {}};
 }
+
+}  // namespace
+
+std::optional<Text> Cp437FromUtf8(std::string_view utf8) { return ConvertUtf8(utf8).text; }
+
+std::string Cp437Problem(std::string_view utf8) { return ConvertUtf8(utf8).problem; }
 
 void AppendJsonText(std::string& out, const Text& t) {
   const auto& forms = JsonForms();

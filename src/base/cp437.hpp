@@ -52,9 +52,13 @@ std::string FromUtf8(std::string_view utf8);
 // line): U+0000 to U+001F and U+007F are the bytes of the same value, every
 // other character the byte whose glyph it is (the PC glyphs of bytes 1 to 31
 // and 127 included). Nothing when the text is not UTF-8 or holds a character
-// outside code page 437; `bad` then gets that character as U+XXXX (or a note
-// that the bytes are not UTF-8).
-std::optional<Text> Cp437FromUtf8(std::string_view utf8, std::string* bad = nullptr);
+// outside code page 437 (Cp437Problem then names it).
+std::optional<Text> Cp437FromUtf8(std::string_view utf8);
+
+// What stops Cp437FromUtf8 taking utf8: its first character outside code
+// page 437 as U+XXXX (never the character itself, which might be a terminal
+// control), or a note that the bytes are not UTF-8; empty when it takes it.
+std::string Cp437Problem(std::string_view utf8);
 
 // Appends t as the inside of a JSON string: each byte as its code page 437
 // character in UTF-8, the bytes 0 to 31 and 127 as \u00XX escapes, the quote

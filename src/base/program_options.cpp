@@ -3,9 +3,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 namespace dacfg {
 
 namespace {
@@ -110,11 +107,6 @@ ScannedArgument OptionScanner::Problem(int before, int result) const {
   std::string text = "unknown option '--" + name + "'";
   if (!meant.empty()) text += " (options are written in full: " + meant + ")";
   return error(text);
-}
-
-std::optional<std::string> EnterDirectory(const std::string& directory) {
-  if (::chdir(directory.c_str()) == 0) return std::nullopt;
-  return "-C " + directory + ": " + std::strerror(errno);
 }
 
 std::string UsageErrorText(std::string_view program, std::string_view what, std::string_view usage,

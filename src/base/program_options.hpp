@@ -67,11 +67,6 @@ class OptionScanner {
   const ProgramOption* Named(std::string_view long_name) const;
 };
 
-// -C DIR: makes `directory` the current directory. Nothing when it is; the
-// message otherwise ("-C DIR: No such file or directory"), without the
-// program's name.
-std::optional<std::string> EnterDirectory(const std::string& directory);
-
 // A usage error in the programs' one form, for standard error:
 //   PROGRAM: WHAT
 //   Usage: USAGE

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -198,6 +199,10 @@ int PosixFileSystem::Close(int fd) {
   return -errno;
 }
 
+int PosixFileSystem::ChangeDirectory(const std::string& name) {
+  return ::chdir(name.c_str()) == 0 ? 0 : -errno;
+}
+
 std::vector<std::string> PosixFileSystem::ListCurrentDirectory() {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
@@ -366,6 +371,12 @@ ErrorCode FileErrorCode(FileOperation operation, int error) {
   // other refusal.
   if (operation == FileOperation::kLength) return ErrorCode::kBadRecordNumber;
   return ErrorCode::kPathFileAccessError;
+}
+
+std::optional<std::string> EnterDirectory(FileSystem& fs, const std::string& directory) {
+  const int result = fs.ChangeDirectory(directory);
+  if (result == 0) return std::nullopt;
+  return "-C " + directory + ": " + std::strerror(-result);
 }
 
 }  // namespace dacfg

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ class FileSystem {
   virtual int Remove(const std::string& name) = 0;
   // close(2); the fd is released even when an error is reported.
   virtual int Close(int fd) = 0;
+  // chdir(2).
+  virtual int ChangeDirectory(const std::string& name) = 0;
   // The names in the current directory ("." and ".." left out); empty when
   // the directory cannot be listed.
   virtual std::vector<std::string> ListCurrentDirectory() = 0;
@@ -177,6 +180,7 @@ class PosixFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& name) override;
   int Close(int fd) override;
+  int ChangeDirectory(const std::string& name) override;
   std::vector<std::string> ListCurrentDirectory() override;
   int Duplicate(int fd) override;
   int Lock(int fd, LockKind kind) override;
@@ -202,6 +206,11 @@ std::string DirectoryOf(const std::string& name);
 // directory the program may not read (EACCES). Minus the errno otherwise
 // (EIO, ...).
 int SyncDirectory(FileSystem& fs, const std::string& name);
+
+// -C DIR: makes `directory` the current directory. Nothing when it is; the
+// message otherwise ("-C DIR: No such file or directory"), without the
+// program's name.
+std::optional<std::string> EnterDirectory(FileSystem& fs, const std::string& directory);
 
 // What the program was doing when the operating system reported an error.
 enum class FileOperation { kOpen, kCreate, kRead, kWrite, kLength, kSync, kClose };

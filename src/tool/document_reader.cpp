@@ -361,9 +361,8 @@ bool DocumentReader::Value(Kind kind, std::size_t at) {
 
 bool DocumentReader::TextValue(const std::string& utf8, std::size_t at, std::size_t width,
                                const std::string& context, Text& out) {
-  std::string bad;
-  std::optional<Text> text = Cp437FromUtf8(utf8, &bad);
-  if (!text) return Fail(at, context + bad + " is not in code page 437");
+  std::optional<Text> text = Cp437FromUtf8(utf8);
+  if (!text) return Fail(at, context + Cp437Problem(utf8) + " is not in code page 437");
   if (text->size() > width) {
     return Fail(at, context + "longer than the field's " + std::to_string(width) + " bytes");
   }
@@ -381,9 +380,8 @@ bool DocumentReader::FieldValueOf(Kind kind, std::size_t at, bool site, int fiel
     return true;
   }
   if (kind != Kind::kString) return Refuse(at);
-  std::string bad;
-  const std::optional<Text> text = Cp437FromUtf8(*string_, &bad);
-  if (!text) return Fail(at, Context() + bad + " is not in code page 437");
+  const std::optional<Text> text = Cp437FromUtf8(*string_);
+  if (!text) return Fail(at, Context() + Cp437Problem(*string_) + " is not in code page 437");
   const std::string problem = site ? SiteValueProblem(static_cast<SiteField>(field), *text)
                                    : NodeValueProblem(static_cast<NodeField>(field), *text);
   if (!problem.empty()) return Fail(at, Context() + problem);

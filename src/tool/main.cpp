@@ -65,13 +65,13 @@ int Run(int argc, char** argv) {
     return line.status;
   }
   const ToolRequest& request = *line.request;
+  PosixFileSystem fs;
   if (!request.directory.empty()) {
-    if (const std::optional<std::string> problem = EnterDirectory(request.directory)) {
+    if (const std::optional<std::string> problem = EnterDirectory(fs, request.directory)) {
       Report("dacfg-tool: " + *problem + "\n");
       return kStatusRefused;
     }
   }
-  PosixFileSystem fs;
   RecordFiles files(fs);
   files.SetLockPatience(request.wait_seconds * 1000, 1000);
   // The tool flushes each file once, when it is closed after its writes,

@@ -63,9 +63,9 @@ std::string ControlByteProblem(std::string_view utf8, const Text& value) {
 std::optional<Text> CheckedArgument(std::string_view utf8, const std::string& what,
                                     const std::function<std::string(const Text&)>& problem_of,
                                     ControlBytes control, Output& output) {
-  std::string bad;
-  std::optional<Text> value = Cp437FromUtf8(utf8, &bad);
-  std::string problem = value ? problem_of(*value) : bad + " is not in code page 437";
+  std::optional<Text> value = Cp437FromUtf8(utf8);
+  std::string problem =
+      value ? problem_of(*value) : Cp437Problem(utf8) + " is not in code page 437";
   std::string hint;
   if (problem.empty() && control == ControlBytes::kRefused) {
     problem = ControlByteProblem(utf8, *value);
@@ -324,7 +324,14 @@ int SetNode(RecordFiles& files, std::int16_t node, NodeField field, std::string_
   return status;
 }
 
-std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::string* problem) {
+namespace {
+
+struct Expansion {
+  std::optional<std::string> text;
+  std::string problem;  // when there is no text
+};
+
+Expansion Expand(std::string_view pattern, int n) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const std::string_view rest = pattern.substr(i);
@@ -335,17 +342,22 @@ std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::s
       out += rest[0];
       ++i;
     } else if (rest[0] == '{' || rest[0] == '}') {
-      if (problem != nullptr) {
-        *problem = "a brace at character " + std::to_string(i + 1) +
-                   " of the pattern: a pattern takes {n} for the node number and {{ and }} for "
-                   "braces";
-      }
-      return std::nullopt;
+      return {std::nullopt, "a brace at character " + std::to_string(i + 1) +
+                                " of the pattern: a pattern takes {n} for the node number and "
+                                "{{ and }} for braces"};
     } else {
       out += rest[0];
     }
   }
-  return out;
+  return {std::move(out), {}};
+}
+
+}  // namespace
+
+std::string PatternProblem(std::string_view pattern) { return Expand(pattern, 0).problem; }
+
+std::optional<std::string> ExpandPattern(std::string_view pattern, int n) {
+  return Expand(pattern, n).text;
 }
 
 int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
@@ -354,14 +366,13 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
   bool drop_file_given = false;
   for (const FieldPattern& p : patterns) {
     const std::string name = NameOf(p.field);
-    std::string problem;
-    if (!ExpandPattern(p.pattern, 0, &problem)) {
+    if (const std::string problem = PatternProblem(p.pattern); !problem.empty()) {
       Refuse(output, "copy-node: " + name + ": " + problem + "; nothing written");
       return kStatusRefused;
     }
     // {n} in the pattern gives each copy a drop file of its own.
     if (p.field == NodeField::kDropFile && to.last > to.first && !p.pattern.empty() &&
-        *ExpandPattern(p.pattern, 1, nullptr) == *ExpandPattern(p.pattern, 2, nullptr)) {
+        *ExpandPattern(p.pattern, 1) == *ExpandPattern(p.pattern, 2)) {
       Refuse(output, "copy-node: the drop_file pattern has no {n}: nodes " +
                          std::to_string(to.first) + "-" + std::to_string(to.last) +
                          " would share one drop file; nothing written");
@@ -369,9 +380,9 @@ int CopyNode(RecordFiles& files, std::int16_t from, NodeRange to,
     }
     drop_file_given = drop_file_given || p.field == NodeField::kDropFile;
     for (int n = to.first; n <= to.last; ++n) {
-      const std::optional<Text> value = CheckedArgument(*ExpandPattern(p.pattern, n, nullptr),
-                                                        "node " + std::to_string(n) + " " + name,
-                                                        NodeRule(p.field), control, output);
+      const std::optional<Text> value =
+          CheckedArgument(*ExpandPattern(p.pattern, n), "node " + std::to_string(n) + " " + name,
+                          NodeRule(p.field), control, output);
       if (!value) return kStatusRefused;
       values[static_cast<std::int16_t>(n)].emplace_back(p.field, *value);
     }

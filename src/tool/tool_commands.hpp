@@ -70,9 +70,11 @@ struct FieldPattern {
   NodeField field;
   std::string pattern;
 };
-// The pattern for node n; nothing, with the reason in `problem`, for a
-// brace that is none of these.
-std::optional<std::string> ExpandPattern(std::string_view pattern, int n, std::string* problem);
+// What is wrong with a pattern: a brace that is none of these, named by its
+// place; empty for a pattern that expands.
+std::string PatternProblem(std::string_view pattern);
+// The pattern for node n; nothing when PatternProblem names a fault.
+std::optional<std::string> ExpandPattern(std::string_view pattern, int n);
 
 enum class ImportMode {
   kMerge,    // the records and fields the document gives; the rest as it is

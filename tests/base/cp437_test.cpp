@@ -45,11 +45,10 @@ TEST(Cp437, CharactersAndTheirBytes) {
       {"\xF0\x9F\x98\x80", std::nullopt},        // beyond the BMP
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437FromUtf8(c.utf8), c.bytes) << c.utf8;
-  std::string bad;
-  EXPECT_FALSE(Cp437FromUtf8("a\xE2\x82\xAC", &bad));
-  EXPECT_EQ(bad, "U+20AC");
-  EXPECT_FALSE(Cp437FromUtf8("\xC2\x9B", &bad));
-  EXPECT_EQ(bad, "U+009B") << "named by number, never written raw";
+  EXPECT_EQ(Cp437Problem("a\xE2\x82\xAC"), "U+20AC");
+  EXPECT_EQ(Cp437Problem("\xC2\x9B"), "U+009B") << "named by number, never written raw";
+  EXPECT_EQ(Cp437Problem("ab\xE2\x95"), "bytes that are not UTF-8");
+  EXPECT_EQ(Cp437Problem("a\xE2\x95\x90"), "") << "taken: nothing to name";
 }
 
 TEST(Cp437, GlyphsShowEveryByteAsThePcDoes) {

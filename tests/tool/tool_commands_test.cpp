@@ -591,10 +591,12 @@ TEST(ExpandPattern, NodeNumbersAndBraces) {
       {"{N}", std::nullopt},
   };
   for (const Case& c : cases) {
-    std::string problem;
-    EXPECT_EQ(ExpandPattern(c.pattern, 7, &problem), c.expanded) << c.pattern;
+    EXPECT_EQ(ExpandPattern(c.pattern, 7), c.expanded) << c.pattern;
+    const std::string problem = PatternProblem(c.pattern);
     EXPECT_EQ(problem.empty(), c.expanded.has_value()) << problem;
   }
+  EXPECT_TRUE(PatternProblem("a}b").starts_with("a brace at character 2 of the pattern"))
+      << PatternProblem("a}b");
 }
 
 TEST_F(ToolCommandsTest, CopyNodeSetsAnyFieldFromAPattern) {
