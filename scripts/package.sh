@@ -21,45 +21,14 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$repo/build-package"
 jobs="${DACFG_JOBS:-$(nproc)}"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
-
-usage() {
-  sed -n 's/^#   //p' "${BASH_SOURCE[0]}"
-}
-
+# shellcheck source=lib/options.sh
+source "$repo/scripts/lib/options.sh"
 arch=""
-while (($#)); do
-  case "$1" in
-    --arch | --output)
-      (($# >= 2)) || {
-        echo "package.sh: $1 needs a value" >&2
-        exit 2
-      }
-      if [[ "$1" == --arch ]]; then arch="$2"; else out="$2"; fi
-      shift 2
-      ;;
-    --arch=*)
-      arch="${1#--arch=}"
-      shift
-      ;;
-    --output=*)
-      out="${1#--output=}"
-      shift
-      ;;
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    *)
-      echo "package.sh: unknown argument '$1'" >&2
-      usage >&2
-      exit 2
-      ;;
-  esac
-done
+output="$repo/build-package"
+take_options package.sh "${BASH_SOURCE[0]}" arch output -- "$@"
 
 fail() {
   echo "package.sh: $*" >&2
@@ -78,10 +47,10 @@ if [[ "$arch" != "$native" ]]; then
   ensure_packages package.sh "crossbuild-essential-$arch" "libstdc++6:$arch" qemu-user-static
 fi
 
-tarball="$("$repo/scripts/release.sh" --output "$out" | tail -n 1)"
+tarball="$("$repo/scripts/release.sh" --output "$output" | tail -n 1)"
 name="$(basename "$tarball" .tar.gz)" # dacfg-VERSION
 version="${name#dacfg-}"
-work="$out/$arch"
+work="$output/$arch"
 rm -rf "$work"
 mkdir -p "$work"
 cp "$tarball" "$work/dacfg_$version.orig.tar.gz"

@@ -15,37 +15,10 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$repo/build-package"
-
-usage() {
-  sed -n 's/^#   //p' "${BASH_SOURCE[0]}"
-}
-
-while (($#)); do
-  case "$1" in
-    --output)
-      (($# >= 2)) || {
-        echo "release.sh: --output needs a directory" >&2
-        exit 2
-      }
-      out="$2"
-      shift 2
-      ;;
-    --output=*)
-      out="${1#--output=}"
-      shift
-      ;;
-    -h | --help)
-      usage
-      exit 0
-      ;;
-    *)
-      echo "release.sh: unknown argument '$1'" >&2
-      usage >&2
-      exit 2
-      ;;
-  esac
-done
+# shellcheck source=lib/options.sh
+source "$repo/scripts/lib/options.sh"
+output="$repo/build-package"
+take_options release.sh "${BASH_SOURCE[0]}" output -- "$@"
 
 fail() {
   echo "release.sh: $*" >&2
@@ -75,8 +48,8 @@ if [[ -n "$(git status --porcelain --untracked-files=no)" ]]; then
   echo "release.sh: note: changes not committed are not in the tarball (it is $commit)" >&2
 fi
 
-mkdir -p "$out"
-tarball="$out/dacfg-$version.tar.gz"
+mkdir -p "$output"
+tarball="$output/dacfg-$version.tar.gz"
 git archive --format=tar --prefix="dacfg-$version/" "$commit" | gzip -9 -n >"$tarball.part"
 mv "$tarball.part" "$tarball"
 echo "$tarball"
