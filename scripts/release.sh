@@ -8,7 +8,8 @@
 # the latest entry of debian/changelog (upstream part) and the .Os line of
 # each manual page must name it, or no tarball is made. The same commit gives
 # the same bytes: git archive writes the files in the tree's order with the
-# commit's time and owner root, and gzip -n stores neither name nor time.
+# commit's time, owner root and modes 644 and 755, and gzip -n stores neither
+# name nor time.
 # Changes not committed are not in the tarball (a note says so).
 #
 #   scripts/release.sh [--output DIR]
@@ -50,6 +51,6 @@ fi
 
 mkdir -p "$output"
 tarball="$output/dacfg-$version.tar.gz"
-git archive --format=tar --prefix="dacfg-$version/" "$commit" | gzip -9 -n >"$tarball.part"
+git -c tar.umask=0022 archive --format=tar --prefix="dacfg-$version/" "$commit" | gzip -9 -n >"$tarball.part"
 mv "$tarball.part" "$tarball"
 echo "$tarball"
