@@ -41,6 +41,7 @@ DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFil
     entry.admission = CheckCaller(*drop, SysopNamedInSiteFile(), options.sysop_level);
   }
   entry.ascii_caller = !drop->ansi;
+  entry.door.baud = drop->baud;
   if (drop->form == DropFileForm::kDoor32Sys && drop->comm_type == 2) {
     // A telnet caller whose socket the BBS left open for the door.
     if (!IsOpenSocket(static_cast<int>(drop->handle))) {

@@ -41,6 +41,8 @@ std::unique_ptr<Door> Door::Open(const DoorOptions& options) {
   TerminalCaps caps = AnsiBbsCaps();
   ApplyCharset(caps, chosen);
   d->writer_ = std::make_unique<ScreenWriter>(std::move(caps));
+  // Ten bits a byte on the line: a start bit, eight, a stop bit.
+  d->SetLineRate(options.baud / 10);
   OpenSignalPipe();
   d->InstallHandlers();
   if (options.telnet) {
@@ -64,7 +66,7 @@ void Door::Notice(std::string_view text, Duration wait) {
     Door& door;
     ~ModesBack() { door.RawModes(false); }
   } modes_back{*this};
-  Send(text);
+  Emit(text);
   const Duration until = Now() + wait;
   for (Duration now = Now(); now < until; now = Now()) {
     Service(until - now);
@@ -103,7 +105,7 @@ void Door::AwaitSize() {
 void Door::AskSize() {
   question_open_ = true;
   asked_at_ = Now();
-  Send(kSizeQuestion);
+  Emit(kSizeQuestion);
   writer_->Invalidate();  // the question moved the cursor
 }
 

@@ -34,6 +34,9 @@ struct DoorOptions {
   // The connection is a raw telnet connection (telnet.hpp); otherwise every
   // byte passes as it is.
   bool telnet = false;
+  // The caller's line speed in bits per second, as the drop file gives it;
+  // 0 when unknown. The animation keeps within a share of it.
+  long baud = 0;
 };
 
 // True when fd is an open socket.

@@ -24,7 +24,17 @@ Duration EscapeDelay() {
   return std::chrono::milliseconds(ms);
 }
 
-Platform::Platform(int input_fd, int output_fd) : input_(input_fd), output_fd_(output_fd) {}
+Platform::Platform(int input_fd, int output_fd)
+    : input_(input_fd), output_fd_(output_fd), pacing_(output_fd) {}
+
+void Platform::SetLineRate(long bytes_per_second) {
+  pacing_ = LinePacing(output_fd_, bytes_per_second);
+}
+
+void Platform::Emit(std::string_view bytes, bool unasked) {
+  Send(bytes);
+  pacing_.Sent(bytes.size(), Now(), unasked);
+}
 
 bool Platform::TakeTerminalModes(int fd) {
   termios modes{};
@@ -137,18 +147,29 @@ void Platform::Present(const Grid& grid, int cursor_row, int cursor_column) {
   if (!active_ || teletype_) return;
   if (!SizeOk()) {
     if (!notice_shown_) {
-      Send(writer_->ResetColours() + writer_->caps().clear + TooSmallNotice());
+      Emit(writer_->ResetColours() + writer_->caps().clear + TooSmallNotice());
       notice_shown_ = true;
       writer_->Invalidate();
     }
     return;
   }
+  // An update no key asked for waits while the line is still busy with what
+  // went before; the rows it would have sent are kept for the next one.
+  const bool unasked = !answer_due_;
+  if (unasked && !pacing_.MaySendUnasked(Now())) {
+    held_back_ = true;
+    grid_ = grid;
+    grid_kept_ = true;
+    return;
+  }
+  held_back_ = false;
   notice_shown_ = false;
   grid_kept_ = false;
   update_.clear();
   writer_->Update(grid, update_, changed_rows_);
   changed_rows_ = 0;
-  if (!update_.empty()) Send(update_);
+  if (!update_.empty()) Emit(update_, unasked);
+  if (answer_due_) sent_since_key_ = true;
 }
 
 void Platform::Redraw() {
@@ -167,11 +188,11 @@ void Platform::Teletype(std::string_view text) {
   for (const char c : text) {
     out.push_back(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F) ? c : '?');
   }
-  Send(out);
+  Emit(out);
 }
 
 void Platform::Bell() {
-  if (active_) Send(writer_->caps().ring);
+  if (active_) Emit(writer_->caps().ring);
 }
 
 void Platform::ReadInput() {
@@ -233,20 +254,31 @@ std::optional<KeyEvent> Platform::TakeKey() {
   } else {
     Service(Duration::zero());
   }
+  std::optional<KeyEvent> key;
   if (!SizeOk()) {  // keys wait until the screen can be seen
     WhileTooSmall();
-    return std::nullopt;
+  } else if (HasHeldKey()) {
+    key = TakeHeldKey();
+  } else if (decoder_.HasPendingBytes()) {
+    key = decoder_.Next(Now());
+    Decoded();
   }
-  if (HasHeldKey()) return TakeHeldKey();
-  if (!decoder_.HasPendingBytes()) return std::nullopt;
-  const std::optional<KeyEvent> key = decoder_.Next(Now());
-  Decoded();
+  if (key) {
+    answer_due_ = true;
+    sent_since_key_ = false;
+  } else if (sent_since_key_) {
+    answer_due_ = false;  // answered: the program looks for the next key
+  }
   return key;
 }
 
 void Platform::WaitForInput(std::optional<Duration> limit) {
   quiet_ = false;
   std::optional<Duration> timeout = limit;
+  if (held_back_) {
+    const Duration look = pacing_.NextLook(Now());
+    timeout = timeout ? std::min(*timeout, look) : look;
+  }
   if (HasHeldKey() && SizeOk()) timeout = Duration::zero();
   if (const auto pending = decoder_.TimeUntilComplete(Now()); pending && SizeOk()) {
     timeout = timeout ? std::min(*timeout, *pending) : *pending;

@@ -22,6 +22,7 @@
 #include "console/console_io.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/key_input.hpp"
+#include "platform/line_pacing.hpp"
 #include "platform/platform_error.hpp"
 #include "platform/screen_writer.hpp"
 
@@ -95,6 +96,13 @@ class Platform : public Display, public Keyboard, public Clock {
   // cannot be read. Call before EnterProgramMode.
   bool TakeTerminalModes(int fd);
   bool HasTerminalModes() const { return modes_fd_ >= 0; }
+  // The line carries this many bytes a second (a drop file's baud rate over
+  // 10): the updates no key asked for keep within a share of it
+  // (line_pacing.hpp). Unknown (0) by default; the output queue paces them
+  // wherever the system counts it.
+  void SetLineRate(long bytes_per_second);
+  // Sends bytes no update carries (a notice, a question), counted on the line.
+  void Emit(std::string_view bytes, bool unasked = false);
   // The terminal's modes raw (on) or as found (off), when there is one.
   void RawModes(bool on);
   // Starts the program's screen: raw modes, the bytes the writer's
@@ -135,6 +143,14 @@ class Platform : public Display, public Keyboard, public Clock {
   void ReadInput();
 
   int output_fd_;
+  LinePacing pacing_;
+  // A key was taken and its answer is on the way: every update goes at once
+  // until the program looks for the next key after one was sent. The first
+  // screen answers the caller's coming.
+  bool answer_due_ = true;
+  bool sent_since_key_ = false;
+  // An update was held back for the line: the next wait looks again soon.
+  bool held_back_ = false;
   std::optional<termios> saved_modes_;
   int modes_fd_ = -1;
   bool active_ = false;

@@ -59,6 +59,7 @@ DoorHarness::~DoorHarness() {
   FailOnSanitizerReport(errors_);
   Kill();
   HangUp();
+  slow_line_.reset();
   if (errors_fd_ >= 0) ::close(errors_fd_);
 }
 
@@ -88,6 +89,18 @@ bool DoorHarness::Start(const DoorOptions& options, std::source_location where) 
   if (!connected || ::pipe2(errors, O_CLOEXEC) != 0) {
     ADD_FAILURE_AT(where.file_name(), where.line()) << (error.empty() ? "pipe" : error);
     return false;
+  }
+  if (socket_ && options.line_rate > 0) {
+    // The program's end is now the line's: the line carries between it and
+    // the caller's.
+    int line[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
+      ADD_FAILURE_AT(where.file_name(), where.line()) << "socketpair: " << std::strerror(errno);
+      return false;
+    }
+    slow_line_ =
+        std::make_unique<SlowLine>(line[0], fds[1], options.line_rate, options.line_buffers);
+    fds[1] = line[1];
   }
   if (options.program_send_buffer > 0) {
     ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &options.program_send_buffer, sizeof(int));

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -27,6 +28,7 @@
 
 #include "e2e/child_harness.hpp"
 #include "e2e/pty_harness.hpp"
+#include "e2e/slow_line.hpp"
 #include "support/ansi_bbs_screen.hpp"
 
 namespace dacfg::e2e {
@@ -55,6 +57,11 @@ struct DoorOptions {
   // this descriptor, as a BBS that writes DOOR32.SYS leaves its socket to
   // the door, and standard input and output are /dev/null.
   int inherited_socket = -1;
+  // When more than 0: the program's output reaches the caller over a slow
+  // line carrying this many bytes a second (slow_line.hpp), one that takes
+  // all at once and carries it on when line_buffers (socket transports).
+  int line_rate = 0;
+  bool line_buffers = false;
   // The caller is a telnet client: the program's telnet commands are taken
   // out of its output (TelnetCommands) before the screen sees it, and IAC
   // IAC is one byte 255.
@@ -97,6 +104,8 @@ class DoorHarness : public ChildHarness {
                                  std::source_location where = std::source_location::current());
 
   const test::AnsiBbsScreen& screen() const { return screen_; }
+  // The slow line, when the options gave one.
+  const SlowLine& Line() const { return *slow_line_; }
   // The glyphs of a row from column on, as UTF-8 (as PtyHarness::TextAt).
   std::string TextAt(int row, int column, int length) const {
     return screen_.Text(row, column, length);
@@ -128,6 +137,7 @@ class DoorHarness : public ChildHarness {
   bool telnet_client_ = false;
   int telnet_state_ = 0;  // where ScreenBytes is in a command
   std::string telnet_commands_;
+  std::unique_ptr<SlowLine> slow_line_;
 };
 
 }  // namespace dacfg::e2e
