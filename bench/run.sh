@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the release binary and the microbenchmarks (build-bench/), runs the
 # microbenchmarks, then measures the program in an 80 x 25 pseudo-terminal
-# next to Debian's dialog (bench/measure.py) and dacfg-tool's export and
-# import next to od (bench/tool_bench.py). Prints everything and keeps a
-# copy in bench/RESULTS.txt.
+# next to Debian's dialog (bench/measure.py), dacfg-tool's export and
+# import next to od (bench/tool_bench.py) and the door behind slow lines
+# (bench/slow_line.py). Prints everything and keeps a copy in
+# bench/RESULTS.txt.
 #
 # Run as root on Debian it first installs what is missing (cmake, a compiler,
 # ncurses, Google Benchmark, dialog, Python 3) with apt-get.
@@ -65,5 +66,8 @@ fi
   echo
   echo "== dacfg-tool beside od (bench/tool_bench.py)"
   python3 "$repo/bench/tool_bench.py" "$build/dacfg-tool"
+  echo
+  echo "== the door on slow lines (bench/slow_line.py)"
+  python3 "$repo/bench/slow_line.py" "$build/dacfg"
 } | tee "$results.new"
 mv "$results.new" "$results"

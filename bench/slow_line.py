@@ -19,8 +19,9 @@ Printed:
     screen; with a baud rate from 30 s after it, once the first screen's time
     on such a line has passed), with no baud rate (--trusted-caller) and with
     a DOOR.SYS giving 2400 and 9600 baud;
-  - behind 240 and 960 bytes a second (2400 and 9600 baud), after --idle
-    seconds at the main menu: Right's answer (the hint "Setup Nodes" on row
+  - behind 240 and 960 bytes a second (2400 and 9600 baud), a tight and a
+    buffering line, with no baud rate and (this build) with the line's baud
+    rate in a DOOR.SYS, after --idle seconds at the main menu: Right's answer (the hint "Setup Nodes" on row
     22), then Enter's (the Node Setup box, its hint on row 22, drawn last),
     each the time from the key and the bytes that arrived meanwhile.
 With --before, the same for another build (one that takes --door alone, as
@@ -246,7 +247,8 @@ def main():
                 cases.append(("idle", baud, 0, False, ["--drop-file=DOOR.SYS"],
                               {"DA.CFG": SITE, "DOOR.SYS": door_sys(baud)}))
         for rate in (240, 960):
-            cases.append(("answer", None, rate, False, trusted, {"DA.CFG": SITE}))
+            for buffers in (False, True):
+                cases.append(("answer", None, rate, buffers, trusted, {"DA.CFG": SITE}))
             if new:
                 baud = rate * 10
                 cases.append(("answer", baud, rate, True, ["--drop-file=DOOR.SYS"],

@@ -5,21 +5,13 @@
 
 #include <string>
 
+#include "support/telnet_client.hpp"
+
 namespace dacfg {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (const int v : values) out.push_back(static_cast<char>(v));
-  return out;
-}
-
-// What inetutils telnet sends on connecting, 36 bytes: DO SGA, WILL TTYPE,
-// WILL NAWS, WILL TSPEED, WILL LFLOW, WILL LINEMODE, WILL NEW-ENVIRON,
-// DO STATUS, WILL XDISPLOC, and a window size of 80 x 25.
-const std::string kClientBurst =
-    Bytes({255, 253, 3,  255, 251, 24, 255, 251, 31, 255, 251, 32, 255, 251, 33, 255, 251, 34,
-           255, 251, 39, 255, 253, 5,  255, 251, 35, 255, 250, 31, 0,   80,  0,  25,  255, 240});
+using test::Bytes;
+const std::string& kClientBurst = test::kTelnetClientOpening;
 
 TEST(Telnet, TheOpeningOffersEchoGoAheadBinaryAndAsksTheSize) {
   Telnet t;

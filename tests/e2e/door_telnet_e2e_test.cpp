@@ -12,22 +12,14 @@
 #include "e2e/started_program.hpp"
 #include "support/counted_text.hpp"
 #include "support/drop_files.hpp"
+#include "support/telnet_client.hpp"
 
 namespace dacfg::e2e {
 namespace {
 
+using test::Bytes;
 using test::Counted;
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (const int v : values) out.push_back(static_cast<char>(v));
-  return out;
-}
-
-// inetutils telnet's opening, 36 bytes, with its window size of 80 x 25.
-const std::string kClientBurst =
-    Bytes({255, 253, 3,  255, 251, 24, 255, 251, 31, 255, 251, 32, 255, 251, 33, 255, 251, 34,
-           255, 251, 39, 255, 253, 5,  255, 251, 35, 255, 250, 31, 0,   80,  0,  25,  255, 240});
+const std::string& kClientBurst = test::kTelnetClientOpening;
 
 const std::string kSite = Counted("Lantern Street", 40) + Counted("Tam", 40) +
                           Counted("Reyes", 40) + std::string("\x02\x00NO ", 5);
