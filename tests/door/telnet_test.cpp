@@ -11,7 +11,6 @@ namespace dacfg {
 namespace {
 
 using test::Bytes;
-const std::string& kClientBurst = test::kTelnetClientOpening;
 
 TEST(Telnet, TheOpeningOffersEchoGoAheadBinaryAndAsksTheSize) {
   Telnet t;
@@ -20,8 +19,9 @@ TEST(Telnet, TheOpeningOffersEchoGoAheadBinaryAndAsksTheSize) {
 
 TEST(Telnet, CommandsLeaveNoKeyWhereverTheReadsCutThem) {
   const std::string typed = "ab" + Bytes({255}) + "c\r";
-  const std::string input = Bytes({255, 241}) + "a" + kClientBurst + "b" + Bytes({255, 255}) +
-                            Bytes({255, 250, 24, 1, 255, 240}) + "c\r" + Bytes({255, 249});
+  const std::string input = Bytes({255, 241}) + "a" + test::kTelnetClientOpening + "b" +
+                            Bytes({255, 255}) + Bytes({255, 250, 24, 1, 255, 240}) + "c\r" +
+                            Bytes({255, 249});
   for (std::size_t cut = 0; cut <= input.size(); ++cut) {
     for (std::size_t second = cut; second <= input.size(); second += 7) {
       Telnet t;
@@ -41,7 +41,7 @@ TEST(Telnet, TheDoorAnswersOnlyWhatChangesAnOption) {
   Telnet t;
   t.Opening();
   std::string keys;
-  t.Filter(kClientBurst, keys);
+  t.Filter(test::kTelnetClientOpening, keys);
   // DO SGA answers the door's WILL SGA: no reply. Every WILL but NAWS
   // (asked for) is refused; DO STATUS too.
   EXPECT_EQ(t.TakeReplies(), Bytes({255, 254, 24,  255, 254, 32,  255, 254, 33,  255, 254,

@@ -19,7 +19,6 @@ namespace {
 
 using test::Bytes;
 using test::Counted;
-const std::string& kClientBurst = test::kTelnetClientOpening;
 
 const std::string kSite = Counted("Lantern Street", 40) + Counted("Tam", 40) +
                           Counted("Reyes", 40) + std::string("\x02\x00NO ", 5);
@@ -55,9 +54,9 @@ TEST(DoorTelnet, TheSocketOfDoor32SysSpeaksTelnetAndKeepsItOutOfTheFields) {
                           .telnet_client = true},
                          {{"DA.CFG", kSite}, {"door32.sys", Door32Telnet()}}));
   // The client's opening, cut inside a command.
-  door.Send(kClientBurst.substr(0, 13));
+  door.Send(test::kTelnetClientOpening.substr(0, 13));
   ASSERT_TRUE(WaitForMainScreen(door));
-  door.Send(kClientBurst.substr(13));
+  door.Send(test::kTelnetClientOpening.substr(13));
   // The door's opening first: WILL ECHO, WILL SGA, WILL BINARY, DO BINARY,
   // DO NAWS; the client's terminal type, speed and the like refused.
   EXPECT_EQ(door.RawOutput().rfind(
@@ -73,9 +72,9 @@ TEST(DoorTelnet, TheSocketOfDoor32SysSpeaksTelnetAndKeepsItOutOfTheFields) {
   // The negotiation again, while a field is open and cut across reads, then
   // a typed 255 (IAC IAC) and telnet's Enter, CR NUL.
   ASSERT_TRUE(OpenSendLine(door));
-  door.Send("sx" + kClientBurst.substr(0, 20));
+  door.Send("sx" + test::kTelnetClientOpening.substr(0, 20));
   door.Pump(milliseconds(100));
-  door.Send(kClientBurst.substr(20) + Bytes({255}));
+  door.Send(test::kTelnetClientOpening.substr(20) + Bytes({255}));
   door.Pump(milliseconds(100));
   door.Send(Bytes({255}) + std::string("\r\0", 2));
   ASSERT_TRUE(door.WaitForText(22, 16, "Y-Modem Send Command line"));
