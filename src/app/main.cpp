@@ -14,8 +14,90 @@
 #include "records/node_config.hpp"
 #include "terminal/terminal.hpp"
 
+namespace {
+
+using namespace dacfg;
+
+struct OpenedPlatform {
+  std::unique_ptr<Platform> platform;  // nothing when it could not be opened
+  int status = 0;                      // the exit status then
+};
+
+// The terminal, or the door on the caller's connection, as the options ask;
+// a refusal or a failure is reported on standard error.
+OpenedPlatform OpenPlatform(const RunOptions& options, const std::optional<DropFile>& drop) {
+  try {
+    if (!options.door) return {Terminal::Open(options.charset), 0};
+    OpenedDoor opened = OpenDoor(DecideDoorEntry(options, drop));
+    if (!opened.door) {
+      std::fprintf(stderr, "dacfg: %s\n", opened.refusal.c_str());
+      return {nullptr, opened.status};
+    }
+    return {std::move(opened.door), 0};
+  } catch (const TerminationRequested& t) {
+    return {nullptr, t.status};  // a signal, or a door's caller gone, before the first screen
+  } catch (const PlatformError& e) {
+    std::fprintf(stderr, "dacfg: %s\n", e.what());
+    return {nullptr, 1};
+  }
+}
+
+// Closes every file on the way out of an ending that is not the program's
+// own fatal error; a failure to close has nowhere left to be reported.
+void CloseAllFilesQuietly(RecordFiles& files) {
+  try {
+    files.CloseAllFiles();
+  } catch (const FatalErrorException&) {
+  }
+}
+
+// The screens on the platform until the SysOp leaves or the program ends;
+// gives the exit status.
+int RunOnPlatform(Platform& platform) {
+  RecordFiles files;
+  Console console(platform, platform, platform);
+  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
+  // opening at start-up, "Node.cfg" from the start if it exists, else from
+  // its creation on the Node Setup screen. While another program holds a
+  // lock, the notice says so and the program waits.
+  LockNotice notice(console);
+  files.SetLockWait(notice);
+  files.HoldSharedLocks();
+  // The first change of each file in a run keeps its old bytes in NAME.bak.
+  files.KeepBackups();
+  Program program{console, files, {}};
+  const auto restore = [&] {
+    const ConsoleState& s = console.state();
+    platform.Restore(s.row, s.column > kColumns ? kColumns : s.column);
+  };
+  int status = 0;
+  try {
+    try {
+      files.HoldExistingFile(kNodeFileName);
+      RunProgram(program);
+    } catch (const FatalErrorException& e) {
+      status = ReportFatalError(console, files, e);
+    }
+  } catch (const TerminationRequested& t) {
+    // A signal or a lost terminal: every write so far is complete, since each
+    // record goes to the file in one call; close the files and leave.
+    CloseAllFilesQuietly(files);
+    status = t.status;
+  } catch (const std::exception& e) {
+    // Not a failure the program knows (out of memory, say): the terminal is
+    // still handed back before the report.
+    CloseAllFilesQuietly(files);
+    restore();
+    std::fprintf(stderr, "dacfg: %s\n", e.what());
+    return 99;
+  }
+  restore();
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace dacfg;
   // --help and --version, or a usage error: answered before the terminal is
   // opened, touching no file.
   RunOptions options;
@@ -35,68 +117,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-
-  std::unique_ptr<Platform> terminal;
-  try {
-    if (options.door) {
-      OpenedDoor opened = OpenDoor(DecideDoorEntry(options, drop));
-      if (!opened.door) {
-        std::fprintf(stderr, "dacfg: %s\n", opened.refusal.c_str());
-        return opened.status;
-      }
-      terminal = std::move(opened.door);
-    } else {
-      terminal = Terminal::Open(options.charset);
-    }
-  } catch (const TerminationRequested& t) {
-    return t.status;  // a signal, or a door's caller gone, before the first screen
-  } catch (const PlatformError& e) {
-    std::fprintf(stderr, "dacfg: %s\n", e.what());
-    return 1;
-  }
-  RecordFiles files;
-  Console console(*terminal, *terminal, *terminal);
-  // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
-  // opening at start-up, "Node.cfg" from the start if it exists, else from
-  // its creation on the Node Setup screen. While another program holds a
-  // lock, the notice says so and the program waits.
-  LockNotice notice(console);
-  files.SetLockWait(notice);
-  files.HoldSharedLocks();
-  // The first change of each file in a run keeps its old bytes in NAME.bak.
-  files.KeepBackups();
-  Program program{console, files, {}};
-  const auto restore = [&] {
-    const ConsoleState& s = console.state();
-    terminal->Restore(s.row, s.column > kColumns ? kColumns : s.column);
-  };
-  int status = 0;
-  try {
-    try {
-      files.HoldExistingFile(kNodeFileName);
-      RunProgram(program);
-    } catch (const FatalErrorException& e) {
-      status = ReportFatalError(console, files, e);
-    }
-  } catch (const TerminationRequested& t) {
-    // A signal or a lost terminal: every write so far is complete, since each
-    // record goes to the file in one call; close the files and leave.
-    try {
-      files.CloseAllFiles();
-    } catch (const FatalErrorException&) {
-    }
-    status = t.status;
-  } catch (const std::exception& e) {
-    // Not a failure the program knows (out of memory, say): the terminal is
-    // still handed back before the report.
-    try {
-      files.CloseAllFiles();
-    } catch (const FatalErrorException&) {
-    }
-    restore();
-    std::fprintf(stderr, "dacfg: %s\n", e.what());
-    return 99;
-  }
-  restore();
-  return status;
+  const OpenedPlatform opened = OpenPlatform(options, drop);
+  if (!opened.platform) return opened.status;
+  return RunOnPlatform(*opened.platform);
 }
