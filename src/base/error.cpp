@@ -37,6 +37,4 @@ const char* ErrorMessageOf(ErrorCode code) {
   return "Unprintable error";
 }
 
-std::string ErrorMessage(int code) { return ErrorMessageOf(static_cast<ErrorCode>(code)); }
-
 }  // namespace dacfg

@@ -5,7 +5,6 @@
 
 #include <exception>
 #include <optional>
-#include <string>
 
 namespace dacfg {
 
@@ -26,9 +25,8 @@ enum class ErrorCode : int {
   kPathNotFound = 76,
 };
 
-// The message of a code; "Unprintable error" for a code without one.
-std::string ErrorMessage(int code);
-// The same for a code of the table: a text that lives as long as the program.
+// The message of a code, a text that lives as long as the program;
+// "Unprintable error" for a code without one.
 const char* ErrorMessageOf(ErrorCode code);
 
 // The base of every error the programs throw: what() says what failed, and

@@ -41,7 +41,7 @@ void Report(const std::string& text) { WriteAll(stderr, Printable(text, true)); 
 int ReportDone(const Output& output, int status) {
   if (!WriteAll(stdout, output.out)) {
     const ErrorCode code = FileErrorCode(FileOperation::kWrite, errno);
-    Report("dacfg-tool: standard output: " + ErrorMessage(static_cast<int>(code)) + "\n");
+    Report(std::string("dacfg-tool: standard output: ") + ErrorMessageOf(code) + "\n");
     return kStatusRefused;
   }
   Report(output.err);

@@ -35,7 +35,7 @@ std::string FieldName(const Finding& f) {
 // The words of a finding, without where it is.
 std::string Describe(const Finding& f) {
   const std::string value = std::to_string(f.value);
-  const std::string quoted_error = "\"" + ErrorMessage(static_cast<int>(f.code)) + "\"";
+  const std::string quoted_error = std::string("\"") + ErrorMessageOf(f.code) + "\"";
   switch (f.kind) {
     case FindingKind::kNegativeLength:
       return "length word " + value + " is negative: dacfg ends with " + quoted_error +

@@ -27,9 +27,9 @@ TEST(FatalError, IsAnErrorWithTheCodeAndItsMessage) {
 }
 
 TEST(FatalError, ACodeWithoutAMessageIsUnprintable) {
-  EXPECT_EQ(ErrorMessage(75), "Path/File access error");
-  EXPECT_EQ(ErrorMessage(1), "Unprintable error");
-  EXPECT_EQ(ErrorMessage(-5), "Unprintable error");
+  EXPECT_STREQ(ErrorMessageOf(static_cast<ErrorCode>(75)), "Path/File access error");
+  EXPECT_STREQ(ErrorMessageOf(static_cast<ErrorCode>(1)), "Unprintable error");
+  EXPECT_STREQ(ErrorMessageOf(static_cast<ErrorCode>(-5)), "Unprintable error");
 }
 
 // The module is the raising file's name, upper-cased and cut or filled to 8

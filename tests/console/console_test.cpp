@@ -282,8 +282,8 @@ TEST(FatalReport, LineNamesMessageModuleAndAddress) {
     EXPECT_EQ(line.rfind("Disk full in module CONSOLE_ at address ", 0), 0u) << line;
     EXPECT_EQ(line.size(), std::string("Disk full in module CONSOLE_ at address 0000:0000").size());
   }
-  EXPECT_EQ(ErrorMessage(75), "Path/File access error");
-  EXPECT_EQ(ErrorMessage(99), "Unprintable error");
+  EXPECT_STREQ(ErrorMessageOf(static_cast<ErrorCode>(75)), "Path/File access error");
+  EXPECT_STREQ(ErrorMessageOf(static_cast<ErrorCode>(99)), "Unprintable error");
 }
 
 TEST(Teletype, WritesAtCursorKeepingColoursAndScrollsAll25Rows) {
