@@ -18,6 +18,16 @@ inline std::int16_t CountedLength(std::span<const std::uint8_t> field) {
   return static_cast<std::int16_t>(field[0] | (field[1] << 8));
 }
 
+// The text bytes the length word counts, as a listing shows them: the first
+// `length` of them, all of them for a length beyond the width or below 0.
+inline Text CountedText(std::span<const std::uint8_t> field) {
+  const std::int16_t length = CountedLength(field);
+  const auto text = field.subspan(2);
+  const std::size_t used =
+      length < 0 ? text.size() : std::min(static_cast<std::size_t>(length), text.size());
+  return Text(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
 // A field that was never set: a length of 0 and only NUL text bytes, as a
 // record that lies past the end of its file reads.
 inline bool IsNeverSet(std::span<const std::uint8_t> field) {

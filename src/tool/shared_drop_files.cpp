@@ -8,14 +8,6 @@
 
 namespace dacfg::tool {
 
-Text CountedText(std::span<const std::uint8_t> field) {
-  const std::int16_t length = CountedLength(field);
-  const auto text = field.subspan(2);
-  const std::size_t used =
-      length < 0 ? text.size() : std::min(static_cast<std::size_t>(length), text.size());
-  return Text(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(used));
-}
-
 std::optional<Text> DropFileName(const NodeConfig& record) {
   const auto field = record.Field(NodeField::kDropFile);
   if (IsNeverSet(field)) return std::nullopt;

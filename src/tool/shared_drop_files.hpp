@@ -13,10 +13,6 @@
 
 namespace dacfg::tool {
 
-// The text of a counted field as show prints it: the text bytes the length
-// word counts (all of them for a length beyond the width or below 0).
-Text CountedText(std::span<const std::uint8_t> field);
-
 // The file a node's drop file field names, as the door's DOS paths compare:
 // without the blanks around it, in capitals. Nothing when it names none
 // (never set, or only blanks).

@@ -106,16 +106,15 @@ void ShowField(std::string& out, const char* name, std::span<const std::uint8_t>
     return;
   }
   const std::int16_t length = CountedLength(field);
-  const auto text = field.subspan(2);
-  const Text all(text.begin(), text.end());
-  const std::size_t used =
-      std::min(static_cast<std::size_t>(std::max<std::int16_t>(length, 0)), all.size());
-  AppendQuoted(line, CountedText(field));
+  const Text counted = CountedText(field);
+  AppendQuoted(line, counted);
   line += "  length " + std::to_string(length);
   for (const Finding& f : findings) {
     std::string flag = Describe(f);
     if (f.kind == FindingKind::kBytesPastLength) {
-      const Text past = all.substr(used);
+      // Only a length within the width leaves bytes past it.
+      const auto text = field.subspan(2 + counted.size());
+      const Text past(text.begin(), text.end());
       if (past.find_first_not_of('\0') == Text::npos) {
         flag = "NUL bytes past the length (never typed: the screen stores blanks)";
       } else {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "files/counted_field.hpp"
 #include "files/file_system.hpp"
 #include "support/file_test_support.hpp"
 
@@ -595,10 +596,16 @@ TEST(CountedText, ReadTakesTheLengthWordsBytes) {
       {field(0, 0, Text(40, '\0')), ""},
       {field(2, 0, Text("\0x", 2) + Text(38, ' ')), Text("\0x", 2)},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadCountedText(c.field), c.out);
+  // The listing's reading (CountedText) agrees with the program's wherever
+  // the program can read the field, and shows all of it where it cannot.
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadCountedText(c.field), c.out);
+    EXPECT_EQ(CountedText(c.field), c.out);
+  }
   for (const std::uint8_t high : {0xFF, 0x80}) {
     const Bytes negative = field(0xFF, high, four);
     EXPECT_EQ(FatalCodeOf([&] { ReadCountedText(negative); }), ErrorCode::kIllegalFunctionCall);
+    EXPECT_EQ(CountedText(negative), four);
   }
 }
 
