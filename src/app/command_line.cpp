@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/decimal_number.hpp"
 #include "base/printable.hpp"
 #include "base/program_options.hpp"
 
@@ -86,16 +87,8 @@ std::optional<std::string> DoorOptionsProblem(const RunOptions& o) {
   return std::nullopt;
 }
 
-// A security level: digits, at most nine.
-std::optional<long> LevelNamed(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+// The highest security level --sysop-level takes.
+constexpr long kHighestLevel = 999'999'999;
 
 int UsageError(const std::string& what) {
   const std::string text = UsageErrorText("dacfg", what, kSynopsis, "dacfg");
@@ -167,7 +160,7 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
         options->drop_file = a.text;
         break;
       case kSysopLevel:
-        options->sysop_level = LevelNamed(a.text);
+        options->sysop_level = DecimalNumber(a.text, kHighestLevel);
         if (!options->sysop_level) {
           return UsageError("--sysop-level takes a security level, 0 to 999999999: '" + a.text +
                             "'");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/decimal_number.hpp"
 #include "base/printable.hpp"
 #include "platform/platform_error.hpp"
 
@@ -17,8 +18,8 @@ namespace dacfg {
 
 namespace {
 
-// No number of a drop file is longer (a baud rate, a level, a handle).
-constexpr std::size_t kMaxDigits = 9;
+// No number of a drop file is larger (a baud rate, a level, a handle).
+constexpr long kLargestNumber = 999'999'999;
 
 constexpr int kDoor32Lines = 11;
 constexpr int kDoorSysLines = 31;
@@ -32,14 +33,7 @@ std::string_view Trimmed(std::string_view s) {
 }
 
 std::optional<long> Number(std::string_view text) {
-  text = Trimmed(text);
-  if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
-  long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  return DecimalNumber(Trimmed(text), kLargestNumber);
 }
 
 // The lines of a file, each without its CR LF or LF; a last line without a

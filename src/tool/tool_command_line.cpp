@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tool/tool_command_line.hpp"
 
-#include <charconv>
 #include <map>
 #include <variant>
 
+#include "base/decimal_number.hpp"
 #include "base/program_options.hpp"
 #include "tool/document_fields.hpp"
 #include "tool/tool_command_table.hpp"
@@ -47,13 +47,9 @@ CommandLine Help(std::string text) {
 
 // A whole number in [least, most], written as digits only.
 std::optional<int> NumberIn(std::string_view text, int least, int most) {
-  int n = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || text[0] == '-' || text[0] == '+' || error != std::errc{} ||
-      end != text.data() + text.size() || n < least || n > most) {
-    return std::nullopt;
-  }
-  return n;
+  const std::optional<long> n = DecimalNumber(text, most);
+  if (!n || *n < least) return std::nullopt;
+  return static_cast<int>(*n);
 }
 
 // The tool's options before the command; the index of the command, or the

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
 
 #include "base/cp437.hpp"
+#include "base/decimal_number.hpp"
 #include "tool/document_fields.hpp"
 #include "tool/document_reader.hpp"
 #include "tool/document_schema.hpp"
@@ -114,13 +114,9 @@ const char* ControlByteName(std::uint8_t byte) {
 
 std::optional<NodeRange> ParseNodeRange(std::string_view text) {
   const auto number = [](std::string_view part) -> std::optional<std::int16_t> {
-    int n = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), n);
-    if (part.empty() || error != std::errc{} || end != part.data() + part.size()) {
-      return std::nullopt;
-    }
-    if (n < kFirstNode || n > kLastNode) return std::nullopt;
-    return static_cast<std::int16_t>(n);
+    const std::optional<long> n = DecimalNumber(part, kLastNode);
+    if (!n || *n < kFirstNode) return std::nullopt;
+    return static_cast<std::int16_t>(*n);
   };
   const auto dash = text.find('-');
   const auto first = number(text.substr(0, dash));
