@@ -155,31 +155,25 @@ DropFile ReadDropFile(FileSystem& fs, const std::string& path) {
   }
   // One byte more than the limit, to see a file that grew meanwhile.
   std::string bytes(kDropFileLimit + 1, '\0');
+  // DOOR.SYS holds the caller's password: the bytes read are wiped however
+  // this ends.
+  const struct Wiped {
+    std::string& bytes;
+    ~Wiped() { explicit_bzero(bytes.data(), bytes.size()); }
+  } wiped{bytes};
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::int64_t n =
         fs.Read(file.fd(), reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got);
-    if (n < 0) {
-      explicit_bzero(bytes.data(), bytes.size());
-      throw refused(static_cast<int>(-n));
-    }
+    if (n < 0) throw refused(static_cast<int>(-n));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  const auto wipe = [&] { explicit_bzero(bytes.data(), bytes.size()); };
   if (got > kDropFileLimit) {
-    wipe();
     throw PlatformError(shown + ": too large for a drop file (at most " +
                         std::to_string(kDropFileLimit) + " bytes)");
   }
-  try {
-    DropFile d = ParseDropFile(std::string_view(bytes.data(), got), path);
-    wipe();
-    return d;
-  } catch (...) {
-    wipe();
-    throw;
-  }
+  return ParseDropFile(std::string_view(bytes.data(), got), path);
 }
 
 }  // namespace dacfg
