@@ -21,7 +21,8 @@ constexpr const char* kSynopsis = "dacfg [-C DIR] [--charset=NAME] [--door --dro
 // The forms of the command line after the synopsis, as --help shows them.
 constexpr const char* kForms =
     "       dacfg --door --drop-file=FILE [--sysop-level=N] [--telnet] [-C DIR]\n"
-    "       dacfg --door --trusted-caller [--telnet] [-C DIR]\n"
+    "             [--charset=NAME]\n"
+    "       dacfg --door --trusted-caller [--telnet] [-C DIR] [--charset=NAME]\n"
     "       dacfg -h | --help | --version\n";
 
 constexpr const char* kHelp =
