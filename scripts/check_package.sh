@@ -30,6 +30,8 @@ jobs="${DACFG_JOBS:-$(nproc)}"
 export DACFG_JOBS="$jobs"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
+# shellcheck source=lib/version.sh
+source "$repo/scripts/lib/version.sh"
 ensure_packages check_package.sh "${DACFG_CHECK_PACKAGE_PACKAGES[@]}"
 
 native="$(dpkg --print-architecture)"
@@ -44,8 +46,8 @@ fail() {
 }
 say() { echo "check_package.sh: $*"; }
 
-version="$(sed -n 's/^project(dacfg VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
-debian_version="$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Version)"
+version="$(project_version "$repo/CMakeLists.txt")"
+debian_version="$(changelog_field Version "$repo/debian/changelog")"
 programs=(dacfg dacfg-tool)
 common=()
 for p in "${programs[@]}"; do
@@ -152,7 +154,7 @@ lintian_clean() {
 check_packages() {
   local arch="$1" deb="$2" dir depends p bin dynamic symbols id dbgsym
   dir="$(dirname "$deb")"
-  lintian_clean "$dir/dacfg_${debian_version#*:}_$arch.changes"
+  lintian_clean "$dir/$(package_file dacfg "$debian_version" "$arch" changes)"
 
   field() { dpkg-deb -f "$deb" "$1"; }
   [[ "$(field Package)" == dacfg ]] || fail "$arch: Package is '$(field Package)'"
@@ -160,7 +162,7 @@ check_packages() {
     fail "$arch: Version is '$(field Version)', not $debian_version"
   [[ "$(field Architecture)" == "$arch" ]] || fail "$arch: Architecture is '$(field Architecture)'"
   # The maintainer is debian/control's, and signs the changelog's entry.
-  [[ "$(field Maintainer)" == "$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Maintainer)" ]] ||
+  [[ "$(field Maintainer)" == "$(changelog_field Maintainer "$repo/debian/changelog")" ]] ||
     fail "$arch: Maintainer '$(field Maintainer)' is not the one of debian/changelog's entry"
   # dpkg-shlibdeps: the C and C++ runtimes and ncurses' terminal library.
   depends="$(field Depends)"
@@ -184,7 +186,7 @@ check_packages() {
   # Hardening (dpkg-buildflags, hardening=+all): full RELRO with BIND_NOW, a
   # position-independent executable, the stack protector, fortified calls;
   # the debug symbols of each program, by its build ID, in dacfg-dbgsym.
-  dbgsym="$dir/dacfg-dbgsym_${debian_version#*:}_$arch.deb"
+  dbgsym="$dir/$(package_file dacfg-dbgsym "$debian_version" "$arch" deb)"
   [[ -f "$dbgsym" ]] || fail "$arch: no $(basename "$dbgsym")"
   dpkg-deb -x "$dbgsym" "$scratch/$arch-dbgsym"
   for p in "${programs[@]}"; do
@@ -247,12 +249,12 @@ for arch in "${architectures[@]}"; do
     say "$arch: building the same tarball again in $again"
     (umask 0002 && TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck \
       "$repo/scripts/package.sh" --arch "$arch" --output "$again" >/dev/null)
-    for d in "$deb" "$(dirname "$deb")/dacfg-dbgsym_${debian_version#*:}_$arch.deb"; do
+    for d in "$deb" "$(dirname "$deb")/$(package_file dacfg-dbgsym "$debian_version" "$arch" deb)"; do
       cmp -s "$d" "$again/$arch/$(basename "$d")" ||
         fail "$(basename "$d") differs between two builds of the same tarball"
     done
     say "$arch: two builds give byte-identical $(basename "$deb") and its -dbgsym" \
-      "(SOURCE_DATE_EPOCH $(dpkg-parsechangelog -l "$repo/debian/changelog" -S Timestamp))"
+      "(SOURCE_DATE_EPOCH $(changelog_field Timestamp "$repo/debian/changelog"))"
 
     # The autopkgtest: every end-to-end test on the package's programs.
     for p in "${programs[@]}"; do ln -s "$scratch/$arch/usr/bin/$p" "$programs_dir/$p"; done

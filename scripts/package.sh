@@ -26,6 +26,8 @@ jobs="${DACFG_JOBS:-$(nproc)}"
 source "$repo/scripts/lib/packages.sh"
 # shellcheck source=lib/options.sh
 source "$repo/scripts/lib/options.sh"
+# shellcheck source=lib/version.sh
+source "$repo/scripts/lib/version.sh"
 arch=""
 output="$repo/build-package"
 take_options package.sh "${BASH_SOURCE[0]}" arch output -- "$@"
@@ -74,7 +76,6 @@ if ! (cd "$tree" && dpkg-buildpackage -us -uc "${cross[@]}") >"$log" 2>&1; then
   cat "$log" >&2
   fail "dpkg-buildpackage failed (log: $log)"
 fi
-debian_version="$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)"
-deb="$work/dacfg_${debian_version#*:}_$arch.deb"
+deb="$work/$(package_file dacfg "$(changelog_field Version "$tree/debian/changelog")" "$arch" deb)"
 [[ -f "$deb" ]] || fail "dpkg-buildpackage made no $deb"
 echo "$deb"

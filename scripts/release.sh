@@ -18,6 +18,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=lib/options.sh
 source "$repo/scripts/lib/options.sh"
+# shellcheck source=lib/version.sh
+source "$repo/scripts/lib/version.sh"
 output="$repo/build-package"
 take_options release.sh "${BASH_SOURCE[0]}" output -- "$@"
 
@@ -30,11 +32,11 @@ cd "$repo"
 commit="$(git rev-parse --verify HEAD)" || fail "no commit to make a release of"
 committed() { git show "$commit:$1"; }
 
-version="$(committed CMakeLists.txt | sed -n 's/^project(dacfg VERSION \([0-9][0-9.]*\).*/\1/p')"
+version="$(committed CMakeLists.txt | project_version -)"
 [[ -n "$version" ]] || fail "CMakeLists.txt: no 'project(dacfg VERSION X.Y.Z' line"
 
 # debian/changelog's latest entry: [EPOCH:]UPSTREAM-REVISION.
-debian_version="$(committed debian/changelog | dpkg-parsechangelog -l - -S Version)"
+debian_version="$(committed debian/changelog | changelog_field Version -)"
 upstream="${debian_version#*:}"
 upstream="${upstream%-*}"
 [[ "$upstream" == "$version" ]] ||
