@@ -17,7 +17,10 @@
 #   umask, without the tests) giving byte-identical .deb files, and every
 #   end-to-end test run on the package's programs by debian/tests/e2e, the
 #   autopkgtest; for arm64 and armhf: the main screen's end-to-end journey
-#   on the package's programs under qemu.
+#   on the package's programs under qemu. The packages, and the end-to-end
+#   tests run on them, come from the release tarball of HEAD and are checked
+#   against its unpacked tree; the `cmake --install` check is of the working
+#   tree, changes not committed included.
 #
 #   scripts/check_package.sh [ARCH...]
 #
@@ -46,8 +49,6 @@ fail() {
 }
 say() { echo "check_package.sh: $*"; }
 
-version="$(project_version "$repo/CMakeLists.txt")"
-debian_version="$(changelog_field Version "$repo/debian/changelog")"
 programs=(dacfg dacfg-tool)
 common=()
 for p in "${programs[@]}"; do
@@ -55,11 +56,11 @@ for p in "${programs[@]}"; do
 done
 common+=(usr/share/dacfg/dacfg.schema.json)
 
-# check_tree ROOT WHAT FILE...: ROOT (which holds usr/) holds exactly FILE...,
-# and the files come from the tree's sources.
+# check_tree ROOT WHAT SOURCE FILE...: ROOT (which holds usr/) holds exactly
+# FILE..., and the files come from the source tree SOURCE.
 check_tree() {
-  local root="$1" what="$2" listed expected p
-  shift 2
+  local root="$1" what="$2" source="$3" listed expected p
+  shift 3
   expected="$(printf '%s\n' "$@" | sort)"
   listed="$(cd "$root" && find . -type f -printf '%P\n' | sort)"
   if [[ "$listed" != "$expected" ]]; then
@@ -68,13 +69,13 @@ check_tree() {
   fi
   for p in "${programs[@]}"; do
     [[ -x "$root/usr/bin/$p" ]] || fail "$what: usr/bin/$p is not executable"
-    cmp -s <(gzip -dc "$root/usr/share/man/man1/$p.1.gz") "$repo/man/$p.1" ||
-      fail "$what: $p.1.gz does not hold man/$p.1"
-    cmp -s "$root/usr/share/bash-completion/completions/$p" "$repo/completion/$p" ||
-      fail "$what: the bash completion of $p differs from completion/$p"
+    cmp -s <(gzip -dc "$root/usr/share/man/man1/$p.1.gz") "$source/man/$p.1" ||
+      fail "$what: $p.1.gz does not hold $source/man/$p.1"
+    cmp -s "$root/usr/share/bash-completion/completions/$p" "$source/completion/$p" ||
+      fail "$what: the bash completion of $p differs from $source/completion/$p"
   done
-  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$repo/src/tool/dacfg.schema.json" ||
-    fail "$what: the installed schema differs from src/tool/dacfg.schema.json"
+  cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$source/src/tool/dacfg.schema.json" ||
+    fail "$what: the installed schema differs from $source/src/tool/dacfg.schema.json"
 }
 
 # check_stripped ROOT WHAT: the programs carry no symbol table or .comment.
@@ -87,11 +88,12 @@ check_stripped() {
   done
 }
 
-# check_programs ROOT WHAT [EMULATOR...]: the options of each program under
-# ROOT, run in an empty directory: none may leave a file.
+# check_programs ROOT WHAT VERSION [EMULATOR...]: the options of each program
+# under ROOT, run in an empty directory: --version names VERSION, and none
+# may leave a file.
 check_programs() {
-  local root="$1" what="$2" p out status
-  shift 2
+  local root="$1" what="$2" version="$3" p out status
+  shift 3
   for p in "${programs[@]}"; do
     rm -rf "$scratch/cwd"
     mkdir -p "$scratch/cwd"
@@ -115,18 +117,18 @@ run_quietly check_package.sh cmake -S "$repo" --preset release
 run_quietly check_package.sh cmake --build "$repo/build-release" -j"$jobs"
 DESTDIR="$scratch/destdir" run_quietly check_package.sh cmake --install "$repo/build-release" \
   --prefix /usr
-check_tree "$scratch/destdir" "cmake --install" "${common[@]}" usr/share/doc/dacfg/README.md \
-  usr/share/doc/dacfg/LICENSE
+check_tree "$scratch/destdir" "cmake --install" "$repo" "${common[@]}" \
+  usr/share/doc/dacfg/README.md usr/share/doc/dacfg/LICENSE
 cmp -s "$scratch/destdir/usr/share/doc/dacfg/README.md" "$repo/README.md" ||
   fail "cmake --install: the installed README differs from README.md"
 check_stripped "$scratch/destdir" "cmake --install"
-check_programs "$scratch/destdir" "cmake --install"
+check_programs "$scratch/destdir" "cmake --install" "$(project_version "$repo/CMakeLists.txt")"
 
-# lintian_clean CHANGES: lintian as a sponsor runs it shows no tag but the
-# overrides of debian/, each with its reason (lintian reports an unused one
-# as a tag of its own). Experimental tags are shown, not counted.
+# lintian_clean CHANGES SOURCE: lintian as a sponsor runs it shows no tag but
+# the overrides of debian/, each with its reason (lintian reports an unused
+# one as a tag of its own). Experimental tags are shown, not counted.
 lintian_clean() {
-  local changes="$1" report tags
+  local changes="$1" source="$2" report tags
   report="$(lintian --pedantic --display-info --display-experimental --show-overrides \
     "$changes" 2>&1)" || true
   tags="$(grep -E '^[EWIPC]: ' <<<"$report" || true)"
@@ -136,7 +138,7 @@ lintian_clean() {
     # copies a literal of 17 to 32 bytes as overlapping 16-byte pieces.
     sed -n 's/^I: dacfg: spelling-error-in-binary \([^ ]*\) .*/\1/p' <<<"$tags" |
       while read -r word; do
-        grep -rqw -- "$word" "$repo/src" ||
+        grep -rqw -- "$word" "$source/src" ||
           echo "check_package.sh: '$word' is in no source: a literal copied in pieces;" \
             "build it with append (see fatal_report.cpp) so that it stays whole" >&2
       done
@@ -150,11 +152,29 @@ lintian_clean() {
   fi
 }
 
-# check_packages ARCH DEB: the package and its -dbgsym beside it.
+# unpacked_tree DEB: the source tree that package.sh built DEB from,
+# dacfg-VERSION/ beside dacfg_VERSION.orig.tar.gz (the release tarball, of
+# HEAD): the package is checked against it, not against the working tree,
+# which may hold changes not committed.
+unpacked_tree() {
+  local dir tarballs upstream
+  dir="$(dirname "$1")"
+  tarballs=("$dir"/dacfg_*.orig.tar.gz)
+  [[ ${#tarballs[@]} -eq 1 && -f "${tarballs[0]}" ]] ||
+    fail "$dir: not one dacfg_VERSION.orig.tar.gz"
+  upstream="${tarballs[0]##*/dacfg_}"
+  upstream="${upstream%.orig.tar.gz}"
+  [[ -d "$dir/dacfg-$upstream" ]] || fail "$dir: no dacfg-$upstream/ beside the tarball"
+  echo "$dir/dacfg-$upstream"
+}
+
+# check_packages ARCH DEB SOURCE: the package and its -dbgsym beside it,
+# built from the source tree SOURCE.
 check_packages() {
-  local arch="$1" deb="$2" dir depends p bin dynamic symbols id dbgsym
+  local arch="$1" deb="$2" source="$3" dir debian_version depends p bin dynamic symbols id dbgsym
   dir="$(dirname "$deb")"
-  lintian_clean "$dir/$(package_file dacfg "$debian_version" "$arch" changes)"
+  debian_version="$(changelog_field Version "$source/debian/changelog")"
+  lintian_clean "$dir/$(package_file dacfg "$debian_version" "$arch" changes)" "$source"
 
   field() { dpkg-deb -f "$deb" "$1"; }
   [[ "$(field Package)" == dacfg ]] || fail "$arch: Package is '$(field Package)'"
@@ -162,7 +182,7 @@ check_packages() {
     fail "$arch: Version is '$(field Version)', not $debian_version"
   [[ "$(field Architecture)" == "$arch" ]] || fail "$arch: Architecture is '$(field Architecture)'"
   # The maintainer is debian/control's, and signs the changelog's entry.
-  [[ "$(field Maintainer)" == "$(changelog_field Maintainer "$repo/debian/changelog")" ]] ||
+  [[ "$(field Maintainer)" == "$(changelog_field Maintainer "$source/debian/changelog")" ]] ||
     fail "$arch: Maintainer '$(field Maintainer)' is not the one of debian/changelog's entry"
   # dpkg-shlibdeps: the C and C++ runtimes and ncurses' terminal library.
   depends="$(field Depends)"
@@ -172,15 +192,16 @@ check_packages() {
   done
 
   dpkg-deb -x "$deb" "$scratch/$arch"
-  check_tree "$scratch/$arch" "$arch package" "${common[@]}" usr/share/doc/dacfg/README.md.gz \
-    usr/share/doc/dacfg/changelog.Debian.gz usr/share/doc/dacfg/copyright \
-    usr/share/lintian/overrides/dacfg
-  cmp -s <(gzip -dc "$scratch/$arch/usr/share/doc/dacfg/README.md.gz") "$repo/README.md" ||
-    fail "$arch: README.md.gz does not hold README.md"
+  check_tree "$scratch/$arch" "$arch package" "$source" "${common[@]}" \
+    usr/share/doc/dacfg/README.md.gz usr/share/doc/dacfg/changelog.Debian.gz \
+    usr/share/doc/dacfg/copyright usr/share/lintian/overrides/dacfg
+  cmp -s <(gzip -dc "$scratch/$arch/usr/share/doc/dacfg/README.md.gz") "$source/README.md" ||
+    fail "$arch: README.md.gz does not hold $source/README.md"
   cmp -s <(gzip -dc "$scratch/$arch/usr/share/doc/dacfg/changelog.Debian.gz") \
-    "$repo/debian/changelog" || fail "$arch: changelog.Debian.gz does not hold debian/changelog"
-  cmp -s "$scratch/$arch/usr/share/doc/dacfg/copyright" "$repo/debian/copyright" ||
-    fail "$arch: the copyright file differs from debian/copyright"
+    "$source/debian/changelog" ||
+    fail "$arch: changelog.Debian.gz does not hold $source/debian/changelog"
+  cmp -s "$scratch/$arch/usr/share/doc/dacfg/copyright" "$source/debian/copyright" ||
+    fail "$arch: the copyright file differs from $source/debian/copyright"
   check_stripped "$scratch/$arch" "$arch package"
 
   # Hardening (dpkg-buildflags, hardening=+all): full RELRO with BIND_NOW, a
@@ -210,22 +231,33 @@ check_packages() {
 
 # The end-to-end tests run the programs in $programs_dir (debian/tests/e2e
 # builds them once, with DACFG_TEST_PROGRAM_DIR there): links to the native
-# package's, or wrappers that run another architecture's under qemu.
+# package's, or wrappers that run another architecture's under qemu. They
+# are built from the first package's unpacked tree (every architecture's is
+# the same tarball); a build configured from another tree is made anew.
 programs_dir="$out/tested-programs"
+e2e_source=""
 e2e() {
-  (cd "$repo" && DACFG_TEST_PROGRAM_DIR="$programs_dir" AUTOPKGTEST_TMP="$out/autopkgtest" \
-    debian/tests/e2e "$@")
+  local cache="$out/autopkgtest/build/CMakeCache.txt"
+  if [[ -f "$cache" ]] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$e2e_source" "$cache"; then
+    rm -rf "$out/autopkgtest/build"
+  fi
+  (cd "$e2e_source" && DACFG_TEST_PROGRAM_DIR="$programs_dir" \
+    AUTOPKGTEST_TMP="$out/autopkgtest" debian/tests/e2e "$@")
 }
 mkdir -p "$out/autopkgtest"
 
 for arch in "${architectures[@]}"; do
   say "$arch: building the packages (scripts/package.sh --arch $arch)"
   deb="$("$repo/scripts/package.sh" --arch "$arch" | tail -n 1)"
-  check_packages "$arch" "$deb"
+  tree="$(unpacked_tree "$deb")"
+  e2e_source="${e2e_source:-$tree}"
+  version="$(project_version "$tree/CMakeLists.txt")"
+  debian_version="$(changelog_field Version "$tree/debian/changelog")"
+  check_packages "$arch" "$deb" "$tree"
   rm -rf "$programs_dir"
   mkdir -p "$programs_dir"
   if [[ "$arch" == "$native" ]]; then
-    check_programs "$scratch/$arch" "$arch package"
+    check_programs "$scratch/$arch" "$arch package" "$version"
 
     # An install and removal with dpkg in a scratch root, with a database of
     # its own beside it (the libraries it depends on are this machine's).
@@ -237,7 +269,7 @@ for arch in "${architectures[@]}"; do
     run_quietly check_package.sh dpkg_scratch --force-depends -i "$deb"
     [[ "$(dpkg-query --admindir="$db" -W -f='${Status}' dacfg)" == "install ok installed" ]] ||
       fail "dpkg: dacfg is not installed after dpkg -i"
-    check_programs "$root" "dpkg -i"
+    check_programs "$root" "dpkg -i" "$version"
     run_quietly check_package.sh dpkg_scratch --purge dacfg
     left="$(find "$root" -mindepth 1 -printf '%P\n')"
     [[ -z "$left" ]] || fail "dpkg --purge left: $left"
@@ -254,7 +286,7 @@ for arch in "${architectures[@]}"; do
         fail "$(basename "$d") differs between two builds of the same tarball"
     done
     say "$arch: two builds give byte-identical $(basename "$deb") and its -dbgsym" \
-      "(SOURCE_DATE_EPOCH $(changelog_field Timestamp "$repo/debian/changelog"))"
+      "(SOURCE_DATE_EPOCH $(changelog_field Timestamp "$tree/debian/changelog"))"
 
     # The autopkgtest: every end-to-end test on the package's programs.
     for p in "${programs[@]}"; do ln -s "$scratch/$arch/usr/bin/$p" "$programs_dir/$p"; done
@@ -269,7 +301,8 @@ for arch in "${architectures[@]}"; do
     # toolchain's libraries as the emulated root.
     emulator=("/usr/bin/qemu-$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)-static"
       -L "/usr/$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)")
-    check_programs "$scratch/$arch" "$arch package under ${emulator[0]##*/}" "${emulator[@]}"
+    check_programs "$scratch/$arch" "$arch package under ${emulator[0]##*/}" "$version" \
+      "${emulator[@]}"
     for p in "${programs[@]}"; do
       printf '#!/bin/sh\nexec %q %q %q %q "$@"\n' "${emulator[@]}" "$scratch/$arch/usr/bin/$p" \
         >"$programs_dir/$p"
