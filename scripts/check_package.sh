@@ -4,23 +4,23 @@
 #
 #   `cmake --install` of the release build into a scratch directory: the
 #   files, the programs stripped and without .comment;
-#   for each architecture (the native one, arm64 and armhf unless named on
-#   the command line): the packages of scripts/package.sh (which runs the
-#   unit tests in the build, under qemu's user emulation for arm64 and
-#   armhf), lintian on the .changes (source and binary packages: no tag but
-#   the documented overrides of debian/), the files, fields and
-#   dependencies, the hardening of both programs, their debug symbols in the
-#   -dbgsym package, and the programs run from an unpacked copy (under qemu
-#   for the others);
+#   for each architecture (unless named on the command line, the native one
+#   first, then those of amd64, arm64 and armhf that differ from it): the
+#   packages of scripts/package.sh (which runs the unit tests in the build,
+#   under qemu's user emulation for the others), lintian on the .changes
+#   (source and binary packages: no tag but the documented overrides of
+#   debian/), the files, fields and dependencies, the hardening of both
+#   programs, their debug symbols in the -dbgsym package, and the programs
+#   run from an unpacked copy (under qemu for the others);
 #   natively besides: an install and removal with dpkg in a scratch root, a
 #   second build of the same tarball elsewhere (another path, time zone and
 #   umask, without the tests) giving byte-identical .deb files, and every
 #   end-to-end test run on the package's programs by debian/tests/e2e, the
-#   autopkgtest; for arm64 and armhf: the main screen's end-to-end journey
-#   on the package's programs under qemu. The packages, and the end-to-end
-#   tests run on them, come from the release tarball of HEAD and are checked
-#   against its unpacked tree; the `cmake --install` check is of the working
-#   tree, changes not committed included.
+#   autopkgtest; for the others: the main screen's end-to-end journey on the
+#   package's programs under qemu.
+#   The packages, and the end-to-end tests run on them, come from the release
+#   tarball of HEAD and are checked against its unpacked tree; the install
+#   tree is of the working tree, changes not committed included.
 #
 #   scripts/check_package.sh [ARCH...]
 #
@@ -39,7 +39,12 @@ ensure_packages check_package.sh "${DACFG_CHECK_PACKAGE_PACKAGES[@]}"
 
 native="$(dpkg --print-architecture)"
 architectures=("$@")
-((${#architectures[@]})) || architectures=("$native" arm64 armhf)
+if ((${#architectures[@]} == 0)); then
+  architectures=("$native")
+  for arch in amd64 arm64 armhf; do
+    [[ "$arch" == "$native" ]] || architectures+=("$arch")
+  done
+fi
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dacfg-check-package.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
