@@ -303,9 +303,11 @@ for arch in "${architectures[@]}"; do
     say "$arch: $(grep -E 'tests passed' "$out/autopkgtest/$arch.log")"
   else
     # No binfmt registration is needed: qemu is named, with the cross
-    # toolchain's libraries as the emulated root.
-    emulator=("/usr/bin/qemu-$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)-static"
-      -L "/usr/$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)")
+    # toolchain's libraries as the emulated root, as the package's build
+    # named it for the unit tests.
+    words="$(sh "$tree/debian/emulator" "$arch")" ||
+      fail "$arch: debian/emulator finds no qemu user emulation (qemu-user-static)"
+    IFS=';' read -r -a emulator <<<"$words"
     check_programs "$scratch/$arch" "$arch package under ${emulator[0]##*/}" "$version" \
       "${emulator[@]}"
     for p in "${programs[@]}"; do
