@@ -34,14 +34,16 @@ DACFG_LINT_PACKAGES=("${DACFG_TEST_PACKAGES[@]}" clang-tidy-16 shellcheck)
 ensure_packages() {
   local who="$1"
   shift
-  local missing=() p status
+  local missing=() p status architectures
   for p in "$@"; do
-    # One line per architecture the package is known in (a multiarch
-    # machine lists amd64 and arm64): installed when any of them is.
-    status="$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null || true)"
-    if [[ $'\n'"$status"$'\n' != *$'\ninstall ok installed\n'* ]]; then
-      missing+=("$p")
-    fi
+    # One line per architecture the package is known in (a multiarch machine
+    # lists amd64 and arm64), or only ARCH's for PACKAGE:ARCH. A bare name
+    # counts only as the native or the `all` package: a cross build's
+    # libncurses-dev:arm64 does not build natively.
+    architectures='[^ ]+'
+    [[ "$p" == *:* ]] || architectures="$(dpkg --print-architecture)|all"
+    status="$(dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null || true)"
+    grep -qxE "($architectures) install ok installed" <<<"$status" || missing+=("$p")
   done
   ((${#missing[@]} == 0)) && return 0
   if [[ $(id -u) -ne 0 ]]; then
