@@ -18,10 +18,14 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=lib/options.sh
 source "$repo/scripts/lib/options.sh"
+# shellcheck source=lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
 # shellcheck source=lib/version.sh
 source "$repo/scripts/lib/version.sh"
 output="$repo/build-package"
 take_options release.sh "${BASH_SOURCE[0]}" output -- "$@"
+# git archive; dpkg-parsechangelog (dpkg-dev).
+ensure_packages release.sh git dpkg-dev
 
 fail() {
   echo "release.sh: $*" >&2
