@@ -7,7 +7,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
-ensure_packages check_manuals.sh mandoc
+# groff-base: the groff that man on Debian renders with.
+ensure_packages check_manuals.sh mandoc groff-base
 
 pages=("$repo/man/dacfg.1" "$repo/man/dacfg-tool.1")
 status=0
@@ -30,16 +31,14 @@ if ((status != 0)); then
   exit 1
 fi
 # man on Debian renders with groff: its warnings count too.
-if command -v groff >/dev/null 2>&1; then
-  for page in "${pages[@]}"; do
-    warnings="$(groff -ww -z -mdoc "$page" 2>&1)"
-    if [[ -n "$warnings" ]]; then
-      printf '%s\n' "$warnings" >&2
-      echo "check_manuals.sh: groff warns about $page" >&2
-      exit 1
-    fi
-  done
-fi
+for page in "${pages[@]}"; do
+  warnings="$(groff -ww -z -mdoc "$page" 2>&1)"
+  if [[ -n "$warnings" ]]; then
+    printf '%s\n' "$warnings" >&2
+    echo "check_manuals.sh: groff warns about $page" >&2
+    exit 1
+  fi
+done
 # The pages must also render: an empty rendering would pass the lint.
 for page in "${pages[@]}"; do
   lines="$(mandoc -T ascii "$page" | wc -l)"
