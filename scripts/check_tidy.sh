@@ -14,7 +14,7 @@ build="$repo/build-test"
 jobs="${DACFG_JOBS:-$(nproc)}"
 # shellcheck source=lib/packages.sh
 source "$repo/scripts/lib/packages.sh"
-ensure_packages check_tidy.sh "${DACFG_LINT_PACKAGES[@]}"
+ensure_packages check_tidy.sh "${DACFG_TIDY_PACKAGES[@]}"
 run_quietly check_tidy.sh cmake -S "$repo" --preset test
 cd "$repo"
 if (($# > 0)); then

@@ -27,9 +27,12 @@ DACFG_PACKAGE_PACKAGES=(git gzip dpkg-dev debhelper)
 # shellcheck disable=SC2034
 DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" "${DACFG_TEST_PACKAGES[@]}" binutils
   lintian licensecheck qemu-user-static)
-# What the static checks need besides (scripts/check_tidy.sh, scripts/check_shell.sh).
+# What scripts/check_tidy.sh needs: the test build configured for its compile
+# commands (GoogleTest, libvterm for the end-to-end tests), git to list the
+# files, and clang-tidy 16. (scripts/check_shell.sh asks for shellcheck itself.)
 # shellcheck disable=SC2034
-DACFG_LINT_PACKAGES=("${DACFG_TEST_PACKAGES[@]}" clang-tidy-16 shellcheck)
+DACFG_TIDY_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev libvterm-dev git
+  clang-tidy-16)
 
 ensure_packages() {
   local who="$1"
