@@ -21,12 +21,12 @@ DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libg
 # source tarball; dpkg-buildpackage; debhelper).
 # shellcheck disable=SC2034
 DACFG_PACKAGE_PACKAGES=(git gzip dpkg-dev debhelper)
-# What checking the packages needs besides: lintian, readelf (binutils),
-# licensecheck, the end-to-end tests' build (DACFG_TEST_PACKAGES) and qemu's
-# user emulation for the other architectures.
+# What checking the packages needs besides: lintian, readelf (binutils), the
+# end-to-end tests' build (DACFG_TEST_PACKAGES) and qemu's user emulation for
+# the other architectures.
 # shellcheck disable=SC2034
 DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" "${DACFG_TEST_PACKAGES[@]}" binutils
-  lintian licensecheck qemu-user-static)
+  lintian qemu-user-static)
 # What scripts/check_tidy.sh needs: the test build configured for its compile
 # commands (GoogleTest, libvterm for the end-to-end tests), git to list the
 # files, and clang-tidy 16. (scripts/check_shell.sh asks for shellcheck itself.)
