@@ -40,12 +40,12 @@ if(TARGET dacfg-tool)
   list(APPEND DACFG_INSTALLED_PROGRAMS dacfg-tool)
 endif()
 if(DACFG_INSTALL_STRIP)
-  # strip keeps the compiler's version notes (.comment, .note), which a
-  # program does not need; Debian's packaging tools drop them too.
+  # strip keeps the compiler's version string (.comment), which a program
+  # does not need; Debian's packaging tools drop it too. The .note.* sections
+  # (the build ID among them) stay.
   find_program(DACFG_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
   foreach(program ${DACFG_INSTALLED_PROGRAMS})
     install(CODE "execute_process(COMMAND \"${DACFG_OBJCOPY}\" --remove-section=.comment
-      --remove-section=.note
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
       COMMAND_ERROR_IS_FATAL ANY)")
   endforeach()
