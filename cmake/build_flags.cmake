@@ -3,8 +3,10 @@
 # every hardening feature on (DEB_BUILD_MAINT_OPTIONS=hardening=+all):
 # _FORTIFY_SOURCE, -fstack-protector-strong, -z relro, -z now and PIE.
 # Included by the top-level CMakeLists.txt before any target when
-# DACFG_BUILDFLAGS is on (the release preset, scripts/run.sh and
-# scripts/package.sh).
+# DACFG_BUILDFLAGS is on: the release preset (scripts/run.sh, and the
+# install tree scripts/check_package.sh checks) and bench/run.sh. The
+# Debian package's build leaves it off: debhelper passes dpkg-buildflags'
+# flags to CMake itself.
 #
 # As in a Debian build, the caller keeps the last word: dpkg-buildflags reads
 # the DEB_<FLAG>_SET/_STRIP/_APPEND/_PREPEND variables and DEB_BUILD_OPTIONS
