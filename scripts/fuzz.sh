@@ -3,9 +3,9 @@
 # Builds the fuzz targets of fuzz/ (build-fuzz/, clang 16 with libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every target at
 # the same time for the given number of seconds (default 60), each starting
-# from its seed corpus in fuzz/corpus/<target>/. Prints the executions of
-# each target; exits non-zero when a target finds a failure, naming the input
-# it kept (build-fuzz/artifacts/).
+# from its seed corpus, fuzz/corpus/<name>/ for the target <name>_fuzz.
+# Prints the executions of each target; exits non-zero when a target finds a
+# failure, naming the input it kept (build-fuzz/artifacts/).
 #
 #   scripts/fuzz.sh            # about a minute per target, as CI runs it
 #   scripts/fuzz.sh 3600       # an hour per target: the longer run
