@@ -17,7 +17,7 @@
 namespace dacfg::e2e {
 namespace {
 
-using test::Bytes;
+using test::ByteString;
 using test::Counted;
 
 const std::string kSite = Counted("Lantern Street", 40) + Counted("Tam", 40) +
@@ -60,12 +60,12 @@ TEST(DoorTelnet, TheSocketOfDoor32SysSpeaksTelnetAndKeepsItOutOfTheFields) {
   // The door's opening first: WILL ECHO, WILL SGA, WILL BINARY, DO BINARY,
   // DO NAWS; the client's terminal type, speed and the like refused.
   EXPECT_EQ(door.RawOutput().rfind(
-                Bytes({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 31}), 0),
+                ByteString({255, 251, 1, 255, 251, 3, 255, 251, 0, 255, 253, 0, 255, 253, 31}), 0),
             0u);
   ASSERT_TRUE(door.WaitUntil(
       [&] {
-        return door.TelnetCommands().find(Bytes({255, 254, 24})) != std::string::npos &&
-               door.TelnetCommands().find(Bytes({255, 252, 5})) != std::string::npos;
+        return door.TelnetCommands().find(ByteString({255, 254, 24})) != std::string::npos &&
+               door.TelnetCommands().find(ByteString({255, 252, 5})) != std::string::npos;
       },
       "DONT TTYPE and WONT STATUS"));
 
@@ -74,9 +74,9 @@ TEST(DoorTelnet, TheSocketOfDoor32SysSpeaksTelnetAndKeepsItOutOfTheFields) {
   ASSERT_TRUE(OpenSendLine(door));
   door.Send("sx" + test::kTelnetClientOpening.substr(0, 20));
   door.Pump(milliseconds(100));
-  door.Send(test::kTelnetClientOpening.substr(20) + Bytes({255}));
+  door.Send(test::kTelnetClientOpening.substr(20) + ByteString({255}));
   door.Pump(milliseconds(100));
-  door.Send(Bytes({255}) + std::string("\r\0", 2));
+  door.Send(ByteString({255}) + std::string("\r\0", 2));
   ASSERT_TRUE(door.WaitForText(22, 16, "Y-Modem Send Command line"));
   EXPECT_EQ(ReadFile(door.File("Node.cfg")), NodeWithSendLine("sx\xff"));
   // The stored 255 reaches the client as IAC IAC: the cell shows it.
@@ -94,11 +94,11 @@ TEST(DoorTelnet, WithTelnetOnStdioTheWindowSizeReportGivesTheSize) {
                           .answer_size = false,
                           .args = {"--telnet"},
                           .telnet_client = true}));
-  door.Send(Bytes({255, 250, 31, 0, 80, 0, 24, 255, 240}));
+  door.Send(ByteString({255, 250, 31, 0, 80, 0, 24, 255, 240}));
   ASSERT_TRUE(
       door.WaitForText(1, 1, "dacfg needs a terminal of at least 80 x 25; this one is 80 x 24"));
   // The window made larger: the client says so, and the screens start.
-  door.Send(Bytes({255, 250, 31, 0, 80, 0, 25, 255, 240}));
+  door.Send(ByteString({255, 250, 31, 0, 80, 0, 25, 255, 240}));
   ASSERT_TRUE(WaitForMainScreen(door));
   ASSERT_TRUE(ChooseExit(door));
   EXPECT_EQ(door.WaitForExit(), 0);
@@ -108,11 +108,11 @@ TEST(DoorTelnet, WithoutTelnetAStdioDoorPassesEveryByteAsItIs) {
   StartedDoor door;
   ASSERT_TRUE(door.StartInMainScreen());
   ASSERT_TRUE(OpenSendLine(door));
-  door.Send(Bytes({255, 255}) + "\r");
+  door.Send(ByteString({255, 255}) + "\r");
   ASSERT_TRUE(door.WaitForText(22, 16, "Y-Modem Send Command line"));
   EXPECT_EQ(ReadFile(door.File("Node.cfg")), NodeWithSendLine("\xff\xff"));
   door.Settle();
-  EXPECT_EQ(door.RawOutput().find(Bytes({255, 251})), std::string::npos) << "no negotiation";
+  EXPECT_EQ(door.RawOutput().find(ByteString({255, 251})), std::string::npos) << "no negotiation";
   EXPECT_EQ(door.screen().At(9, 33).glyph, 0xff);
   EXPECT_EQ(door.screen().At(9, 34).glyph, 0xff);
 }
