@@ -4,7 +4,7 @@
 // screen capture tool. TempDirectory makes a fresh directory and removes it
 // with its contents at the end; ScratchDirectory also makes it the current
 // directory for its life. ReadFile and WriteFile take or give a file's
-// every byte.
+// every byte; DirectoryContents every file of a directory with its bytes.
 //
 // Header-only and free of GoogleTest, so that the fuzz targets use it too: a
 // directory that cannot be made or a file that cannot be written throws
@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,16 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
     throw std::system_error(std::make_error_code(std::errc::io_error),
                             "cannot write " + path.string());
   }
+}
+
+// Every file of a directory and its bytes, by name; "?" for one that
+// cannot be read (a directory among them).
+inline std::map<std::string, std::string> DirectoryContents(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    contents[entry.path().filename().string()] = ReadFile(entry.path()).value_or("?");
+  }
+  return contents;
 }
 
 }  // namespace dacfg::test

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -54,15 +53,6 @@ inline ::testing::AssertionResult SameBytes(const std::optional<std::string>& ac
   while (i < actual->size() && i < expected->size() && (*actual)[i] == (*expected)[i]) ++i;
   return ::testing::AssertionFailure() << "sizes " << actual->size() << " and " << expected->size()
                                        << ", first difference at byte " << i;
-}
-
-// Every file of a directory and its bytes, by name.
-inline std::map<std::string, std::string> DirectoryContents(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    contents[entry.path().filename().string()] = ReadFile(entry.path()).value_or("?");
-  }
-  return contents;
 }
 
 // Removes every file of the current directory.
