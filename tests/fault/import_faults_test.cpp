@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,84 +96,82 @@ TEST(ImportFaults, AFileSizeLimitBelowTheNodesRefusesTheWholeImport) {
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")), nodes);
 }
 
-// Every file of a directory and its bytes, by name.
-std::map<std::string, std::string> Contents(const std::string& dir) {
-  std::map<std::string, std::string> contents;
-  for (const std::string& name : FilesIn(dir)) {
-    contents[name] = ReadFile(dir + "/" + name).value_or("?");
-  }
-  return contents;
-}
-
 // A refused write touches nothing: on a full disk, under a file-size limit,
 // with Node.cfg read-only and with a lock held, with and without data files
 // and backups there, the files, the backups and the directory listing stay
-// as they were. (Before, the backups were replaced before the disk space
-// was found, and a missing Node.cfg was left behind empty.)
-TEST(ImportFaults, ARefusedImportTouchesNothing) {
-  enum class Fault { kFullDisk, kFileSizeLimit, kReadOnlyNodeFile, kLockHeld };
-  struct Case {
-    const char* what;
-    Fault fault;
-    int status;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"a full disk", Fault::kFullDisk, 1, "Disk full"},
-      {"a file-size limit", Fault::kFileSizeLimit, 1, "Disk full"},
-      {"a read-only Node.cfg", Fault::kReadOnlyNodeFile, 1, "Node.cfg: Path/File access error"},
-      {"a lock held", Fault::kLockHeld, 1, "Node.cfg is in use"},
-  };
-  for (const Case& c : cases) {
-    for (const bool files_there : {false, true}) {
-      for (const bool backups_there : {false, true}) {
-        // A read-only file and a lock need a file to be there.
-        if (!files_there && (c.fault == Fault::kReadOnlyNodeFile || c.fault == Fault::kLockHeld)) {
-          continue;
-        }
-        SCOPED_TRACE(std::string(c.what) + (files_there ? ", files" : ", no files") +
-                     (backups_there ? ", backups" : ", no backups"));
-        TempDir dir;
-        std::optional<Mount> disk;
-        std::string where = dir.path();
-        if (c.fault == Fault::kFullDisk) {
-          disk.emplace(dir.File("disk"), "size=64k");
-          if (!disk->ok()) GTEST_SKIP() << disk->why();
-          where = disk->path();
-        }
-        if (files_there) {
-          WriteFile(where + "/DA.CFG", SiteRecord("Old BBS"));
-          WriteFile(where + "/Node.cfg", NodeRecord("C:\\OLD1", "old"));
-        }
-        if (backups_there) {
-          WriteFile(where + "/DA.CFG.bak", SiteRecord("Orig"));
-          WriteFile(where + "/Node.cfg.bak", NodeRecord("C:\\ORIG", "orig"));
-        }
-        std::vector<std::string> argv = {DACFG_TOOL_BINARY, "--wait",    "0",
-                                         "import",          "--replace", "-"};
-        if (c.fault == Fault::kFileSizeLimit) {
-          argv.insert(argv.begin(), {"/usr/bin/prlimit", "--fsize=40000"});
-        }
-        if (c.fault == Fault::kReadOnlyNodeFile) {
-          ::chmod(where.c_str(), 0777);
-          for (const std::string& name : FilesIn(where)) {
-            ::chmod((where + "/" + name).c_str(), name == "Node.cfg" ? 0444 : 0666);
-          }
-          argv.erase(argv.begin());
-          argv = ToolUnprivileged(argv);
-        }
-        const auto before = Contents(where);
-        int holder = -1;
-        if (c.fault == Fault::kLockHeld) {
-          holder = ::open((where + "/Node.cfg").c_str(), O_RDWR | O_CLOEXEC);
-          ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-        }
-        const Outcome o = RunWithoutTerminal(argv, where, Document());
-        if (holder >= 0) ::close(holder);
-        EXPECT_EQ(o.status, c.status) << o.err;
-        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-        EXPECT_EQ(Contents(where), before);
+// as they were. No backup is replaced before the disk space is found, and a
+// Node.cfg that was not there is not left behind, empty or not.
+enum class Fault { kFullDisk, kFileSizeLimit, kReadOnlyNodeFile, kLockHeld };
+struct RefusalCase {
+  const char* name;
+  Fault fault;
+  const char* message;
+};
+
+class ImportFault : public ::testing::TestWithParam<RefusalCase> {};
+
+std::string CaseName(const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportFaults, ImportFault,
+    ::testing::Values(RefusalCase{"AFullDisk", Fault::kFullDisk, "Disk full"},
+                      RefusalCase{"AFileSizeLimit", Fault::kFileSizeLimit, "Disk full"},
+                      RefusalCase{"AReadOnlyNodeFile", Fault::kReadOnlyNodeFile,
+                                  "Node.cfg: Path/File access error"},
+                      RefusalCase{"ALockHeld", Fault::kLockHeld, "Node.cfg is in use"}),
+    CaseName);
+
+TEST_P(ImportFault, ARefusedImportTouchesNothing) {
+  const RefusalCase& c = GetParam();
+  for (const bool files_there : {false, true}) {
+    for (const bool backups_there : {false, true}) {
+      // A read-only file and a lock need a file to be there.
+      if (!files_there && (c.fault == Fault::kReadOnlyNodeFile || c.fault == Fault::kLockHeld)) {
+        continue;
       }
+      SCOPED_TRACE(std::string(files_there ? "files" : "no files") +
+                   (backups_there ? ", backups" : ", no backups"));
+      TempDir dir;
+      std::optional<Mount> disk;
+      std::string where = dir.path();
+      if (c.fault == Fault::kFullDisk) {
+        disk.emplace(dir.File("disk"), "size=64k");
+        if (!disk->ok()) GTEST_SKIP() << disk->why();
+        where = disk->path();
+      }
+      if (files_there) {
+        WriteFile(where + "/DA.CFG", SiteRecord("Old BBS"));
+        WriteFile(where + "/Node.cfg", NodeRecord("C:\\OLD1", "old"));
+      }
+      if (backups_there) {
+        WriteFile(where + "/DA.CFG.bak", SiteRecord("Orig"));
+        WriteFile(where + "/Node.cfg.bak", NodeRecord("C:\\ORIG", "orig"));
+      }
+      std::vector<std::string> argv = {DACFG_TOOL_BINARY, "--wait",    "0",
+                                       "import",          "--replace", "-"};
+      if (c.fault == Fault::kFileSizeLimit) {
+        argv.insert(argv.begin(), {"/usr/bin/prlimit", "--fsize=40000"});
+      }
+      if (c.fault == Fault::kReadOnlyNodeFile) {
+        ::chmod(where.c_str(), 0777);
+        for (const std::string& name : FilesIn(where)) {
+          ::chmod((where + "/" + name).c_str(), name == "Node.cfg" ? 0444 : 0666);
+        }
+        argv.erase(argv.begin());
+        argv = ToolUnprivileged(argv);
+      }
+      const auto before = test::DirectoryContents(where);
+      int holder = -1;
+      if (c.fault == Fault::kLockHeld) {
+        holder = ::open((where + "/Node.cfg").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+      }
+      const Outcome o = RunWithoutTerminal(argv, where, Document());
+      if (holder >= 0) ::close(holder);
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+      EXPECT_EQ(test::DirectoryContents(where), before);
     }
   }
 }
