@@ -239,9 +239,7 @@ TEST(CharsetE2eTest, ATypedCp437ByteIsShownAndStoredAsItself) {
   ASSERT_TRUE(expect(6, "Save configuration (Y/N)"));
   pty.Send("Y");
   EXPECT_EQ(pty.WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(pty.File("DA.CFG")), test::Counted("", 40) + test::Counted("\x82t\x82", 40) +
-                                              test::Counted("", 40) +
-                                              std::string("\x03\x00YES", 5));
+  EXPECT_EQ(ReadFile(pty.File("DA.CFG")), test::SiteRecordBytes("", "\x82t\x82", "", "YES"));
 }
 
 }  // namespace

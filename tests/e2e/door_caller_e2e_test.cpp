@@ -19,11 +19,8 @@
 namespace dacfg::e2e {
 namespace {
 
-using test::Counted;
-
 std::string SiteRecord(const std::string& first, const std::string& last) {
-  return Counted("Lantern Street", 40) + Counted(first, 40) + Counted(last, 40) +
-         std::string("\x02\x00NO ", 5);
+  return test::SiteRecordBytes("Lantern Street", first, last, "NO");
 }
 
 const std::string kTamReyes = SiteRecord("Tam", "Reyes");

@@ -28,10 +28,7 @@ using test::Counted;
 
 const std::string kSizeQuestion = "\x1b[255;255H\x1b[6n";
 
-std::string SiteRecord() {
-  return Counted("Lantern Street", 40) + Counted("Mira", 40) + Counted("Osgun", 40) +
-         std::string("\x02\x00NO ", 5);
-}
+std::string SiteRecord() { return test::SiteRecordBytes("Lantern Street", "Mira", "Osgun", "NO"); }
 
 std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
   switch (info.param) {

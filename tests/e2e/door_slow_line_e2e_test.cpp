@@ -59,8 +59,7 @@ TEST_P(DoorSlowLineTest, AKeysAnswerIsNotQueuedBehindTheAnimation) {
   std::vector<std::string> drop = test::DoorSys(52);
   drop[1] = std::to_string(line.baud);
   drop[9] = "Tam Reyes";
-  const std::string site = test::Counted("Lantern Street", 40) + test::Counted("Tam", 40) +
-                           test::Counted("Reyes", 40) + std::string("\x02\x00NO ", 5);
+  const std::string site = test::SiteRecordBytes("Lantern Street", "Tam", "Reyes", "NO");
   StartedDoor door;
   ASSERT_TRUE(door.Start({.args = {"--drop-file=DOOR.SYS"},
                           .trusted_caller = false,

@@ -20,8 +20,7 @@ namespace {
 using test::ByteString;
 using test::Counted;
 
-const std::string kSite = Counted("Lantern Street", 40) + Counted("Tam", 40) +
-                          Counted("Reyes", 40) + std::string("\x02\x00NO ", 5);
+const std::string kSite = test::SiteRecordBytes("Lantern Street", "Tam", "Reyes", "NO");
 
 // The socket the BBS leaves to the door, at this descriptor.
 constexpr int kInheritedSocket = 9;

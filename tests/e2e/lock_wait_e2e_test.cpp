@@ -61,8 +61,7 @@ std::string Notice(const std::string& file) {
   return file + " is locked by another program: waiting. Escape ends dacfg.";
 }
 
-const std::string kSite = test::Counted("Lantern Street", 40) + test::Counted("Mira", 40) +
-                          test::Counted("Osgun", 40) + std::string("\x03\0YES", 5);
+const std::string kSite = test::SiteRecordBytes("Lantern Street", "Mira", "Osgun", "YES");
 
 TEST(LockWait, AtStartUpDacfgWaitsForAWriterAndStartsWithItsLocks) {
   for (const bool by_flock : {true, false}) {

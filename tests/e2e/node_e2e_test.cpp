@@ -19,14 +19,7 @@ std::string Field(const std::string& text) { return test::Counted(text, 40); }
 
 std::string NeverWritten() { return std::string(42, '\0'); }
 
-std::string SiteRecord() {
-  std::string out = Field("Lantern Street");
-  out += Field("Mira");
-  out += Field("Osgun");
-  out += "\x02";
-  out += std::string("\0NO ", 4);
-  return out;
-}
+std::string SiteRecord() { return test::SiteRecordBytes("Lantern Street", "Mira", "Osgun", "NO"); }
 
 TEST(NodeSetupJourney, EditsTwoNodesAndKeepsThemWhenTheSiteIsNotSaved) {
   const std::string site = SiteRecord();

@@ -59,7 +59,7 @@ TEST_P(RobustHostileBytes, SiteFileTextsShowAsGlyphsAndNeverReachTheTerminal) {
   StartedProgram term;
   ASSERT_TRUE(term.StartInMainScreen(
       {.env = Env("xterm-256color", utf8)},
-      {{"DA.CFG", SiteRecord(kMoveAndC1, kClearAndTitle, kClipboard, "YES")}}));
+      {{"DA.CFG", test::SiteRecordBytes(kMoveAndC1, kClearAndTitle, kClipboard, "YES")}}));
   const int bells = term.BellCount();
   ASSERT_TRUE(OpenSiteInfo(term));
   ASSERT_TRUE(term.Settle());

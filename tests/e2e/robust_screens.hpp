@@ -178,9 +178,4 @@ inline void ExpectNoControlStrings(std::string_view raw, bool utf8) {
   }
 }
 
-inline std::string SiteRecord(const std::string& bbs, const std::string& first,
-                              const std::string& last, const std::string& upload) {
-  return Counted(bbs, 40) + Counted(first, 40) + Counted(last, 40) + Counted(upload, 3);
-}
-
 }  // namespace dacfg::e2e::robust

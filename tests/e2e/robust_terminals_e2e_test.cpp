@@ -350,7 +350,7 @@ TEST_P(RobustShrink, SiteInfoComesBackAsItWasAndTheKeysActInOrder) {
   const Size small = GetParam();
   StartedProgram term;
   ASSERT_TRUE(term.StartInMainScreen(
-      {}, {{"DA.CFG", SiteRecord("Lantern Street", "Mira", "Osgun", "NO")}}));
+      {}, {{"DA.CFG", test::SiteRecordBytes("Lantern Street", "Mira", "Osgun", "NO")}}));
   ASSERT_TRUE(OpenSiteInfo(term));
   term.Send(keys::kDown);
   ASSERT_TRUE(term.WaitForText(22, 23, "Enter SysOp's last name (No Alias)"));

@@ -14,8 +14,6 @@
 namespace dacfg::e2e {
 namespace {
 
-using test::Counted;
-
 class SiteE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(term_.StartInMainScreen()); }
@@ -54,8 +52,7 @@ TEST_F(SiteE2eTest, ANewBbsNameIsSavedAtExitAndLoadedBack) {
   ASSERT_TRUE(term_.WaitForTextInRow(1, "Be sure to visit"));
   EXPECT_EQ(term_.WaitForExit(), 0);
 
-  const std::string expected = Counted("the Night Owl ", 40) + Counted("", 40) + Counted("", 40) +
-                               std::string("\x03\x00YES", 5);
+  const std::string expected = test::SiteRecordBytes("the Night Owl ", "", "", "YES");
   ASSERT_EQ(expected.size(), 131u);
   EXPECT_EQ(ReadFile(term_.File("DA.CFG")), expected);
 

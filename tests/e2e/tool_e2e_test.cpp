@@ -98,8 +98,7 @@ bool CanLock(const std::string& path, int operation) {
 // Both files exist before dacfg starts: it holds both from start-up, before
 // the Node Setup screen has opened "Node.cfg", and lets them go at its end.
 TEST(ToolBesideDacfg, DacfgHoldsBothFilesFromStartUpAndOnlyAWriterIsStopped) {
-  const std::string site = test::Counted("Lantern Street", 40) + test::Counted("Mira", 40) +
-                           test::Counted("Osgun", 40) + std::string("\x03\0YES", 5);
+  const std::string site = test::SiteRecordBytes("Lantern Street", "Mira", "Osgun", "YES");
   StartedProgram term;
   ASSERT_TRUE(term.StartInMainScreen(
       {}, {{"DA.CFG", site}, {"node.cfg", test::Counted("DOOR.SYS", 40) + std::string(252, ' ')}}));

@@ -55,19 +55,19 @@ TEST(DirectorySyncFaults, AnInputOutputErrorStillEndsTheWriteNamingWhatFailed) {
   Outcome o = ToolWhereDirectoriesFail(EIO, {"set", "node", "1", "drop_file", "x"}, dir.path());
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("Node.cfg: Device I/O error"), std::string::npos) << o.err;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
+  WriteFile(dir.File("DA.CFG"), SiteRecordBytes("Old BBS"));
   o = ToolWhereDirectoriesFail(EIO, {"set", "site", "bbs_name", "New"}, dir.path());
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("DA.CFG.bak: Device I/O error"), std::string::npos)
       << "the backup is what failed, not \"Bad record number\": " << o.err;
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord("Old BBS"));
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecordBytes("Old BBS"));
 }
 
 // dacfg itself: its first write to a new Node.cfg and the save at exit,
 // which keeps DA.CFG's backup, go on.
 TEST(DirectorySyncFaults, DacfgWritesOnWhereADirectoryCannotBeFlushed) {
   TempDir dir;
-  WriteFile(dir.File("DA.CFG"), SiteRecord("Old BBS"));
+  WriteFile(dir.File("DA.CFG"), SiteRecordBytes("Old BBS"));
   StartOptions options{.cwd = dir.path()};
   for (const std::string& variable : FaultEnvironment(EINVAL)) options.env.push_back(variable);
   PtyHarness term;
@@ -83,8 +83,8 @@ TEST(DirectorySyncFaults, DacfgWritesOnWhereADirectoryCannotBeFlushed) {
   EXPECT_EQ(term.WaitForExit(kDefaultTimeout), 0);
   EXPECT_EQ(ReadFile(dir.File("Node.cfg")).value_or("").substr(0, 8),
             std::string("\x06\0C:\\ONE", 8));
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecord("New BBS"));
-  EXPECT_EQ(ReadFile(dir.File("DA.CFG.bak")), SiteRecord("Old BBS"));
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG")), SiteRecordBytes("New BBS"));
+  EXPECT_EQ(ReadFile(dir.File("DA.CFG.bak")), SiteRecordBytes("Old BBS"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Helpers of the fault runs: the records' bytes, an edit of the BBS name,
+// Helpers of the fault runs: a node record's bytes, an edit of the BBS name,
 // the end through a fatal report, a memory file system mounted for
 // a test, and running the program as an unprivileged user.
 #pragma once
@@ -33,12 +33,7 @@
 namespace dacfg::e2e {
 
 using test::Counted;
-
-inline std::string SiteRecord(const std::string& bbs, const std::string& first = "Mira",
-                              const std::string& last = "Osgun",
-                              const std::string& upload = "YES") {
-  return Counted(bbs, 40) + Counted(first, 40) + Counted(last, 40) + Counted(upload, 3);
-}
+using test::SiteRecordBytes;
 
 // A node record with the drop file and the X-modem send line set, the other
 // five lines empty.

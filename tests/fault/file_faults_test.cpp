@@ -161,7 +161,7 @@ const NotAFile kNotAFile[] = {
 };
 
 std::vector<FatalCase> FatalCases() {
-  const std::string old_site = SiteRecord("Old BBS");
+  const std::string old_site = SiteRecordBytes("Old BBS");
   const std::string old_node = NodeRecord("C:\\OLD\\DOOR.SYS", "old");
   std::vector<FatalCase> cases;
   for (const NotAFile& n : kNotAFile) {
@@ -386,7 +386,7 @@ TEST(FullDisk, ANodeRecordAcrossAPageBoundaryIsDiskFullAndTheFileStaysAsItWas) {
   Place place;
   if (!place.MountDisk("size=64k")) GTEST_SKIP() << place.disk().why();
   Mount& disk = place.disk();
-  WriteFile(disk.File("DA.CFG"), SiteRecord("Old BBS"));
+  WriteFile(disk.File("DA.CFG"), SiteRecordBytes("Old BBS"));
   std::string node_file;
   for (int n = 1; n <= 14; ++n) node_file += NodeRecord("C:\\NODE" + std::to_string(n), "old");
   node_file.resize(4000);
@@ -440,7 +440,7 @@ class SiteLengthTest : public ::testing::TestWithParam<Length> {};
 TEST_P(SiteLengthTest, StartsOrOverflowsAndLeavesTheFile) {
   const Length& c = GetParam();
   StartedProgram term;
-  const std::string head = SiteRecord("Old BBS").substr(0, 60);
+  const std::string head = SiteRecordBytes("Old BBS").substr(0, 60);
   WriteFile(term.File("DA.CFG"), head);
   fs::resize_file(term.File("DA.CFG"), c.size);
   ASSERT_TRUE(term.Start());
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Fault, SiteLengthTest, ::testing::ValuesIn(kSiteLengths
 // nothing else changes.
 TEST(NodeLength, ASparse4GiBNodeFileIsEditedInPlace) {
   StartedProgram term;
-  WriteFile(term.File("DA.CFG"), SiteRecord("Old BBS"));
+  WriteFile(term.File("DA.CFG"), SiteRecordBytes("Old BBS"));
   WriteFile(term.File("Node.cfg"), "");
   fs::resize_file(term.File("Node.cfg"), std::uint64_t{1} << 32);
   ASSERT_TRUE(term.StartInMainScreen());

@@ -44,7 +44,7 @@ std::vector<std::string> ToolUnprivileged(std::vector<std::string> args) {
 
 TEST(ImportFaults, AReadOnlyNodeFileRefusesTheWholeImport) {
   TempDir dir;
-  const std::string site = SiteRecord("Old BBS");
+  const std::string site = SiteRecordBytes("Old BBS");
   const std::string nodes = NodeRecord("C:\\OLD1", "old");
   WriteFile(dir.File("DA.CFG"), site);
   WriteFile(dir.File("Node.cfg"), nodes);
@@ -64,7 +64,7 @@ TEST(ImportFaults, ADiskWithoutRoomForTheNodesRefusesTheWholeImport) {
   TempDir dir;
   Mount disk(dir.File("disk"), "size=64k");
   if (!disk.ok()) GTEST_SKIP() << disk.why();
-  const std::string site = SiteRecord("Old BBS");
+  const std::string site = SiteRecordBytes("Old BBS");
   const std::string nodes = NodeRecord("C:\\OLD1", "old");
   WriteFile(disk.File("DA.CFG"), site);
   WriteFile(disk.File("Node.cfg"), nodes);
@@ -83,7 +83,7 @@ TEST(ImportFaults, ADiskWithoutRoomForTheNodesRefusesTheWholeImport) {
 // a byte is written, as a full disk is.
 TEST(ImportFaults, AFileSizeLimitBelowTheNodesRefusesTheWholeImport) {
   TempDir dir;
-  const std::string site = SiteRecord("Old BBS");
+  const std::string site = SiteRecordBytes("Old BBS");
   const std::string nodes = NodeRecord("C:\\OLD1", "old");
   WriteFile(dir.File("DA.CFG"), site);
   WriteFile(dir.File("Node.cfg"), nodes);
@@ -141,11 +141,11 @@ TEST_P(ImportFault, ARefusedImportTouchesNothing) {
         where = disk->path();
       }
       if (files_there) {
-        WriteFile(where + "/DA.CFG", SiteRecord("Old BBS"));
+        WriteFile(where + "/DA.CFG", SiteRecordBytes("Old BBS"));
         WriteFile(where + "/Node.cfg", NodeRecord("C:\\OLD1", "old"));
       }
       if (backups_there) {
-        WriteFile(where + "/DA.CFG.bak", SiteRecord("Orig"));
+        WriteFile(where + "/DA.CFG.bak", SiteRecordBytes("Orig"));
         WriteFile(where + "/Node.cfg.bak", NodeRecord("C:\\ORIG", "orig"));
       }
       std::vector<std::string> argv = {DACFG_TOOL_BINARY, "--wait",    "0",

@@ -38,8 +38,8 @@ std::string OldNode(int n) {
 std::string NewNode(int n) {
   return NodeRecord("C:\\NEW" + std::to_string(n), "new x " + std::to_string(n));
 }
-const std::string kOldSite = SiteRecord("Old BBS");
-const std::string kNewSite = SiteRecord("New BBS", "Nia", "Vell", "NO");
+const std::string kOldSite = SiteRecordBytes("Old BBS");
+const std::string kNewSite = SiteRecordBytes("New BBS", "Nia", "Vell", "NO");
 
 std::string NodeFile(std::string (*node)(int)) {
   std::string file;

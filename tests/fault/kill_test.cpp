@@ -73,8 +73,8 @@ int WritesSeen(const std::string& file) {
 }
 
 bool StartAtNodeSetup(StartedProgram& term) {
-  return term.StartInMainScreen({},
-                                {{"DA.CFG", SiteRecord("Old BBS")}, {"Node.cfg", OldNodeFile()}}) &&
+  return term.StartInMainScreen(
+             {}, {{"DA.CFG", SiteRecordBytes("Old BBS")}, {"Node.cfg", OldNodeFile()}}) &&
          OpenNodeSetup(term);
 }
 
@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Fault, KillDuringNodeEdits, ::testing::Range(0, kShards
 class KillAroundSiteSave : public ::testing::TestWithParam<int> {};
 
 TEST_P(KillAroundSiteSave, TheSiteRecordIsOldOrNew) {
-  const std::string old = SiteRecord("Old BBS");
-  const std::string saved = SiteRecord("New BBS");
+  const std::string old = SiteRecordBytes("Old BBS");
+  const std::string saved = SiteRecordBytes("New BBS");
   const std::uint32_t seed = Seed(100 + GetParam());
   std::mt19937 random(seed);
   // The save follows the answer within a millisecond: the kills fall from

@@ -81,7 +81,7 @@ class EverySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EverySignal, InEveryScreenEndsWithTheTerminalRestored) {
   const int sig = GetParam();
-  const std::string site = SiteRecord("Old BBS");
+  const std::string site = SiteRecordBytes("Old BBS");
   for (const Screen& screen : kScreens) {
     SCOPED_TRACE(std::string("in the ") + screen.name);
     StartedProgram term;
@@ -115,7 +115,7 @@ TEST_P(OwnFault, RestoresTheTerminalAndDiesOfTheSignal) {
 #endif
   if (::access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "gdb is not installed";
   const int sig = GetParam();
-  const std::string site = SiteRecord("Old BBS");
+  const std::string site = SiteRecordBytes("Old BBS");
   StartedProgram term;
   ASSERT_TRUE(term.StartInMainScreen({}, {{"DA.CFG", site}}));
   ASSERT_TRUE(OpenSiteInfo(term));

@@ -30,7 +30,7 @@ TEST(Valgrind, AWholeJourneyHasNoMemoryError) {
   ASSERT_TRUE(term.StartInMainScreen(
       {.argv = {kValgrind, "--error-exitcode=97", "--leak-check=full",
                 "--errors-for-leak-kinds=definite,indirect", "--log-file=" + log, DACFG_BINARY}},
-      {{"DA.CFG", SiteRecord("Old BBS")}}, kSlow));
+      {{"DA.CFG", SiteRecordBytes("Old BBS")}}, kSlow));
   ASSERT_TRUE(EditBbsName(term, "Valgrind BBS", kSlow));
 
   ASSERT_TRUE(OpenNodeSetup(term, kSlow));
@@ -79,7 +79,7 @@ TEST(Valgrind, AWholeJourneyHasNoMemoryError) {
   const std::optional<int> status = term.WaitForExit(kSlow);
   EXPECT_EQ(status, 0) << "97 is valgrind's own: it found errors";
   ExpectTerminalRestored(term);
-  EXPECT_EQ(ReadFile(term.File("DA.CFG")), SiteRecord("Valgrind BBS"));
+  EXPECT_EQ(ReadFile(term.File("DA.CFG")), SiteRecordBytes("Valgrind BBS"));
   EXPECT_EQ(ReadFile(term.File("Node.cfg")),
             Counted("C:\\VG\\DOOR.SYS", 40) + std::string(252, '\0'));
 

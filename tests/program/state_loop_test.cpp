@@ -29,15 +29,10 @@ using test::kRight;
 using test::kUp;
 using test::ReadBytes;
 using test::RowGlyphs;
+using test::SiteRecordBytes;
 using test::WriteBytes;
 
 constexpr std::uint8_t kMenuSelected = AttributeOf(colour::kWhite, colour::kLightMagenta);
-
-// The bytes of record 1 of "DA.CFG" holding these values.
-std::string SiteRecordBytes(const std::string& bbs, const std::string& first,
-                            const std::string& last, const std::string& toggle) {
-  return Counted(bbs, 40) + Counted(first, 40) + Counted(last, 40) + Counted(toggle, 3);
-}
 
 class StateLoopTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The bytes of the counted texts the record files hold, for fixtures and
-// expected files. Header-only: the end-to-end tests use it too.
+// The bytes of the counted texts the record files hold, and of a whole
+// site record, for fixtures and expected files. Header-only and free of the
+// program's headers: every test may use it.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,15 @@ inline std::string CountedBytes(int length, std::string_view area) {
 inline std::string Counted(std::string_view text, std::size_t width) {
   return CountedBytes(static_cast<int>(text.size()),
                       std::string(text) + std::string(width - text.size(), ' '));
+}
+
+// The 131 bytes of a site record (DA.CFG) holding these values: the BBS
+// name, the SysOp's first and last names in 40 bytes each, the upload
+// toggle in 3.
+inline std::string SiteRecordBytes(std::string_view bbs, std::string_view first = "Mira",
+                                   std::string_view last = "Osgun",
+                                   std::string_view upload = "YES") {
+  return Counted(bbs, 40) + Counted(first, 40) + Counted(last, 40) + Counted(upload, 3);
 }
 
 }  // namespace dacfg::test
