@@ -177,8 +177,8 @@ TEST(CommandLineE2eTest, OnATerminalTheStreamsStaySeparate) {
   }
 }
 
-// -C DIR: the files are those of DIR, as if started there; a directory that
-// cannot be entered is status 1, named, before the terminal is touched.
+// -C DIR: the files are those of DIR, as if started there (a directory that
+// cannot be entered: program_messages_e2e_test.cpp).
 TEST(CommandLineE2eTest, DashCWorksOnTheFilesOfTheDirectoryGiven) {
   TempDir there;
   StartedProgram term;
@@ -187,23 +187,6 @@ TEST(CommandLineE2eTest, DashCWorksOnTheFilesOfTheDirectoryGiven) {
   EXPECT_EQ(term.WaitForExit(), 0);
   EXPECT_EQ(FilesIn(there.path()), std::vector<std::string>{"DA.CFG"}) << "made at start-up";
   EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
-  const TempDir& here = term.dir();
-
-  const Outcome missing = RunDacfg({"-C", there.File("missing")}, here.path());
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "dacfg: -C " + there.File("missing") + ": No such file or directory\n");
-  EXPECT_EQ(FilesIn(here.path()), std::vector<std::string>{});
-}
-
-// Without a terminal, the message names the two ways to run it.
-TEST(CommandLineE2eTest, WithoutATerminalTheMessageNamesSshDashTAndDoor) {
-  TempDir dir;
-  const Outcome o = RunDacfg({}, dir.path());
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err,
-            "dacfg: standard input and output must be a terminal: over SSH, ssh -t; from a BBS, "
-            "dacfg --door\n");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // program's name first; a usage error (status 2) says what is wrong, the
 // usage and which --help to read; a document's fault is FILE:LINE:COLUMN
 // (<stdin> for standard input); every other refusal or failure is status 1
-// with one line that names what it is about.
+// with one line that names what it is about. None of them writes a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,7 +68,7 @@ TEST(ProgramMessages, OneFormForEveryKindOfMessageOfBothPrograms) {
        std::nullopt,
        2,
        "dacfg: unexpected argument 'config'\n" + dacfg_usage},
-      {"dacfg: a -C directory that is not there",
+      {"dacfg: a -C directory that is not there (found before the terminal is asked for)",
        {dacfg, "-C", "@DIR@/missing"},
        std::nullopt,
        1,
@@ -147,10 +147,12 @@ TEST(ProgramMessages, OneFormForEveryKindOfMessageOfBothPrograms) {
     std::filesystem::create_directory(dir.File("empty"));
     std::vector<std::string> argv;
     for (const std::string& a : c.argv) argv.push_back(InDirectory(a, dir.path()));
+    const auto before = test::DirectoryContents(dir.path());
     const Outcome o = RunWithoutTerminal(argv, dir.path(), c.input);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, InDirectory(c.err, dir.path()));
+    EXPECT_EQ(test::DirectoryContents(dir.path()), before) << "nothing written";
   }
 }
 

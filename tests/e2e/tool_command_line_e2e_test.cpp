@@ -162,8 +162,6 @@ TEST(ToolCommandLine, RangeErrorsSayWhatIsAllowed) {
       {{"copy-node", "1", "5-3"},
        "dacfg-tool: copy-node: '5-3' is neither a node nor a range: TO is a node 1 to 255 or a "
        "range A-B, A not above B\n"},
-      {{"--wait", "abc", "show"},
-       "dacfg-tool: --wait 'abc': SECONDS is a whole number 0 to 86400\n"},
   };
   for (const auto& [args, message] : cases) {
     TempDir dir;
@@ -271,11 +269,6 @@ TEST(ToolCommandLine, AFileFailureNamesTheFileWithTheProgramsMessageAndCode) {
     EXPECT_EQ(o.err, "dacfg-tool: " + c.directory_named + ": Path/File access error\n");
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{c.directory_named});
   }
-  // A -C directory that does not exist.
-  TempDir dir;
-  const Outcome o = Tool({"-C", dir.File("missing"), "show"}, dir.path());
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "dacfg-tool: -C " + dir.File("missing") + ": No such file or directory\n");
 }
 
 TEST(ToolCommandLine, WorksOnTheFilesOfTheDirectoryGiven) {
