@@ -83,9 +83,8 @@ g merge -q --no-edit main || fail "the scratch merge failed"
 expect 1 "a merge commit" "main merged into a branch" -- -C "$repo" base
 expect 1 "Merge branch 'main' into feature" "the merge is named" -- -C "$repo" base
 g checkout -q main
-g merge -q --ff-only long || true
 g checkout -q -b rebased feature~1
-g rebase -q main
+g rebase -q main || fail "the scratch rebase failed"
 expect 0 "keep" "the same branch rebased on main" -- -C "$repo" base
 
 expect 1 "not a commit in the history" "a BASE that is not there" -- -C "$repo" 0123456789abcdef
