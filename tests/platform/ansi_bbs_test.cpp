@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "base/cp437.hpp"
-#include "console/key_prompt.hpp"
 #include "console/pc_keys.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/screen_writer.hpp"
 #include "support/ansi_bbs_screen.hpp"
 #include "support/grid_on_bbs_screen.hpp"
-#include "support/headless.hpp"
 
 namespace dacfg {
 namespace {

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp437.hpp"
-#include "console/console.hpp"
 #include "platform/key_decoder.hpp"
-#include "support/headless.hpp"
-#include "support/writer_display.hpp"
 
 namespace dacfg {
 namespace {

@@ -6,9 +6,6 @@
 #include <set>
 
 #include "base/cp437.hpp"
-#include "console/key_prompt.hpp"
-#include "support/headless.hpp"
-#include "support/writer_display.hpp"
 
 namespace dacfg {
 namespace {
