@@ -12,7 +12,7 @@
 
 #include "e2e/journeys.hpp"
 #include "e2e/run_program.hpp"
-#include "e2e/started_program.hpp"
+#include "e2e/started_door.hpp"
 #include "support/counted_text.hpp"
 #include "support/drop_files.hpp"
 

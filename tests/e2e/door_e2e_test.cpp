@@ -17,7 +17,7 @@
 #include "e2e/door_harness.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
-#include "e2e/started_program.hpp"
+#include "e2e/started_door.hpp"
 #include "support/counted_text.hpp"
 
 namespace dacfg::e2e {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/journeys.hpp"
-#include "e2e/started_program.hpp"
+#include "e2e/started_door.hpp"
 #include "support/counted_text.hpp"
 #include "support/drop_files.hpp"
 #include "support/telnet_client.hpp"

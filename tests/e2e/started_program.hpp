@@ -9,8 +9,8 @@
 //   ASSERT_TRUE(OpenSiteInfo(term));
 //   EXPECT_EQ(ReadFile(term.File("Node.cfg")), std::string());
 //
-// StartedDoor does the same for the program as a door (DoorHarness). The
-// directory is made before the program starts and removed only after the
+// StartedDoor (started_door.hpp) does the same for the program as a door.
+// The directory is made before the program starts and removed only after the
 // harness has ended it.
 #pragma once
 
@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/door_harness.hpp"
 #include "e2e/journeys.hpp"
 #include "e2e/pty_harness.hpp"
 
@@ -68,6 +67,5 @@ class Started : private started_detail::ScratchHolder, public Harness {
 };
 
 using StartedProgram = Started<PtyHarness, StartOptions>;
-using StartedDoor = Started<DoorHarness, DoorOptions>;
 
 }  // namespace dacfg::e2e
