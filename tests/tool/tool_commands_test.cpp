@@ -789,12 +789,12 @@ TEST_F(ToolCommandsTest, ARefusedWriteTouchesNothing) {
   struct Fault {
     const char* what;
     std::function<void()> on;
-    int status;
+    ErrorCode code;  // of the FileFailure the import ends with
   };
   const std::vector<Fault> faults = {
-      {"a full disk", [&] { fs.reserve_error = ENOSPC; }, 61},
-      {"the file-size limit", [&] { fs.file_size_limit = 20000; }, 61},
-      {"no free inode", [&] { fs.open_errors[O_CREAT] = ENOSPC; }, 67},
+      {"a full disk", [&] { fs.reserve_error = ENOSPC; }, ErrorCode::kDiskFull},
+      {"the file-size limit", [&] { fs.file_size_limit = 20000; }, ErrorCode::kDiskFull},
+      {"no free inode", [&] { fs.open_errors[O_CREAT] = ENOSPC; }, ErrorCode::kTooManyFiles},
   };
   const std::string big = [] {
     std::string doc = R"({"site": {"bbs_name": "Big"}, "nodes": [)";
@@ -824,13 +824,12 @@ TEST_F(ToolCommandsTest, ARefusedWriteTouchesNothing) {
         run.KeepBackups();
         fault.on();
         Output o;
-        int status = 0;
         try {
-          status = Import(run, big, o, ImportMode::kReplace);
+          const int status = Import(run, big, o, ImportMode::kReplace);
+          ADD_FAILURE() << "Import returned " << status << " without a file failure: " << o.err;
         } catch (const FileFailure& f) {
-          status = static_cast<int>(f.code);
+          EXPECT_EQ(f.code, fault.code) << f.what();
         }
-        EXPECT_EQ(status, fault.status);
         fs = test::FailingFileSystem{};
         EXPECT_EQ(test::DirectoryContents("."), before);
       }
