@@ -2,13 +2,15 @@
 // The door's telnet over any bytes from the client, cut into any reads, and
 // any bytes the door sends.
 //
-// Checks: the keys do not depend on how the bytes were cut into reads; no
-// key comes from nothing; bytes without IAC pass as they are; every answer
-// is one well-formed negotiation (IAC, WILL, WONT, DO or DONT, the
-// option); and what the door sends, read back by telnet, is what it meant,
-// a lone CR read as CR NUL before binary.
+// Checks: the keys, the answers and the window size do not depend on how
+// the bytes were cut into reads; no key comes from nothing; bytes without
+// IAC pass as they are; every answer is one well-formed negotiation (IAC,
+// WILL, WONT, DO or DONT, the option); and what the door sends, read back
+// by telnet, is what it meant, a lone CR read as CR NUL before binary.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/telnet.hpp"
@@ -26,19 +28,29 @@ void Run(Input& in) {
     all += pieces.back();
   }
 
+  // The door takes the answers and the window size after every read.
   Telnet pieced;
   pieced.Opening();
   std::string keys;
-  for (const std::string& p : pieces) pieced.Filter(p, keys);
+  std::string replies;
+  std::optional<std::pair<int, int>> window;
+  for (const std::string& p : pieces) {
+    pieced.Filter(p, keys);
+    replies += pieced.TakeReplies();
+    if (auto size = pieced.TakeWindowSize()) window = size;
+  }
   Telnet whole;
   whole.Opening();
   std::string at_once;
   whole.Filter(all, at_once);
   Require(keys == at_once, "the keys do not depend on how the bytes were cut into reads");
+  Require(replies == whole.TakeReplies(),
+          "the answers do not depend on how the bytes were cut into reads");
+  Require(window == whole.TakeWindowSize(),
+          "the last window size does not depend on how the bytes were cut into reads");
   Require(keys.size() <= all.size(), "no more key bytes than bytes");
   if (all.find('\xff') == std::string::npos) Require(keys == all, "bytes without IAC pass");
 
-  const std::string replies = pieced.TakeReplies();
   Require(replies.size() % 3 == 0, "every answer is three bytes");
   for (std::size_t i = 0; i < replies.size(); i += 3) {
     const auto verb = static_cast<std::uint8_t>(replies[i + 1]);
