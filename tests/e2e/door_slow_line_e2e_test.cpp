@@ -24,8 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::duration;
 
-// Long enough for today's kind of pile-up to show: the animation sends about
-// 1,100 bytes a second while the menu waits.
+// Long enough for a pile-up to show: unpaced, the animation would send about
+// 1,100 bytes a second while the menu waits, far more than these lines carry.
 constexpr auto kIdle = std::chrono::seconds(4);
 // What may reach the caller from a key until its answer shows: the answer
 // itself (the menu bar and the hint redrawn, the notice restored) and at
@@ -35,6 +35,11 @@ constexpr std::size_t kNodeSetupBytes = 2200;
 // The one slack of the timing: the program's reaction and the line's own
 // step, on a loaded machine.
 constexpr duration<double> kSlack{0.5};
+// The waits, so that a case that fails still ends within the e2e tests'
+// 60 s: the first screen needs some 20 s on the slowest line, an answer at
+// most kNodeSetupBytes / 240 + kSlack, under 10 s.
+constexpr milliseconds kFirstScreenWait{40000};
+constexpr milliseconds kAnswerWait{20000};
 
 struct LineCase {
   const char* name;
@@ -67,7 +72,7 @@ TEST_P(DoorSlowLineTest, AKeysAnswerIsNotQueuedBehindTheAnimation) {
                           .line_buffers = line.buffers},
                          {{"DA.CFG", site}, {"DOOR.SYS", test::JoinLines(drop, "\r\n")}}));
   // The first screen is some 4,700 bytes: 20 s at 240 a second.
-  ASSERT_TRUE(WaitForMainScreen(door, milliseconds(60000)));
+  ASSERT_TRUE(WaitForMainScreen(door, kFirstScreenWait));
   door.Pump(kIdle);
   EXPECT_LE(door.Line().Waiting(), 200u) << "nothing piles up while the menu waits";
 
@@ -77,7 +82,7 @@ TEST_P(DoorSlowLineTest, AKeysAnswerIsNotQueuedBehindTheAnimation) {
     const std::size_t mark = door.RawOutput().size();
     const auto start = Clock::now();
     door.Send(key);
-    ASSERT_TRUE(door.WaitUntil(shown, what, milliseconds(30000)));
+    ASSERT_TRUE(door.WaitUntil(shown, what, kAnswerWait));
     const duration<double> took = Clock::now() - start;
     const std::size_t bytes = door.RawOutput().size() - mark;
     EXPECT_LE(bytes, budget) << "bytes ahead of the answer";
