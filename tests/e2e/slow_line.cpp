@@ -82,7 +82,10 @@ void SlowLine::Run() {
     if (buffering_) {
       const ssize_t n = ::recv(program_side_, buffer.data(), buffer.size(), MSG_DONTWAIT);
       if (n == 0) break;
-      if (n > 0) transit.append(buffer.data(), static_cast<std::size_t>(n));
+      if (n > 0) {
+        transit.append(buffer.data(), static_cast<std::size_t>(n));
+        in_transit_ = transit.size();
+      }
     }
     // A line that has nothing to carry saves no credit for later.
     const bool idle = buffering_ ? transit.empty() : (fds[0].revents & POLLIN) == 0;
@@ -93,6 +96,7 @@ void SlowLine::Run() {
       carry = std::min(carry, transit.size());
       if (carry > 0 && !WriteAll(caller_side_, transit.data(), carry)) break;
       transit.erase(0, carry);
+      in_transit_ = transit.size();
     } else {
       const ssize_t n =
           ::recv(program_side_, buffer.data(), std::min(carry, buffer.size()), MSG_DONTWAIT);
@@ -102,7 +106,6 @@ void SlowLine::Run() {
       if (!WriteAll(caller_side_, buffer.data(), carry)) break;
     }
     credit -= static_cast<double>(carry);
-    in_transit_ = transit.size();
   }
   ::shutdown(program_side_, SHUT_RDWR);
   ::shutdown(caller_side_, SHUT_RDWR);
