@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <source_location>
 #include <string>
 
 namespace dacfg {
@@ -21,6 +22,7 @@ TEST(FatalError, IsAnErrorWithTheCodeAndItsMessage) {
   }
   try {
     FatalError(ErrorCode::kPathNotFound);
+    ADD_FAILURE() << "FatalError returned";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), "Path not found");
   }
