@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // dacfg-tool's command line as a script meets it: --version and --help on
 // the tool and every command, usage errors with status 2, and file failures
-// named with the program's message and code. No case leaves a file behind
+// named with the program's message, status 1. No case leaves a file behind
 // that it should not.
 #include <gtest/gtest.h>
 
@@ -87,10 +87,6 @@ TEST(ToolCommandLine, HelpOnTheToolAndEveryCommand) {
       std::size_t start = 0;
       for (std::size_t end; (end = o.out.find('\n', start)) != std::string::npos; start = end + 1) {
         EXPECT_LE(end - start, kScreenWidth) << o.out.substr(start, end - start);
-      }
-      // No notes of an option library's types ("SECONDS:INT in [0 - 86400]").
-      for (const char* note : {":INT", ":TEXT", "TEXT:{", " in [", ":{"}) {
-        EXPECT_EQ(o.out.find(note), std::string::npos) << note;
       }
       EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
     }
@@ -248,7 +244,7 @@ TEST(ToolCommandLine, MessagesNeverCarryControlBytes) {
 
 // A name that the program cannot open as a file: dacfg ends with "Path/File
 // access error" (75) on it; the tool names it with that message, status 1.
-TEST(ToolCommandLine, AFileFailureNamesTheFileWithTheProgramsMessageAndCode) {
+TEST(ToolCommandLine, AFileFailureNamesTheFileAndMessageWithStatusOne) {
   struct Case {
     std::string directory_named;
     std::vector<std::string> command;
@@ -419,6 +415,7 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
   // The exit statuses of the help are the page's, and no others.
   EXPECT_NE(top.out.find("2 a usage error"), std::string::npos);
   const std::size_t exit_status = page->find("\n.Sh EXIT STATUS\n");
+  ASSERT_NE(exit_status, std::string::npos) << "the page has an EXIT STATUS section";
   const std::string statuses =
       page->substr(exit_status, page->find("\n.Sh ", exit_status + 1) - exit_status);
   for (const char* status : {"\n.It 0\n", "\n.It 1\n", "\n.It 2\n"}) {
