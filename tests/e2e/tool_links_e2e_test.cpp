@@ -44,7 +44,8 @@ TEST(ToolLinks, ALinkAtANameTheToolCreatesNeverHasItsTargetWritten) {
   std::filesystem::remove(dir.File("Node.cfg"));
   std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("Node.cfg"));
   const Outcome refused = Tool({"set", "node", "1", "drop_file", "z"}, dir.path());
-  EXPECT_NE(refused.status, 0);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("dacfg-tool: Node.cfg: ", 0), 0u) << refused.err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
 
   // A data file that is a link is written through.
