@@ -48,7 +48,11 @@ TEST(ReadCommandLine, CopyNodeTakesItsOptionsAnywhereAndAColonIsNoSeparator) {
     EXPECT_EQ(r.to.first, 2);
     EXPECT_EQ(r.to.last, 32);
     ASSERT_EQ(r.patterns.size(), 2u);
-    const FieldPattern& set = r.patterns[r.patterns[0].field == NodeField::kDropFile ? 1 : 0];
+    const bool drop_first = r.patterns[0].field == NodeField::kDropFile;
+    const FieldPattern& drop = r.patterns[drop_first ? 0 : 1];
+    const FieldPattern& set = r.patterns[drop_first ? 1 : 0];
+    EXPECT_EQ(drop.field, NodeField::kDropFile);
+    EXPECT_EQ(drop.pattern, "X{n}");
     EXPECT_EQ(set.field, NodeField::kZmodemSend);
     EXPECT_EQ(set.pattern, "a:xmodem_send=b");
   }
