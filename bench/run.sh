@@ -18,44 +18,18 @@ build="$repo/build-bench"
 results="$repo/bench/RESULTS.txt"
 jobs="${DACFG_JOBS:-$(nproc)}"
 
-# Debian packages the bench needs, each with a file that shows it is there.
-needed=(cmake g++ pkg-config dpkg-dev libncurses-dev nlohmann-json3-dev libbenchmark-dev dialog
-  python3)
-missing=()
-for pkg in "${needed[@]}"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-    echo "installing: ${missing[*]}" >&2
-    apt-get update -qq >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
-  else
-    echo "missing Debian packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-fi
+# shellcheck source=../scripts/lib/packages.sh
+source "$repo/scripts/lib/packages.sh"
 
-configure() {
-  # The package's build: dpkg-buildflags' hardening, the shared C++ runtime.
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF -DDACFG_BENCH=ON \
-    -DDACFG_BUILDFLAGS=ON "$@" >/dev/null
-}
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-configure -DCMAKE_CXX_FLAGS=
-if ! cmake --build "$build" -j"$jobs" >"$log" 2>&1; then
-  # GCC 12 at -O3 reports a false -Wrestrict on string concatenation
-  # (GCC bug 105329); build once more with that one warning left non-fatal.
-  if grep -q "Werror=restrict" "$log"; then
-    echo "note: building with -Wno-error=restrict (GCC bug 105329)" >&2
-    configure -DCMAKE_CXX_FLAGS=-Wno-error=restrict
-    cmake --build "$build" -j"$jobs" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-  else
-    cat "$log" >&2
-    exit 1
-  fi
-fi
+# What the bench needs besides the build's packages: Google Benchmark, the
+# peer (dialog) and Python 3 for the scripts.
+bench_packages=("${DACFG_BUILD_PACKAGES[@]}" libbenchmark-dev dialog python3)
+ensure_packages bench/run.sh "${bench_packages[@]}"
+
+# The package's build: dpkg-buildflags' hardening, the shared C++ runtime.
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF -DDACFG_BENCH=ON \
+  -DDACFG_BUILDFLAGS=ON >/dev/null
+run_quietly bench/run.sh cmake --build "$build" -j"$jobs"
 
 {
   echo "== microbenchmarks (build-bench/dacfg_microbench)"
