@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the release binary and the microbenchmarks (build-bench/), runs the
-# microbenchmarks, then measures the program in an 80 x 25 pseudo-terminal
-# next to Debian's dialog (bench/measure.py), dacfg-tool's export and
-# import next to od (bench/tool_bench.py) and the door behind slow lines
-# (bench/slow_line.py). Prints everything and keeps a copy in
+# Builds the release binary and the microbenchmarks (build-bench/), and the
+# programs again with the C++ runtime linked in (build-bench/static-runtime/),
+# runs the microbenchmarks, then measures both builds in an 80 x 25
+# pseudo-terminal next to Debian's dialog (bench/measure.py), dacfg-tool's
+# export and import next to od (bench/tool_bench.py) and the door behind
+# slow lines (bench/slow_line.py). Prints everything and keeps a copy in
 # bench/RESULTS.txt.
 #
 # Run as root on Debian it first installs what is missing (cmake, a compiler,
 # ncurses, Google Benchmark, dialog, Python 3) with apt-get.
 #
-#   bench/run.sh [measure.py options]   e.g. --runs 3 --idle 5
+#   bench/run.sh [measure.py options]   e.g. --runs 3 --idle 5 (for both builds)
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-bench"
+static="$build/static-runtime"
 results="$repo/bench/RESULTS.txt"
 jobs="${DACFG_JOBS:-$(nproc)}"
 
@@ -30,6 +32,11 @@ ensure_packages bench/run.sh "${bench_packages[@]}"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF -DDACFG_BENCH=ON \
   -DDACFG_BUILDFLAGS=ON >/dev/null
 run_quietly bench/run.sh cmake --build "$build" -j"$jobs"
+# The same with the C++ runtime linked in (-DDACFG_STATIC_CXX_RUNTIME=ON),
+# for the figures that depend on it: only the two programs.
+cmake -S "$repo" -B "$static" -DCMAKE_BUILD_TYPE=Release -DDACFG_TESTS=OFF \
+  -DDACFG_BUILDFLAGS=ON -DDACFG_STATIC_CXX_RUNTIME=ON >/dev/null
+run_quietly bench/run.sh cmake --build "$static" -j"$jobs" --target dacfg dacfg-tool
 
 {
   echo "== microbenchmarks (build-bench/dacfg_microbench)"
@@ -37,6 +44,9 @@ run_quietly bench/run.sh cmake --build "$build" -j"$jobs"
   echo
   echo "== measurements (bench/measure.py)"
   python3 "$repo/bench/measure.py" "$build/dacfg" --microbench "$build/dacfg_microbench" "$@"
+  echo
+  echo "== measurements, the C++ runtime linked in (bench/measure.py)"
+  python3 "$repo/bench/measure.py" "$static/dacfg" --microbench "$build/dacfg_microbench" "$@"
   echo
   echo "== dacfg-tool beside od (bench/tool_bench.py)"
   python3 "$repo/bench/tool_bench.py" "$build/dacfg-tool"
