@@ -4,12 +4,13 @@
 # programs again with the C++ runtime linked in (build-bench/static-runtime/),
 # runs the microbenchmarks, then measures both builds in an 80 x 25
 # pseudo-terminal next to Debian's dialog (bench/measure.py), dacfg-tool's
-# export and import next to od (bench/tool_bench.py) and the door behind
-# slow lines (bench/slow_line.py). Prints everything and keeps a copy in
-# bench/RESULTS.txt.
+# what the start of each costs before the program's own work
+# (bench/start_cost.sh), dacfg-tool's export and import next to od
+# (bench/tool_bench.py) and the door behind slow lines (bench/slow_line.py).
+# Prints everything and keeps a copy in bench/RESULTS.txt.
 #
 # Run as root on Debian it first installs what is missing (cmake, a compiler,
-# ncurses, Google Benchmark, dialog, Python 3) with apt-get.
+# ncurses, Google Benchmark, dialog, Python 3, perf, valgrind) with apt-get.
 #
 #   bench/run.sh [measure.py options]   e.g. --runs 3 --idle 5 (for both builds)
 set -euo pipefail
@@ -24,8 +25,9 @@ jobs="${DACFG_JOBS:-$(nproc)}"
 source "$repo/scripts/lib/packages.sh"
 
 # What the bench needs besides the build's packages: Google Benchmark, the
-# peer (dialog) and Python 3 for the scripts.
-bench_packages=("${DACFG_BUILD_PACKAGES[@]}" libbenchmark-dev dialog python3)
+# peer (dialog), Python 3 for the scripts, and perf and valgrind for the
+# start's costs (bench/start_cost.sh).
+bench_packages=("${DACFG_BUILD_PACKAGES[@]}" libbenchmark-dev dialog python3 linux-perf valgrind)
 ensure_packages bench/run.sh "${bench_packages[@]}"
 
 # The package's build: dpkg-buildflags' hardening, the shared C++ runtime.
@@ -47,6 +49,9 @@ run_quietly bench/run.sh cmake --build "$static" -j"$jobs" --target dacfg dacfg-
   echo
   echo "== measurements, the C++ runtime linked in (bench/measure.py)"
   python3 "$repo/bench/measure.py" "$static/dacfg" --microbench "$build/dacfg_microbench" "$@"
+  echo
+  echo "== the start's costs, shared runtime and linked in (bench/start_cost.sh)"
+  "$repo/bench/start_cost.sh" "$build/dacfg" "$static/dacfg"
   echo
   echo "== dacfg-tool beside od (bench/tool_bench.py)"
   python3 "$repo/bench/tool_bench.py" "$build/dacfg-tool"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails when shellcheck finds anything in the shell scripts: scripts/, .ci/run,
-# bench/run.sh, the bash completion (completion/) and its test, the scripts'
+# bench/*.sh, the bash completion (completion/) and its test, the scripts'
 # tests (tests/scripts/), and the package's emulator lookup and autopkgtest
 # (debian/emulator, debian/tests/e2e).
 set -euo pipefail
@@ -10,7 +10,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$repo/scripts/lib/packages.sh"
 ensure_packages check_shell.sh shellcheck
 cd "$repo"
-files=(scripts/*.sh scripts/lib/*.sh .ci/run bench/run.sh completion/* tests/completion/*.sh
+files=(scripts/*.sh scripts/lib/*.sh .ci/run bench/*.sh completion/* tests/completion/*.sh
   tests/scripts/*.sh debian/emulator debian/tests/e2e)
 # -x -P SCRIPTDIR: follow each sourced file, named relative to its script.
 shellcheck -x -P SCRIPTDIR "${files[@]}"
