@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The character set the screen goes out in, as TERM, the locale and
-// --charset choose it: one run per row of the table in the README.
+// --charset choose it: one run per row of the table in dacfg(1).
 #include <gtest/gtest.h>
 #include <vterm.h>
 
