@@ -8,6 +8,7 @@
 
 #include "base/cp437.hpp"
 #include "base/printable.hpp"
+#include "tool/document_syntax.hpp"
 
 namespace dacfg::tool {
 
@@ -17,33 +18,8 @@ using Json = nlohmann::json;
 
 [[noreturn]] void Refuse(const std::string& message) { throw DocumentError{message}; }
 
-// The place of a byte of the document.
-DocumentPlace PlaceOf(std::string_view doc, std::size_t offset) {
-  offset = std::min(offset, doc.size());
-  const std::string_view before = doc.substr(0, offset);
-  const std::size_t line =
-      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t line_start =
-      before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  return {line, offset - line_start + 1};
-}
-
 std::string LineColumn(DocumentPlace place) {
   return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
-}
-
-// The parser's own report, "[json.exception.parse_error.101] parse error at
-// line 2, column 5: syntax error ...", as a refusal at `place`, the byte it
-// stopped at. (Its own count names column 0 for a line feed it stopped at.)
-DocumentError ParseFailure(const std::exception& e, DocumentPlace place) {
-  std::string message = e.what();
-  if (const auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
-  if (message.rfind("parse error at ", 0) == 0) message.erase(0, 15);
-  if (const auto colon = message.find(": ");
-      message.rfind("line ", 0) == 0 && colon != std::string::npos) {
-    message.erase(0, colon + 2);
-  }
-  return {place, message};
 }
 
 // The document's characters as the parser takes them, counted: when the
@@ -74,47 +50,44 @@ class CountingIterator {
   std::size_t* count_;
 };
 
-bool IsNumberCharacter(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
 // Builds the Document from the parser's events in one pass, refusing at the
 // first problem. Each object takes only its known keys, once each, so the
 // work per key is constant and the document is held only as its values.
 class DocumentReader final : public nlohmann::json_sax<Json> {
  public:
   DocumentReader(std::string_view doc, const std::size_t& consumed)
-      : doc_(doc), consumed_(consumed) {}
+      : doc_(doc), consumed_(consumed), syntax_(doc) {}
 
   Document& document() { return document_; }
   const std::optional<DocumentError>& error() const { return error_; }
 
-  bool null() override { return Value(Kind::kNull, consumed_ - 4); }
-  bool boolean(bool b) override { return Value(Kind::kOther, consumed_ - (b ? 4 : 5)); }
+  bool null() override { return Value(Kind::kNull, Scalar()); }
+  bool boolean(bool) override { return Value(Kind::kOther, Scalar()); }
   bool number_integer(std::int64_t value) override {
     integer_ = value;
-    return Value(Kind::kInteger, NumberStart());
+    return Value(Kind::kInteger, Scalar());
   }
   bool number_unsigned(std::uint64_t value) override {
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return Value(Kind::kHugeInteger, NumberStart());
+      return Value(Kind::kHugeInteger, Scalar());
     }
     integer_ = static_cast<std::int64_t>(value);
-    return Value(Kind::kInteger, NumberStart());
+    return Value(Kind::kInteger, Scalar());
   }
   bool number_float(double, const std::string&) override {
-    return Value(Kind::kFraction, NumberStart());
+    return Value(Kind::kFraction, Scalar());
   }
   bool string(std::string& value) override {
     string_ = &value;
-    return Value(Kind::kString, StringStart());
+    return Value(Kind::kString, Scalar());
   }
-  bool binary(Json::binary_t&) override { return Value(Kind::kOther, consumed_); }
-  bool start_object(std::size_t) override { return Value(Kind::kObject, consumed_ - 1); }
-  bool start_array(std::size_t) override { return Value(Kind::kArray, consumed_ - 1); }
+  bool binary(Json::binary_t&) override { return Value(Kind::kOther, Scalar()); }
+  bool start_object(std::size_t) override { return Value(Kind::kObject, Opened(false)); }
+  bool start_array(std::size_t) override { return Value(Kind::kArray, Opened(true)); }
   bool key(std::string& name) override;
   bool end_object() override;
   bool end_array() override {
+    syntax_.Closed(consumed_);
     stack_.pop_back();
     return Done();
   }
@@ -122,10 +95,12 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
                    const nlohmann::detail::exception& e) override {
     if (dynamic_cast<const Json::out_of_range*>(&e) != nullptr) {
       // A number the parser cannot hold, such as 1e999.
-      return Fail(NumberStart(),
+      return Fail(syntax_.Next(),
                   "a number out of range: " + Context() + "a " + Wanted() + " is needed");
     }
-    error_ = ParseFailure(e, PlaceOf(doc_, position == 0 ? 0 : position - 1));
+    // The library's own wording changes with its version: the message is
+    // the tool's, from where the parser stopped.
+    error_ = syntax_.Failure(position);
     return false;
   }
 
@@ -152,26 +127,16 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
   static constexpr int kNodeFileKey = 3;
   static constexpr int kSchemaKey = 4;  // and "$schema", for an editor
 
-  std::size_t NumberStart() const {
-    std::size_t end = consumed_;
-    // The parser has read one character past a number, unless the number
-    // ends the document.
-    if (end > 0 && end <= doc_.size() && !IsNumberCharacter(doc_[end - 1])) --end;
-    std::size_t start = std::min(end, doc_.size());
-    while (start > 0 && IsNumberCharacter(doc_[start - 1])) --start;
-    return start;
+  // Where the value just read starts, noting it.
+  std::size_t Scalar() {
+    const std::size_t at = syntax_.Next();
+    syntax_.Value(consumed_);
+    return at;
   }
-  // The opening quote of the string whose closing quote was read last.
-  std::size_t StringStart() const {
-    std::size_t at = consumed_ - 1;
-    while (at > 0) {
-      --at;
-      if (doc_[at] != '"') continue;
-      std::size_t backslashes = 0;
-      while (at > backslashes && doc_[at - 1 - backslashes] == '\\') ++backslashes;
-      if (backslashes % 2 == 0) return at;
-    }
-    return 0;
+  std::size_t Opened(bool list) {
+    const std::size_t at = syntax_.Next();
+    syntax_.Opened(consumed_, list);
+    return at;
   }
 
   bool Fail(std::size_t offset, const std::string& message) {
@@ -264,6 +229,7 @@ class DocumentReader final : public nlohmann::json_sax<Json> {
 
   std::string_view doc_;
   const std::size_t& consumed_;
+  JsonSyntax syntax_;
   Document document_;
   std::optional<DocumentError> error_;
   std::vector<Open> stack_;
@@ -398,7 +364,8 @@ bool DocumentReader::StoreField(bool site, int field, FieldValue value, std::siz
 }
 
 bool DocumentReader::key(std::string& name) {
-  const std::size_t at = StringStart();
+  const std::size_t at = syntax_.Next();
+  syntax_.Key(consumed_);
   Open& top = stack_.back();
   int index = -1;
   std::string allowed;
@@ -443,6 +410,7 @@ bool DocumentReader::key(std::string& name) {
 }
 
 bool DocumentReader::end_object() {
+  syntax_.Closed(consumed_);
   const Open top = stack_.back();
   switch (top.frame) {
     case Frame::kFieldObject: {

@@ -53,7 +53,7 @@ inline constexpr std::int64_t kMaxFileLength = std::int64_t{1} << 40;
 inline constexpr std::size_t kMaxDocumentBytes = 2 * 1024 * 1024;
 
 // Where in a document: the line and the column, both from 1, the column in
-// bytes, as the JSON parser counts them.
+// bytes.
 struct DocumentPlace {
   std::size_t line = 0;
   std::size_t column = 0;

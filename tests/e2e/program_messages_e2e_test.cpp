@@ -116,6 +116,11 @@ TEST(ProgramMessages, OneFormForEveryKindOfMessageOfBothPrograms) {
        1,
        "dacfg-tool: <stdin>:2:24: node 1: dropfile: unknown key (a node object holds node and "
        "the seven node fields); nothing written\n"},
+      {"tool: a document that is not JSON",
+       {tool, "import", "-"},
+       "{\"site\": {\"bbs_name\": \"x\"}\n \"nodes\": []}",
+       1,
+       "dacfg-tool: <stdin>:2:2: ',' or '}' was expected; nothing written\n"},
       {"tool: a value refused",
        {tool, "set", "node", "1", "zmodem_send", "a§b"},
        std::nullopt,

@@ -180,8 +180,9 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
   // does, then the node (or the site) and the field, and says what is
   // allowed.
   const Case cases[] = {
-      {"{\"site\": {\"bbs_name\": \"x\"},\n  ", "2:3: syntax error"},
-      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "1:25: syntax error"},
+      {"{\"site\": {\"bbs_name\": \"x\"},\n  ",
+       "2:3: unexpected end of the document inside an object"},
+      {"{\"site\": {\"bbs_name\": \"x\xff\"}}", "1:25: invalid UTF-8 in a string"},
       {"[]", "1:1: a document, an object of \"site\" and \"nodes\", is needed"},
       {"{\"sites\": null}",
        "1:2: sites: unknown key (the document holds \"site\", \"nodes\", \"site_file\" and "
@@ -237,10 +238,9 @@ TEST_F(ToolCommandsTest, AMalformedImportIsRefusedWithNothingWritten) {
       {std::string("{\"site\": null}\n\0{\"site\": {}}", 28),
        "2:1: a NUL byte after "
        "the document"},
-      {"{\"site\": null} x", "1:16: syntax error"},
-      {"", "1:1: syntax error"},
-      // The parser's own count gives column 0 for a line feed it stops at.
-      {"\"\n", "1:2: syntax error"},
+      {"{\"site\": null} x", "1:16: text after the end of the document"},
+      {"", "1:1: the document is empty"},
+      {"\"\n", "1:1: a string is not closed on its line"},
       {std::string(kMaxDocumentBytes + 1, ' '),
        " the document is larger than 2097152 bytes, which no export reaches"},
   };
