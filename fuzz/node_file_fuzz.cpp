@@ -19,6 +19,7 @@
 #include "fuzz_support.hpp"
 #include "records/node_config.hpp"
 #include "screens/node_setup_screen.hpp"
+#include "support/interposed_file_system.hpp"
 
 namespace dacfg::fuzz {
 namespace {
@@ -28,11 +29,11 @@ struct Write {
   std::string bytes;
 };
 
-class RecordingFileSystem : public PosixFileSystem {
+class RecordingFileSystem : public test::InterposedFileSystem {
  public:
-  std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
+  std::int64_t WriteAt(File& file, const std::uint8_t* data, std::size_t size,
                        std::int64_t offset) override {
-    const std::int64_t n = PosixFileSystem::WriteAt(fd, data, size, offset);
+    const std::int64_t n = InterposedFileSystem::WriteAt(file, data, size, offset);
     if (n > 0) {
       writes.push_back(
           {offset, std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n))});

@@ -140,13 +140,14 @@ DropFile ReadDropFile(FileSystem& fs, const std::string& path) {
     return PlatformError(shown + ": " + std::strerror(error));
   };
   // Not blocking: a FIFO in its place has no writer.
-  UniqueFd file(fs, fs.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
-  if (!file.is_open()) throw refused(-file.fd());
+  const Opened opened = fs.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (!opened.is_open()) throw refused(-opened.error);
+  File& file = *opened.file;
   FileStatus status;
-  if (const int r = fs.Status(file.fd(), status); r < 0) throw refused(-r);
+  if (const int r = file.Status(status); r < 0) throw refused(-r);
   std::uint8_t probe = 0;
-  if (!status.regular) {
-    if (fs.Read(file.fd(), &probe, 1) == -EISDIR) throw PlatformError(shown + ": is a directory");
+  if (!status.regular()) {
+    if (file.Read(&probe, 1) == -EISDIR) throw PlatformError(shown + ": is a directory");
     throw PlatformError(shown + ": not a regular file");
   }
   if (status.size > static_cast<std::int64_t>(kDropFileLimit)) {
@@ -164,7 +165,7 @@ DropFile ReadDropFile(FileSystem& fs, const std::string& path) {
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::int64_t n =
-        fs.Read(file.fd(), reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got);
+        file.Read(reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got);
     if (n < 0) throw refused(static_cast<int>(-n));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

@@ -19,7 +19,7 @@ struct BackupFailure {
   std::string file;
 };
 
-// Copies every byte of the open file fd (holes stay holes) to NAME.bak.tmp,
+// Copies every byte of the open file `from` (holes stay holes) to NAME.bak.tmp,
 // flushes it, renames it over NAME.bak and flushes the directory, so that
 // NAME.bak is always a whole copy, the old one or the new one. On a failure
 // the temporary file is removed and NAME.bak is left as it was.
@@ -28,6 +28,6 @@ struct BackupFailure {
 // O_NOFOLLOW), after whatever stood at that name was removed: a link there
 // is removed, never written through, and so is a copy a killed run left.
 // A link at NAME.bak is replaced by the rename, its target untouched.
-BackupFailure WriteBackup(FileSystem& fs, int fd, const std::string& name);
+BackupFailure WriteBackup(FileSystem& fs, File& from, const std::string& name);
 
 }  // namespace dacfg

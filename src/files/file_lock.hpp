@@ -9,6 +9,8 @@
 #include <string>
 
 #include "files/file_system.hpp"
+#include "files/process_names.hpp"
+#include "files/wait_clock.hpp"
 
 namespace dacfg {
 
@@ -38,8 +40,8 @@ class LockWait {
 // once, while a running dacfg, or a door, may hold one as long as it runs.
 class TimedLockWait : public LockWait {
  public:
-  TimedLockWait(FileSystem& fs, int exclusive_ms, int shared_ms)
-      : fs_(fs), exclusive_ms_(exclusive_ms), shared_ms_(shared_ms) {}
+  TimedLockWait(WaitClock& clock, int exclusive_ms, int shared_ms)
+      : clock_(clock), exclusive_ms_(exclusive_ms), shared_ms_(shared_ms) {}
   bool KeepWaiting(const std::string& file, const LockConflict& conflict) override;
   void Taken(const std::string& file) override;
   void SetPatience(int exclusive_ms, int shared_ms) {
@@ -49,7 +51,7 @@ class TimedLockWait : public LockWait {
 
  private:
   static constexpr int kStepMs = 10;
-  FileSystem& fs_;
+  WaitClock& clock_;
   int exclusive_ms_;
   int shared_ms_;
   std::string file_;          // the file being waited for, empty when none
@@ -57,16 +59,16 @@ class TimedLockWait : public LockWait {
   std::int64_t shared_since_ = -1;
 };
 
-// Takes `kind` on the open file fd both ways, without waiting: nothing when
-// it is held, else what is in the way, with neither way held. A way the
-// file or its file system does not offer (a descriptor opened only for
-// writing cannot hold a POSIX read lock) is left out.
-std::optional<LockConflict> TryLockBothWays(FileSystem& fs, int fd, LockKind kind);
+// Takes `kind` on the open file both ways, without waiting: nothing when it
+// is held, else what is in the way, with neither way held, its holder named
+// by `names`. A way the file or its file system does not offer (a file
+// opened only for writing cannot hold a POSIX read lock) is left out.
+std::optional<LockConflict> TryLockBothWays(File& file, LockKind kind, ProcessNames& names);
 
 // Takes `kind` both ways, waiting as `wait` says; the conflict when it gave
-// up, with nothing held.
-std::optional<LockConflict> LockBothWays(FileSystem& fs, int fd, LockKind kind,
-                                         const std::string& file, LockWait& wait);
+// up, with nothing held. `name` is the file's name, for the wait.
+std::optional<LockConflict> LockBothWays(File& file, LockKind kind, const std::string& name,
+                                         LockWait& wait, ProcessNames& names);
 
 // "NAME is ...": what is known of the lock in the way, in words.
 std::string DescribeConflict(const std::string& file, const LockConflict& conflict);

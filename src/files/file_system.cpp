@@ -12,11 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <limits>
+#include <memory>
 
 namespace dacfg {
 
@@ -39,23 +37,57 @@ bool IsPositioning(FileOperation operation) {
          operation == FileOperation::kLength;
 }
 
+// An open descriptor. A borrowed one (standard input) is never closed here.
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~PosixFile() override { Close(); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  PosixFile(PosixFile&&) = delete;
+  PosixFile& operator=(PosixFile&&) = delete;
+
+  std::int64_t ReadAt(std::uint8_t* data, std::size_t size, std::int64_t offset) override;
+  std::int64_t Read(std::uint8_t* data, std::size_t size) override;
+  std::int64_t WriteAt(const std::uint8_t* data, std::size_t size, std::int64_t offset) override;
+  int Status(FileStatus& status) override;
+  int ReserveKeepingSize(std::int64_t offset, std::int64_t size) override;
+  int Truncate(std::int64_t size) override;
+  int Sync() override;
+  int SyncData() override;
+  std::int64_t Seek(std::int64_t offset, int whence) override;
+  int Lock(LockKind kind) override;
+  int Unlock() override;
+  int LockRange(LockKind kind) override;
+  int UnlockRange() override;
+  int RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) override;
+  Locking LockingOf() override;
+  Opened Duplicate() override;
+  int Close() override;
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+Opened Descriptor(int fd) {
+  if (fd < 0) return {nullptr, fd};
+  return {std::make_unique<PosixFile>(fd, true), 0};
+}
+
+FileTime TimeOf(const timespec& t) {
+  return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::int64_t>(t.tv_nsec)};
+}
+
+FileType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::kRegular;
+  if (S_ISDIR(mode)) return FileType::kDirectory;
+  return FileType::kOther;
+}
+
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fs_ = other.fs_;
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int UniqueFd::Close() {
-  if (fd_ < 0) return 0;
-  return fs_->Close(Release());
-}
-
-int PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
+Opened PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
   for (;;) {
     // Opening never waits: a FIFO of the name opens at once whoever is at
     // its other end (and is then refused as no plain file), and a terminal
@@ -63,50 +95,56 @@ int PosixFileSystem::Open(const std::string& name, int flags, unsigned mode) {
     // writes are not changed by O_NONBLOCK.
     const int fd =
         ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
-    if (fd >= 0) return fd;
-    if (errno != EINTR) return -errno;
+    if (fd >= 0) return Descriptor(fd);
+    if (errno != EINTR) return {nullptr, -errno};
   }
 }
 
-std::int64_t PosixFileSystem::ReadAt(int fd, std::uint8_t* data, std::size_t size,
-                                     std::int64_t offset) {
+std::unique_ptr<File> PosixFileSystem::StandardInput() {
+  return std::make_unique<PosixFile>(STDIN_FILENO, false);
+}
+
+std::int64_t PosixFile::ReadAt(std::uint8_t* data, std::size_t size, std::int64_t offset) {
   for (;;) {
-    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
     if (n >= 0) return n;
     if (errno != EINTR) return -errno;
   }
 }
 
-std::int64_t PosixFileSystem::Read(int fd, std::uint8_t* data, std::size_t size) {
+std::int64_t PosixFile::Read(std::uint8_t* data, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd, data, size);
+    const ssize_t n = ::read(fd_, data, size);
     if (n >= 0) return n;
     if (errno != EINTR) return -errno;
   }
 }
 
-std::int64_t PosixFileSystem::WriteAt(int fd, const std::uint8_t* data, std::size_t size,
-                                      std::int64_t offset) {
+std::int64_t PosixFile::WriteAt(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
   for (;;) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    const ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
     if (n >= 0) return n;
     if (errno != EINTR) return -errno;
   }
 }
 
-int PosixFileSystem::Status(int fd, FileStatus& status) {
+int PosixFile::Status(FileStatus& status) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return -errno;
+  if (::fstat(fd_, &st) != 0) return -errno;
   status.size = static_cast<std::int64_t>(st.st_size);
-  status.regular = S_ISREG(st.st_mode);
+  status.type = TypeOf(st.st_mode);
   status.mode = static_cast<unsigned>(st.st_mode) & 07777U;
+  status.owner = static_cast<unsigned>(st.st_uid);
+  status.group = static_cast<unsigned>(st.st_gid);
+  status.modified = TimeOf(st.st_mtim);
+  status.changed = TimeOf(st.st_ctim);
   return 0;
 }
 
-int PosixFileSystem::ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) {
+int PosixFile::ReserveKeepingSize(std::int64_t offset, std::int64_t size) {
 #ifdef __linux__
   for (;;) {
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                     static_cast<off_t>(size)) == 0) {
       return 0;
     }
@@ -115,29 +153,29 @@ int PosixFileSystem::ReserveKeepingSize(int fd, std::int64_t offset, std::int64_
 #else
   for (;;) {
     // posix_fallocate gives the error number rather than setting errno.
-    const int error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(size));
+    const int error = ::posix_fallocate(fd_, static_cast<off_t>(offset), static_cast<off_t>(size));
     if (error != EINTR) return -error;
   }
 #endif
 }
 
-int PosixFileSystem::Truncate(int fd, std::int64_t size) {
+int PosixFile::Truncate(std::int64_t size) {
   for (;;) {
-    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return 0;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
 }
 
-int PosixFileSystem::Sync(int fd) {
+int PosixFile::Sync() {
   for (;;) {
-    if (::fsync(fd) == 0) return 0;
+    if (::fsync(fd_) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
 }
 
-int PosixFileSystem::SyncData(int fd) {
+int PosixFile::SyncData() {
   for (;;) {
-    if (::fdatasync(fd) == 0) return 0;
+    if (::fdatasync(fd_) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
 }
@@ -179,8 +217,8 @@ int SyncDirectory(FileSystem& fs, const std::string& name) {
   }
 }
 
-std::int64_t PosixFileSystem::Seek(int fd, std::int64_t offset, int whence) {
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+std::int64_t PosixFile::Seek(std::int64_t offset, int whence) {
+  const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
   return at >= 0 ? static_cast<std::int64_t>(at) : -errno;
 }
 
@@ -192,7 +230,11 @@ int PosixFileSystem::Remove(const std::string& name) {
   return ::unlink(name.c_str()) == 0 ? 0 : -errno;
 }
 
-int PosixFileSystem::Close(int fd) {
+int PosixFile::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  if (!owned_) return 0;
   // On Linux the descriptor is gone even when close is interrupted, so an
   // interrupted close is not repeated.
   if (::close(fd) == 0 || errno == EINTR) return 0;
@@ -215,22 +257,22 @@ std::vector<std::string> PosixFileSystem::ListCurrentDirectory() {
   return names;
 }
 
-int PosixFileSystem::Duplicate(int fd) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  return copy >= 0 ? copy : -errno;
+Opened PosixFile::Duplicate() {
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  return Descriptor(copy >= 0 ? copy : -errno);
 }
 
-int PosixFileSystem::Lock(int fd, LockKind kind) {
+int PosixFile::Lock(LockKind kind) {
   const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   for (;;) {
-    if (::flock(fd, operation) == 0) return 0;
+    if (::flock(fd_, operation) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
 }
 
-int PosixFileSystem::Unlock(int fd) {
+int PosixFile::Unlock() {
   for (;;) {
-    if (::flock(fd, LOCK_UN) == 0) return 0;
+    if (::flock(fd_, LOCK_UN) == 0) return 0;
     if (errno != EINTR) return -errno;
   }
 }
@@ -254,19 +296,19 @@ short RangeLockType(LockKind kind) { return kind == LockKind::kShared ? F_RDLCK 
 
 }  // namespace
 
-int PosixFileSystem::LockRange(int fd, LockKind kind) {
+int PosixFile::LockRange(LockKind kind) {
   struct flock lock {};
-  return RangeLockCall(fd, F_OFD_SETLK, RangeLockType(kind), lock);
+  return RangeLockCall(fd_, F_OFD_SETLK, RangeLockType(kind), lock);
 }
 
-int PosixFileSystem::UnlockRange(int fd) {
+int PosixFile::UnlockRange() {
   struct flock lock {};
-  return RangeLockCall(fd, F_OFD_SETLK, F_UNLCK, lock);
+  return RangeLockCall(fd_, F_OFD_SETLK, F_UNLCK, lock);
 }
 
-int PosixFileSystem::RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) {
+int PosixFile::RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) {
   struct flock lock {};
-  const int result = RangeLockCall(fd, F_OFD_GETLK, RangeLockType(kind), lock);
+  const int result = RangeLockCall(fd_, F_OFD_GETLK, RangeLockType(kind), lock);
   if (result < 0) return result;
   holder.held = lock.l_type != F_UNLCK;
   holder.kind = lock.l_type == F_WRLCK ? LockKind::kExclusive : LockKind::kShared;
@@ -274,29 +316,19 @@ int PosixFileSystem::RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& h
   return 0;
 }
 
-Locking PosixFileSystem::LockingOf(int fd) {
+Locking PosixFile::LockingOf() {
 #ifdef __linux__
   // The file system types of statfs(2).
   constexpr unsigned long kNfs = 0x6969;
   constexpr unsigned long kCifs = 0xFF534D42;
   constexpr unsigned long kSmb2 = 0xFE534D42;
   struct statfs info {};
-  if (::fstatfs(fd, &info) != 0) return Locking::kLocal;
+  if (::fstatfs(fd_, &info) != 0) return Locking::kLocal;
   const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
   if (type == kNfs) return Locking::kOneLock;
   if (type == kCifs || type == kSmb2) return Locking::kMandatory;
-#else
-  (void)fd;
 #endif
   return Locking::kLocal;
-}
-
-std::string PosixFileSystem::ProcessName(int pid) {
-  if (pid <= 0) return {};
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
 }
 
 std::int64_t PosixFileSystem::FileSizeLimit() {
@@ -306,18 +338,6 @@ std::int64_t PosixFileSystem::FileSizeLimit() {
     return std::numeric_limits<std::int64_t>::max();
   }
   return static_cast<std::int64_t>(limit.rlim_cur);
-}
-
-std::int64_t PosixFileSystem::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void PosixFileSystem::SleepMs(int ms) {
-  timespec left{ms / 1000, (ms % 1000) * 1000000L};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 ErrorCode FileErrorCode(FileOperation operation, int error) {

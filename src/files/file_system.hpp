@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The operating system's file calls, behind one seam so that tests can make
-// any of them fail, and the one mapping from the operating system's error
-// numbers to the program's error codes.
+// any of them fail: a file system that opens files and works on names, and
+// the open file it hands back. And the one mapping from the operating
+// system's error numbers to the program's error codes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,10 +38,27 @@ enum class Locking {
   kMandatory,
 };
 
+// What kind of thing a name or an open file is.
+enum class FileType { kRegular, kDirectory, kOther };
+
+// A time of the file system: seconds and nanoseconds since the epoch.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+// fstat(2) of an open file, as far as the program looks at it.
 struct FileStatus {
   std::int64_t size = 0;
-  bool regular = false;
-  unsigned mode = 0;  // the permission bits
+  FileType type = FileType::kOther;
+  unsigned mode = 0;   // the permission bits
+  unsigned owner = 0;  // the owner's user id
+  unsigned group = 0;  // the group's id
+  FileTime modified;   // the last change of the bytes
+  FileTime changed;    // the last change of the bytes or of the entry (inode)
+
+  bool regular() const { return type == FileType::kRegular; }
 };
 
 // A POSIX lock that is in the way (F_OFD_GETLK).
@@ -49,150 +68,127 @@ struct RangeLockHolder {
   int pid = 0;  // the holding process for a fcntl or lockf lock; 0 when unknown
 };
 
-// Every call returns a non-negative result on success and minus the errno
-// value on failure. Interrupted calls are retried by the implementation.
+// Every call of the seam returns a non-negative result on success and minus
+// the errno value on failure. Interrupted calls are retried by the
+// implementation.
 //
 // This is the system-call edge, and -errno goes no further than files/: the
 // record files, the locks and the backups turn each error into the
 // program's error code where it arises (FileErrorCode, below) and end the
 // operation with FatalError, or let it pass where it is no failure of
-// theirs (a lock the file system does not offer). No caller above files/
-// gets a -errno from here.
-class FileSystem {
+// theirs (a lock the file system does not offer). The door's drop file is
+// read through it too, and turned into a message of its own there.
+
+class File;
+
+// The result of an open: the file, or minus the errno value why not.
+struct Opened {
+  std::unique_ptr<File> file;  // null when the open failed
+  int error = 0;               // minus the errno value then, 0 otherwise
+
+  bool is_open() const { return file != nullptr; }
+};
+
+// One open file, owned: whoever holds it closes it by letting it go, however
+// the scope is left (a failure, a signal's TerminationRequested), so no path
+// forgets a close. Close() closes it sooner and says how the close went, for
+// a file whose close may report a failure of its writes; every other call
+// on a closed file fails with -EBADF.
+class File {
  public:
-  virtual ~FileSystem() = default;
-  // open(2) with the given flags (O_CLOEXEC is added) and mode; gives the fd.
-  virtual int Open(const std::string& name, int flags, unsigned mode) = 0;
+  File() = default;
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&&) = delete;
+  File& operator=(File&&) = delete;
+
   // pread(2): one positioned read; gives the byte count.
-  virtual std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size,
-                              std::int64_t offset) = 0;
-  // read(2): one read at the file's offset, for input that may be a pipe
-  // or a terminal; gives the byte count, 0 at the end.
-  virtual std::int64_t Read(int fd, std::uint8_t* data, std::size_t size) = 0;
+  virtual std::int64_t ReadAt(std::uint8_t* data, std::size_t size, std::int64_t offset) = 0;
+  // read(2): one read at the file's offset, for input that may be a pipe or
+  // a terminal; gives the byte count, 0 at the end.
+  virtual std::int64_t Read(std::uint8_t* data, std::size_t size) = 0;
   // pwrite(2): one positioned write; gives the byte count.
-  virtual std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
-                               std::int64_t offset) = 0;
+  virtual std::int64_t WriteAt(const std::uint8_t* data, std::size_t size, std::int64_t offset) = 0;
   // fstat(2).
-  virtual int Status(int fd, FileStatus& status) = 0;
+  virtual int Status(FileStatus& status) = 0;
   // fallocate(2) with FALLOC_FL_KEEP_SIZE: gives the range disk space of
   // its own without changing the file's length, so that a later write past
   // the end finds it there. Where there is no fallocate, posix_fallocate,
   // which grows the file with zero bytes when the range ends beyond it.
-  // -EOPNOTSUPP where the file system cannot do it.
-  virtual int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) = 0;
+  // -EOPNOTSUPP where the file system cannot do it. Either way the file's
+  // modification and change times move, as for a write.
+  virtual int ReserveKeepingSize(std::int64_t offset, std::int64_t size) = 0;
   // ftruncate(2).
-  virtual int Truncate(int fd, std::int64_t size) = 0;
+  virtual int Truncate(std::int64_t size) = 0;
   // fsync(2).
-  virtual int Sync(int fd) = 0;
+  virtual int Sync() = 0;
   // fdatasync(2).
-  virtual int SyncData(int fd) = 0;
+  virtual int SyncData() = 0;
+  // lseek(2); gives the new offset. For SEEK_DATA and SEEK_HOLE.
+  virtual std::int64_t Seek(std::int64_t offset, int whence) = 0;
+  // flock(2) without waiting; -EWOULDBLOCK when another open file holds a
+  // lock that conflicts.
+  virtual int Lock(LockKind kind) = 0;
+  // flock(2) LOCK_UN.
+  virtual int Unlock() = 0;
+  // fcntl(F_OFD_SETLK) over the whole file, without waiting; -EWOULDBLOCK
+  // when another open file holds a lock that conflicts.
+  virtual int LockRange(LockKind kind) = 0;
+  // fcntl(F_OFD_SETLK, F_UNLCK) over the whole file.
+  virtual int UnlockRange() = 0;
+  // fcntl(F_OFD_GETLK) over the whole file: the lock that would stop `kind`.
+  virtual int RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) = 0;
+  // How the file system of the file locks (fstatfs(2)'s type); kLocal when
+  // it cannot be told.
+  virtual Locking LockingOf() = 0;
+  // fcntl(F_DUPFD_CLOEXEC): a second owner of the same open file, whose
+  // locks are this one's (they end when both are closed).
+  virtual Opened Duplicate() = 0;
+  // close(2): 0, or minus the errno of the close (the file is closed either
+  // way); 0 again once closed.
+  virtual int Close() = 0;
+};
+
+// The names of the file system: what opens a file, and what works on names
+// and directories rather than on an open file.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // open(2) with the given flags (O_CLOEXEC is added) and mode.
+  virtual Opened Open(const std::string& name, int flags, unsigned mode) = 0;
+  // The program's standard input as a file to read: letting it go leaves
+  // the descriptor open.
+  virtual std::unique_ptr<File> StandardInput() = 0;
   // fsync(2) of the directory that holds `name` (its directory part, or the
   // current directory).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
-  // lseek(2); gives the new offset. For SEEK_DATA and SEEK_HOLE.
-  virtual std::int64_t Seek(int fd, std::int64_t offset, int whence) = 0;
   // rename(2), replacing `to`.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // unlink(2).
   virtual int Remove(const std::string& name) = 0;
-  // close(2); the fd is released even when an error is reported.
-  virtual int Close(int fd) = 0;
   // chdir(2).
   virtual int ChangeDirectory(const std::string& name) = 0;
   // The names in the current directory ("." and ".." left out); empty when
   // the directory cannot be listed.
   virtual std::vector<std::string> ListCurrentDirectory() = 0;
-  // fcntl(F_DUPFD_CLOEXEC): a second descriptor of the same open file.
-  virtual int Duplicate(int fd) = 0;
-  // flock(2) without waiting; -EWOULDBLOCK when another open file holds a
-  // lock that conflicts.
-  virtual int Lock(int fd, LockKind kind) = 0;
-  // flock(2) LOCK_UN.
-  virtual int Unlock(int fd) = 0;
-  // fcntl(F_OFD_SETLK) over the whole file, without waiting; -EWOULDBLOCK
-  // when another open file holds a lock that conflicts.
-  virtual int LockRange(int fd, LockKind kind) = 0;
-  // fcntl(F_OFD_SETLK, F_UNLCK) over the whole file.
-  virtual int UnlockRange(int fd) = 0;
-  // fcntl(F_OFD_GETLK) over the whole file: the lock that would stop `kind`.
-  virtual int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) = 0;
-  // How the file system of the open file fd locks (fstatfs(2)'s type);
-  // kLocal when it cannot be told.
-  virtual Locking LockingOf(int fd) = 0;
-  // The short name of process pid (/proc/PID/comm); empty when unknown.
-  virtual std::string ProcessName(int pid) = 0;
   // The largest size a file of this process may reach (ulimit -f,
   // RLIMIT_FSIZE); INT64_MAX when there is no limit.
   virtual std::int64_t FileSizeLimit() = 0;
-  // A monotonic clock in milliseconds, and a sleep (not a spin).
-  virtual std::int64_t NowMs() = 0;
-  virtual void SleepMs(int ms) = 0;
 };
 
-// The owner of one descriptor that a FileSystem opened: it closes the
-// descriptor through that FileSystem when it goes, however the scope is left
-// (a failure, a signal's TerminationRequested), so no path forgets a close.
-// Close() closes it sooner and says how the close went, for a file whose
-// close may report a failure of its writes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  // Takes over fd, a descriptor fs opened (nothing for a negative one).
-  UniqueFd(FileSystem& fs, int fd) : fs_(&fs), fd_(fd) {}
-  ~UniqueFd() { Close(); }
-  UniqueFd(UniqueFd&& other) noexcept : fs_(other.fs_), fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int fd() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-  // Closes the descriptor, if any: 0, or minus the errno of the close (the
-  // descriptor is gone either way).
-  int Close();
-  // Gives the descriptor up without closing it.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  FileSystem* fs_ = nullptr;
-  int fd_ = -1;
-};
-
-// The real calls of a POSIX system.
+// The real calls of a POSIX system; its files are descriptors.
 class PosixFileSystem : public FileSystem {
  public:
-  int Open(const std::string& name, int flags, unsigned mode) override;
-  std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) override;
-  std::int64_t Read(int fd, std::uint8_t* data, std::size_t size) override;
-  std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
-                       std::int64_t offset) override;
-  int Status(int fd, FileStatus& status) override;
-  int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) override;
-  int Truncate(int fd, std::int64_t size) override;
-  int Sync(int fd) override;
-  int SyncData(int fd) override;
+  Opened Open(const std::string& name, int flags, unsigned mode) override;
+  std::unique_ptr<File> StandardInput() override;
   int SyncDirectoryOf(const std::string& name) override;
-  std::int64_t Seek(int fd, std::int64_t offset, int whence) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& name) override;
-  int Close(int fd) override;
   int ChangeDirectory(const std::string& name) override;
   std::vector<std::string> ListCurrentDirectory() override;
-  int Duplicate(int fd) override;
-  int Lock(int fd, LockKind kind) override;
-  int Unlock(int fd) override;
-  int LockRange(int fd, LockKind kind) override;
-  int UnlockRange(int fd) override;
-  int RangeLockHolderOf(int fd, LockKind kind, RangeLockHolder& holder) override;
-  Locking LockingOf(int fd) override;
-  std::string ProcessName(int pid) override;
   std::int64_t FileSizeLimit() override;
-  std::int64_t NowMs() override;
-  void SleepMs(int ms) override;
 };
 
 // The directory that holds `name`: its directory part ("/" for a name in the

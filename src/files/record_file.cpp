@@ -54,10 +54,14 @@ constexpr int kReaderPatienceMs = 1000;
 RecordFiles::RecordFiles()
     : owned_fs_(std::make_unique<PosixFileSystem>()),
       fs_(*owned_fs_),
-      timed_wait_(fs_, kWriterPatienceMs, kReaderPatienceMs),
+      processes_(SystemProcessNames()),
+      timed_wait_(SystemWaitClock(), kWriterPatienceMs, kReaderPatienceMs),
       wait_(&timed_wait_) {}
-RecordFiles::RecordFiles(FileSystem& fs)
-    : fs_(fs), timed_wait_(fs_, kWriterPatienceMs, kReaderPatienceMs), wait_(&timed_wait_) {}
+RecordFiles::RecordFiles(FileSystem& fs, WaitClock& clock, ProcessNames& processes)
+    : fs_(fs),
+      processes_(processes),
+      timed_wait_(clock, kWriterPatienceMs, kReaderPatienceMs),
+      wait_(&timed_wait_) {}
 
 RecordFiles::~RecordFiles() {
   FileOperation ignored{};
@@ -91,20 +95,18 @@ std::string RecordFiles::FindFile(const std::string& name) {
   return *std::min_element(matches.begin(), matches.end());
 }
 
-int RecordFiles::OpenWithFallBack(const std::string& name, int first, int& refusal,
-                                  bool& writable) {
+Opened RecordFiles::OpenWithFallBack(const std::string& name, Opened first, int& refusal,
+                                     bool& writable) {
   refusal = 0;
   writable = true;
-  int fd = first;
-  if (fd >= 0 || !IsRefusal(-fd)) return fd;
-  refusal = -fd;
-  fd = fs_.Open(name, O_WRONLY, 0);
-  if (fd >= 0) return fd;
+  if (first.is_open() || !IsRefusal(-first.error)) return first;
+  refusal = -first.error;
+  if (Opened opened = fs_.Open(name, O_WRONLY, 0); opened.is_open()) return opened;
   writable = false;
-  fd = fs_.Open(name, O_RDONLY, 0);
-  if (fd >= 0) return fd;
+  Opened opened = fs_.Open(name, O_RDONLY, 0);
   // Refused in all three ways: the first refusal says why.
-  return IsRefusal(-fd) ? -refusal : fd;
+  if (!opened.is_open() && IsRefusal(-opened.error)) opened.error = -refusal;
+  return opened;
 }
 
 void RecordFiles::OpenRecordFile(int file_number, const std::string& name, int record_length) {
@@ -128,22 +130,22 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
   int refusal = 0;
   bool writable = true;
   bool created = false;
-  int fd = fs_.Open(name, O_RDWR, 0);
+  Opened opened = fs_.Open(name, O_RDWR, 0);
   std::string actual = name;
-  if (fd == -ENOENT) {
+  if (opened.error == -ENOENT) {
     actual = ExistingName(name);
     if (actual != name) {
-      fd = OpenWithFallBack(actual, fs_.Open(actual, O_RDWR, 0), refusal, writable);
+      opened = OpenWithFallBack(actual, fs_.Open(actual, O_RDWR, 0), refusal, writable);
     } else if (!create) {
       return false;
     } else {
-      fd = fs_.Open(name, O_RDWR | O_CREAT | O_EXCL, 0666);
-      if (fd == -EEXIST) {
+      opened = fs_.Open(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (opened.error == -EEXIST) {
         // Another program created it meanwhile: it is opened as it is.
-        fd = OpenWithFallBack(name, fs_.Open(name, O_RDWR, 0), refusal, writable);
+        opened = OpenWithFallBack(name, fs_.Open(name, O_RDWR, 0), refusal, writable);
       } else {
-        created = fd >= 0;
-        if (fd < 0) FatalError(FileErrorCode(FileOperation::kCreate, -fd));
+        created = opened.is_open();
+        if (!created) FatalError(FileErrorCode(FileOperation::kCreate, -opened.error));
         // The new name reaches the disk with its directory, flushed with the
         // first flush of a file written there (once for files created
         // together). A file created and never written is not flushed: a
@@ -152,23 +154,23 @@ bool RecordFiles::Open(int file_number, const std::string& name, int record_leng
         unsynced_directories_.insert(DirectoryOf(name));
       }
     }
-  } else if (fd < 0) {
-    fd = OpenWithFallBack(name, fd, refusal, writable);
+  } else if (!opened.is_open()) {
+    opened = OpenWithFallBack(name, std::move(opened), refusal, writable);
   }
-  if (fd < 0) FatalError(FileErrorCode(FileOperation::kOpen, -fd));
-  UniqueFd handle(fs_, fd);
+  if (!opened.is_open()) FatalError(FileErrorCode(FileOperation::kOpen, -opened.error));
+  std::unique_ptr<File> handle = std::move(opened.file);
 
   // Only a plain file holds records: a directory or a device of that name
   // opens read-only on POSIX but can be neither read nor written as one.
   FileStatus status;
-  const int stat_result = fs_.Status(fd, status);
-  if (stat_result < 0 || !status.regular) {
+  const int stat_result = handle->Status(status);
+  if (stat_result < 0 || !status.regular()) {
     FatalError(stat_result < 0 ? FileErrorCode(FileOperation::kOpen, -stat_result)
                                : ErrorCode::kPathFileAccessError);
   }
   // A file this object created has no earlier bytes to keep.
   if (created) backed_up_.insert(actual);
-  if (hold_locks_) HoldLock(fd, actual);
+  if (hold_locks_) HoldLock(*handle, actual);
   table_[file_number] =
       OpenFile{std::move(handle), record_length, 0, refusal, writable, created, false, actual};
   return true;
@@ -186,58 +188,56 @@ void RecordFiles::HoldExistingFile(const std::string& name) {
   if (!hold_locks_ || name.empty()) return;
   const std::string actual = name.find('/') != std::string::npos ? name : FindFile(name);
   if (actual.empty()) return;
-  const int fd = fs_.Open(actual, O_RDONLY, 0);
-  if (fd < 0) return;
-  const UniqueFd handle(fs_, fd);
-  HoldLock(fd, actual);
+  const Opened opened = fs_.Open(actual, O_RDONLY, 0);
+  if (!opened.is_open()) return;
+  HoldLock(*opened.file, actual);
 }
 
-// The lock lives on a second descriptor of the same open file, so closing the
-// file's own descriptor does not end it.
-void RecordFiles::HoldLock(int fd, const std::string& name) {
+// The lock lives on a second owner of the same open file, so closing the
+// file's own does not end it.
+void RecordFiles::HoldLock(File& file, const std::string& name) {
   if (held_locks_.contains(name) || lock_each_write_.contains(name)) return;
   // Where the server's locks are mandatory (SMB), a shared lock refuses
   // every write, even the holder's: such a file is locked exclusively for
   // each write instead, and held by nothing between them.
-  if (fs_.LockingOf(fd) == Locking::kMandatory) {
+  if (file.LockingOf() == Locking::kMandatory) {
     lock_each_write_.insert(name);
     return;
   }
-  const int duplicate = fs_.Duplicate(fd);
-  if (duplicate < 0) FatalError(FileErrorCode(FileOperation::kOpen, -duplicate));
-  UniqueFd holder(fs_, duplicate);
+  Opened holder = file.Duplicate();
+  if (!holder.is_open()) FatalError(FileErrorCode(FileOperation::kOpen, -holder.error));
   // A signal or a lost terminal may end the wait: the holder goes with it.
-  if (LockBothWays(fs_, duplicate, LockKind::kShared, name, *wait_)) {
+  if (LockBothWays(*holder.file, LockKind::kShared, name, *wait_, processes_)) {
     FatalError(ErrorCode::kPermissionDenied);  // locked by another program
   }
-  held_locks_[name] = std::move(holder);
+  held_locks_[name] = std::move(holder.file);
 }
 
 RecordFiles::WriteLock RecordFiles::LockForWrite(const OpenFile& file) {
   if (!lock_each_write_.contains(file.name)) return WriteLock{};
-  if (LockBothWays(fs_, file.fd(), LockKind::kExclusive, file.name, *wait_)) {
+  if (LockBothWays(file.file(), LockKind::kExclusive, file.name, *wait_, processes_)) {
     FatalError(ErrorCode::kPermissionDenied);  // locked by another program
   }
-  return WriteLock{&fs_, file.fd()};
+  return WriteLock{&file.file()};
 }
 
 RecordFiles::WriteLock::~WriteLock() {
-  if (fs != nullptr) {
-    fs->UnlockRange(fd);
-    fs->Unlock(fd);
+  if (file != nullptr) {
+    file->UnlockRange();
+    file->Unlock();
   }
 }
 
 std::optional<LockConflict> RecordFiles::LockFile(int file_number, LockKind kind) {
   const OpenFile& file = Entry(file_number);
-  return LockBothWays(fs_, file.fd(), kind, file.name, *wait_);
+  return LockBothWays(file.file(), kind, file.name, *wait_, processes_);
 }
 
 void RecordFiles::KeepBackups() { keep_backups_ = true; }
 
 void RecordFiles::Backup(const OpenFile& file) {
   if (!keep_backups_ || backed_up_.contains(file.name)) return;
-  const BackupFailure failure = WriteBackup(fs_, file.fd(), file.name);
+  const BackupFailure failure = WriteBackup(fs_, file.file(), file.name);
   if (failure.error != 0) {
     failed_file_ = failure.file;
     FatalError(FileErrorCode(failure.operation, -failure.error));
@@ -255,7 +255,7 @@ void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::
                                 std::int64_t length) {
   // Kept size: nothing the reader sees changes until the records are written
   // (where the system cannot keep it, the length is put back).
-  const int reserved = fs_.ReserveKeepingSize(file.fd(), offset, size);
+  const int reserved = file.file().ReserveKeepingSize(offset, size);
   if (reserved == -ENOSPC || reserved == -EDQUOT || reserved == -EFBIG) {
     RestoreLength(file, length);
     FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
@@ -279,7 +279,7 @@ void RecordFiles::ReserveRecords(int file_number, std::int32_t first, std::int32
   // Past the file-size limit the writes would stop part way.
   if (end > fs_.FileSizeLimit()) FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
   FileStatus before;
-  const int result = fs_.Status(file.fd(), before);
+  const int result = file.file().Status(before);
   if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
   ReserveOrFail(file, offset, end - offset, before.size);
 }
@@ -327,7 +327,7 @@ void RecordFiles::PrepareChange(int file_number) {
 std::int32_t RecordFiles::FileLength(int file_number) {
   const OpenFile& file = Entry(file_number);
   FileStatus status;
-  const int result = fs_.Status(file.fd(), status);
+  const int result = file.file().Status(status);
   if (result < 0) FatalError(FileErrorCode(FileOperation::kLength, -result));
   // A length that a long cannot hold.
   if (status.size > std::numeric_limits<std::int32_t>::max()) FatalError(ErrorCode::kOverflow);
@@ -349,8 +349,8 @@ void RecordFiles::ReadRecord(int file_number, std::int32_t record, std::span<std
   // One transfer, unless the system delivers less than asked: then the rest
   // is asked for until the file ends.
   while (done < area.size()) {
-    const std::int64_t n = fs_.ReadAt(file.fd(), area.data() + done, area.size() - done,
-                                      offset + static_cast<std::int64_t>(done));
+    const std::int64_t n = file.file().ReadAt(area.data() + done, area.size() - done,
+                                              offset + static_cast<std::int64_t>(done));
     if (n < 0) {
       const int error = (-n == EBADF && file.refusal != 0) ? file.refusal : static_cast<int>(-n);
       FatalError(FileErrorCode(FileOperation::kRead, error));
@@ -375,7 +375,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   // comes up short, the bytes it replaced are put back and the file gets its
   // old length again.
   FileStatus before;
-  const bool guarded = file.writable && size > 0 && fs_.Status(file.fd(), before) == 0;
+  const bool guarded = file.writable && size > 0 && file.file().Status(before) == 0;
   if (file.writable && size > 0) {
     // Past the file-size limit the write would stop part way.
     if (offset + size > fs_.FileSizeLimit()) {
@@ -393,7 +393,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   }
   // A record beyond the end leaves a gap that the system fills with zero
   // bytes, which is what the gap reads as.
-  const std::int64_t n = fs_.WriteAt(file.fd(), area.data(), area.size(), offset);
+  const std::int64_t n = file.file().WriteAt(area.data(), area.size(), offset);
   if (n < 0) {
     if (guarded) RestoreLength(file, before.size);
     TransferFailed(file, FileOperation::kWrite, static_cast<int>(-n));
@@ -422,7 +422,7 @@ int RecordFiles::SyncDirectoryOnce(const OpenFile& file) {
 }
 
 void RecordFiles::FlushData(OpenFile& file) {
-  int synced = fs_.SyncData(file.fd());
+  int synced = file.file().SyncData();
   if (synced == 0) synced = SyncDirectoryOnce(file);
   if (synced < 0) FatalError(FileErrorCode(FileOperation::kSync, -synced));
   file.needs_sync = false;
@@ -434,7 +434,7 @@ void RecordFiles::CutFile(int file_number, std::int64_t length) {
 
 std::int64_t RecordFiles::Length(const OpenFile& file) {
   FileStatus now;
-  if (const int status = fs_.Status(file.fd(), now); status != 0) {
+  if (const int status = file.file().Status(now); status != 0) {
     FatalError(FileErrorCode(FileOperation::kLength, -status));
   }
   return now.size;
@@ -446,7 +446,7 @@ void RecordFiles::SetFileLength(int file_number, std::int64_t length) {
   failed_file_.clear();
   const WriteLock locked = LockForWrite(file);
   if (file.writable) Backup(file);
-  if (const int cut = fs_.Truncate(file.fd(), length); cut != 0) {
+  if (const int cut = file.file().Truncate(length); cut != 0) {
     const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;
     FatalError(FileErrorCode(FileOperation::kWrite, error));
   }
@@ -458,8 +458,8 @@ bool RecordFiles::ReadFully(const OpenFile& file, std::int64_t offset,
                             std::span<std::uint8_t> area) {
   std::size_t done = 0;
   while (done < area.size()) {
-    const std::int64_t n = fs_.ReadAt(file.fd(), area.data() + done, area.size() - done,
-                                      offset + static_cast<std::int64_t>(done));
+    const std::int64_t n = file.file().ReadAt(area.data() + done, area.size() - done,
+                                              offset + static_cast<std::int64_t>(done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -470,8 +470,8 @@ void RecordFiles::WriteFully(const OpenFile& file, std::int64_t offset,
                              std::span<const std::uint8_t> area) {
   std::size_t done = 0;
   while (done < area.size()) {
-    const std::int64_t n = fs_.WriteAt(file.fd(), area.data() + done, area.size() - done,
-                                       offset + static_cast<std::int64_t>(done));
+    const std::int64_t n = file.file().WriteAt(area.data() + done, area.size() - done,
+                                               offset + static_cast<std::int64_t>(done));
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
@@ -479,18 +479,18 @@ void RecordFiles::WriteFully(const OpenFile& file, std::int64_t offset,
 
 void RecordFiles::RestoreLength(const OpenFile& file, std::int64_t length) {
   FileStatus now;
-  if (fs_.Status(file.fd(), now) == 0 && now.size > length) fs_.Truncate(file.fd(), length);
+  if (file.file().Status(now) == 0 && now.size > length) file.file().Truncate(length);
 }
 
 int RecordFiles::Release(OpenFile& file, FileOperation& failed) {
   int result = 0;
   // Closing alone does not put the data on the disk on POSIX.
   if (file.writable && file.needs_sync) {
-    result = fs_.Sync(file.fd());
+    result = file.file().Sync();
     if (result == 0) result = SyncDirectoryOnce(file);
     if (result < 0) failed = FileOperation::kSync;
   }
-  const int closed = file.handle.Close();
+  const int closed = file.handle->Close();
   if (result == 0 && closed < 0) {
     result = closed;
     failed = FileOperation::kClose;

@@ -25,8 +25,10 @@ class RecordFiles {
  public:
   // Uses the real operating system.
   RecordFiles();
-  // Uses the given calls (tests inject failures through it).
-  explicit RecordFiles(FileSystem& fs);
+  // Uses the given calls (tests inject failures through them): the file
+  // system, and the clock and the process names of the lock waits.
+  explicit RecordFiles(FileSystem& fs, WaitClock& clock = SystemWaitClock(),
+                       ProcessNames& processes = SystemProcessNames());
   ~RecordFiles();
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
@@ -117,7 +119,7 @@ class RecordFiles {
 
  private:
   struct OpenFile {
-    UniqueFd handle;
+    std::unique_ptr<File> handle;
     int record_length;
     std::int32_t current_record;
     // Why the open for reading and writing was refused (0 when it was not):
@@ -128,17 +130,16 @@ class RecordFiles {
     bool needs_sync;   // written to through this handle
     std::string name;  // as it is in the directory
 
-    int fd() const { return handle.fd(); }
+    File& file() const { return *handle; }
   };
   OpenFile& Entry(int file_number);
   bool Open(int file_number, const std::string& name, int record_length, bool create);
-  void HoldLock(int fd, const std::string& name);
+  void HoldLock(File& file, const std::string& name);
   // An exclusive lock taken for one write, let go when it ends.
   struct WriteLock {
-    FileSystem* fs = nullptr;  // nothing to let go when null
-    int fd = -1;
+    File* file = nullptr;  // nothing to let go when null
     WriteLock() = default;
-    WriteLock(FileSystem* file_system, int descriptor) : fs(file_system), fd(descriptor) {}
+    explicit WriteLock(File* locked) : file(locked) {}
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
@@ -154,33 +155,35 @@ class RecordFiles {
   // The disk space of [offset, offset + size), the file's length kept;
   // fatal "Disk full" (the file `length` bytes long) when there is none or
   // the range passes the file-size limit.
-  void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
-                     std::int64_t length);
+  static void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
+                            std::int64_t length);
   // Flushes the directory of a file created here, once; minus the errno.
   int SyncDirectoryOnce(const OpenFile& file);
   // The file's length now; fatal "Bad record number" when it cannot be had.
-  std::int64_t Length(const OpenFile& file);
+  static std::int64_t Length(const OpenFile& file);
   // fdatasync, and the directory of a new file; fatal on a failure.
   void FlushData(OpenFile& file);
   [[noreturn]] static void TransferFailed(const OpenFile& file, FileOperation operation, int error);
   static std::int64_t RecordOffset(const OpenFile& file, std::int32_t record, std::size_t size);
   // first: the result of the open for reading and writing.
-  int OpenWithFallBack(const std::string& name, int first, int& refusal, bool& writable);
+  Opened OpenWithFallBack(const std::string& name, Opened first, int& refusal, bool& writable);
   std::string ExistingName(const std::string& name);
   // Reads all of area from offset; false when the file gives less.
-  bool ReadFully(const OpenFile& file, std::int64_t offset, std::span<std::uint8_t> area);
+  static bool ReadFully(const OpenFile& file, std::int64_t offset, std::span<std::uint8_t> area);
   // Writes as much of area at offset as the file takes.
-  void WriteFully(const OpenFile& file, std::int64_t offset, std::span<const std::uint8_t> area);
+  static void WriteFully(const OpenFile& file, std::int64_t offset,
+                         std::span<const std::uint8_t> area);
   // Cuts the file back to length when it has grown beyond it.
-  void RestoreLength(const OpenFile& file, std::int64_t length);
+  static void RestoreLength(const OpenFile& file, std::int64_t length);
   // Flushes (when written) and closes; gives minus the first errno or 0.
   int Release(OpenFile& file, FileOperation& failed);
   std::unique_ptr<FileSystem> owned_fs_;
   FileSystem& fs_;
+  ProcessNames& processes_;
   std::map<int, OpenFile> table_;
   bool hold_locks_ = false;
-  std::map<std::string, UniqueFd> held_locks_;  // file name -> descriptor holding the lock
-  std::set<std::string> lock_each_write_;       // held by locking each write (SMB)
+  std::map<std::string, std::unique_ptr<File>> held_locks_;  // file name -> its lock's holder
+  std::set<std::string> lock_each_write_;                    // held by locking each write (SMB)
   TimedLockWait timed_wait_;
   LockWait* wait_;
   bool keep_backups_ = false;

@@ -2,7 +2,6 @@
 #include "tool/tool_run.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,14 +12,14 @@ namespace dacfg::tool {
 
 namespace {
 
-// Reads the document from `fd`, at most one byte more than a document may
+// Reads the document from `file`, at most one byte more than a document may
 // hold, so that a larger input (or an endless one) is refused without being
 // kept. The reason when it cannot be read.
-std::optional<std::string> ReadAll(FileSystem& fs, int fd, std::string& text) {
+std::optional<std::string> ReadAll(File& file, std::string& text) {
   text.clear();
   std::uint8_t buffer[65536];
   while (text.size() <= kMaxDocumentBytes) {
-    const std::int64_t n = fs.Read(fd, buffer, sizeof buffer);
+    const std::int64_t n = file.Read(buffer, sizeof buffer);
     if (n == -EISDIR) return "it is a directory";
     if (n < 0) return std::strerror(static_cast<int>(-n));
     if (n == 0) break;
@@ -35,11 +34,11 @@ std::string ReadInput(FileSystem& fs, const std::string& name) {
   std::string text;
   std::optional<std::string> problem;
   if (name == "-") {
-    problem = ReadAll(fs, STDIN_FILENO, text);
-  } else if (const UniqueFd file(fs, fs.Open(name, O_RDONLY, 0)); !file.is_open()) {
-    problem = std::strerror(-file.fd());
+    problem = ReadAll(*fs.StandardInput(), text);
+  } else if (const Opened opened = fs.Open(name, O_RDONLY, 0); !opened.is_open()) {
+    problem = std::strerror(-opened.error);
   } else {
-    problem = ReadAll(fs, file.fd(), text);
+    problem = ReadAll(*opened.file, text);
   }
   if (problem) {
     throw Refusal{(name == "-" ? "<stdin>" : name) + ": cannot be read: " + *problem +

@@ -51,9 +51,9 @@ class OtherProgram {
   int fd_;
 };
 
-// The real calls with a virtual clock: a sleep only moves the clock, and a
-// test can act at each sleep.
-class VirtualTimeFileSystem : public test::FailingFileSystem {
+// A virtual clock: a sleep only moves the clock, and a test can act at each
+// sleep.
+class VirtualClock : public WaitClock {
  public:
   std::int64_t now = 0;
   int sleeps = 0;
@@ -90,11 +90,12 @@ class CountingWait : public LockWait {
 class FileLockTest : public ::testing::Test {
  protected:
   test::ScratchDirectory dir;
-  VirtualTimeFileSystem fs;
+  test::FailingFileSystem fs;
+  VirtualClock clock;
 };
 
 TEST_F(FileLockTest, HeldLocksStopAWriterOfEitherKindAndNoReader) {
-  RecordFiles program{fs};
+  RecordFiles program{fs, clock};
   program.HoldSharedLocks();
   program.OpenRecordFile(1, "DA.CFG", 131);  // created, as at start-up
   program.CloseAllFiles();
@@ -120,7 +121,7 @@ TEST_F(FileLockTest, HeldLocksStopAWriterOfEitherKindAndNoReader) {
 TEST_F(FileLockTest, AnExistingFileIsHeldWithoutOpeningItAndAMissingOneIsNotCreated) {
   WriteBytes("node.CFG", Bytes{1, 2, 3});
   {
-    RecordFiles program{fs};
+    RecordFiles program{fs, clock};
     program.HoldSharedLocks();
     program.HoldExistingFile("Node.cfg");  // found by its case-blind name
     program.HoldExistingFile("DA.CFG");    // missing: nothing happens
@@ -140,7 +141,7 @@ TEST_F(FileLockTest, AnExistingFileIsHeldWithoutOpeningItAndAMissingOneIsNotCrea
   EXPECT_TRUE(OtherProgram("node.CFG").OfdLock(F_WRLCK)) << "released at the end";
   EXPECT_EQ(ReadBytes("node.CFG"), (Bytes{1, 2, 3}));
 
-  RecordFiles not_holding{fs};
+  RecordFiles not_holding{fs, clock};
   not_holding.HoldExistingFile("node.CFG");
   EXPECT_TRUE(OtherProgram("node.CFG").Flock(LOCK_EX)) << "only after HoldSharedLocks";
 }
@@ -158,7 +159,7 @@ TEST_F(FileLockTest, TheProgramWaitsForAWriterAndGoesOnOnlyWithItsLock) {
     CountingWait wait(100, [&] {
       if (++calls == 3) writer.reset();
     });
-    RecordFiles program{fs};
+    RecordFiles program{fs, clock};
     program.SetLockWait(wait);
     program.HoldSharedLocks();
     program.OpenRecordFile(1, "DA.CFG", 131);
@@ -176,7 +177,7 @@ TEST_F(FileLockTest, GivingUpTheWaitEndsWithPermissionDeniedAndHoldsNothing) {
   ASSERT_TRUE(writer.Flock(LOCK_EX));
   CountingWait wait(2);  // Escape at the third notice
   {
-    RecordFiles program{fs};
+    RecordFiles program{fs, clock};
     program.SetLockWait(wait);
     program.HoldSharedLocks();
     EXPECT_EQ(FatalCodeOf([&] { program.HoldExistingFile("Node.cfg"); }),
@@ -207,7 +208,7 @@ TEST_F(FileLockTest, AWaitEndedByAThrowLeavesNoDescriptorAndNoLock) {
   CountingWait wait(5, [] { throw Ended{}; });
   const int before = OpenDescriptors();
   {
-    RecordFiles program{fs};
+    RecordFiles program{fs, clock};
     program.SetLockWait(wait);
     program.HoldSharedLocks();
     EXPECT_THROW(program.HoldExistingFile("Node.cfg"), Ended);
@@ -230,7 +231,7 @@ TEST_F(FileLockTest, WhereFlockIsAFcntlLockOneLockIsTaken) {
   for (const Locking locking : {Locking::kOneLock, Locking::kMandatory}) {
     fs.locking = locking;
     fs.flocks = 0;
-    RecordFiles tool{fs};
+    RecordFiles tool{fs, clock};
     tool.OpenRecordFile(1, "Node.cfg", 294);
     EXPECT_FALSE(tool.LockFile(1, LockKind::kExclusive));
     EXPECT_EQ(fs.flocks, 0);
@@ -253,7 +254,7 @@ TEST_F(FileLockTest, WhereFlockIsAFcntlLockOneLockIsTaken) {
 // file without its lock. One way alone is enough.
 TEST_F(FileLockTest, NeverUnlocked) {
   WriteBytes("Node.cfg", Bytes(294, 'x'));
-  RecordFiles tool{fs};
+  RecordFiles tool{fs, clock};
   tool.OpenRecordFile(1, "Node.cfg", 294);
   fs.flock_error = ENOLCK;
   fs.range_lock_error = ENOLCK;
@@ -276,7 +277,7 @@ TEST_F(FileLockTest, OnMandatoryLocksEachWriteIsLockedAndNothingHeld) {
   WriteBytes("Node.cfg", Bytes(294, 'x'));
   fs.locking = Locking::kMandatory;
   CountingWait wait(1);
-  RecordFiles program{fs};
+  RecordFiles program{fs, clock};
   program.SetLockWait(wait);
   program.HoldSharedLocks();
   program.OpenRecordFile(1, "Node.cfg", 294);
@@ -300,13 +301,13 @@ TEST_F(FileLockTest, AWriterWaitsForAnotherWriterAndTakesItsLockBothWays) {
   WriteBytes("DA.CFG", Bytes(131, ' '));
   auto other = std::make_unique<OtherProgram>("DA.CFG");
   ASSERT_TRUE(other->OfdLock(F_WRLCK));
-  fs.on_sleep = [&] {
-    if (fs.now == 3000) other.reset();  // the other writer is done after 3 s
+  clock.on_sleep = [&] {
+    if (clock.now == 3000) other.reset();  // the other writer is done after 3 s
   };
-  RecordFiles writer{fs};
+  RecordFiles writer{fs, clock};
   writer.OpenRecordFile(1, "DA.CFG", 131);
   EXPECT_EQ(writer.LockFile(1, LockKind::kExclusive), std::nullopt);
-  EXPECT_EQ(fs.now, 3000);
+  EXPECT_EQ(clock.now, 3000);
   OtherProgram door("DA.CFG", O_RDONLY);
   EXPECT_FALSE(door.Flock(LOCK_SH)) << "a door that locks waits for the write";
   EXPECT_FALSE(door.ProcessLock(F_RDLCK)) << "a door that locks waits for the write";
@@ -341,14 +342,14 @@ TEST_F(FileLockTest, AWriterGivesUpAfterItsPatienceAndSaysWhatItKnows) {
     SCOPED_TRACE(c.what);
     OtherProgram other("Node.cfg");
     ASSERT_TRUE(c.lock(other));
-    fs.now = 0;
-    RecordFiles writer{fs};
+    clock.now = 0;
+    RecordFiles writer{fs, clock};
     writer.SetLockPatience(4000, 1000);
     writer.OpenRecordFile(2, "Node.cfg", 294);
     const std::optional<LockConflict> conflict = writer.LockFile(2, LockKind::kExclusive);
     ASSERT_TRUE(conflict.has_value());
     EXPECT_EQ(conflict->kind, c.kind);
-    EXPECT_EQ(fs.now, c.gives_up_at);
+    EXPECT_EQ(clock.now, c.gives_up_at);
     EXPECT_EQ(conflict->pid, c.knows_pid ? ::getpid() : 0);
     const std::string words = DescribeConflict("Node.cfg", *conflict);
     EXPECT_EQ(words.find("Node.cfg is in use: another program"), 0U) << words;
@@ -364,17 +365,17 @@ TEST_F(FileLockTest, AWriterGivesUpAfterItsPatienceAndSaysWhatItKnows) {
 }
 
 TEST_F(FileLockTest, ReadersShareTheFileWithAHeldLock) {
-  RecordFiles program{fs};
+  RecordFiles program{fs, clock};
   program.HoldSharedLocks();
   program.OpenRecordFile(1, "DA.CFG", 131);
-  RecordFiles reader{fs};
+  RecordFiles reader{fs, clock};
   reader.OpenRecordFile(1, "DA.CFG", 131);
   EXPECT_EQ(reader.LockFile(1, LockKind::kShared), std::nullopt);
-  EXPECT_EQ(fs.now, 0) << "no wait";
+  EXPECT_EQ(clock.now, 0) << "no wait";
 }
 
 TEST_F(FileLockTest, OpenExistingCreatesNothingAndFindsAnyCase) {
-  RecordFiles files{fs};
+  RecordFiles files{fs, clock};
   EXPECT_FALSE(files.OpenExistingRecordFile(1, "DA.CFG", 131));
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_TRUE(fs.ListCurrentDirectory().empty());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "files/counted_field.hpp"
 #include "files/file_system.hpp"
@@ -486,28 +487,58 @@ TEST_F(RecordFileTest, AFailingCloseStillClosesEveryFile) {
   EXPECT_FALSE(files.IsOpen(1));
 }
 
-// The owner closes its descriptor once, through the file system that opened
-// it; a move hands it on, and an early Close says how the close went.
-TEST(UniqueFd, ClosesOnceThroughItsFileSystem) {
+// An open file closes once, through the file system that opened it,
+// whether it is let go or closed sooner; an early Close says how the close
+// went, and the file then refuses every call.
+TEST(OpenFile, ClosesOnceThroughItsFileSystem) {
   test::ScratchDirectory dir;
   test::FailingFileSystem fs;
   {
-    UniqueFd first(fs, fs.Open("a", O_RDWR | O_CREAT, 0666));
+    Opened first = fs.Open("a", O_RDWR | O_CREAT, 0666);
     ASSERT_TRUE(first.is_open());
-    UniqueFd second(std::move(first));
-    EXPECT_FALSE(first.is_open());  // NOLINT(bugprone-use-after-move): moved from on purpose
-    EXPECT_TRUE(second.is_open());
+    std::unique_ptr<File> second = std::move(first.file);
     EXPECT_EQ(fs.closes, 0);
-    second = UniqueFd(fs, fs.Open("b", O_RDWR | O_CREAT, 0666));
-    EXPECT_EQ(fs.closes, 1) << "the descriptor it held is closed";
+    second = fs.Open("b", O_RDWR | O_CREAT, 0666).file;
+    EXPECT_EQ(fs.closes, 1) << "the file it held is closed";
   }
   EXPECT_EQ(fs.closes, 2);
-  UniqueFd third(fs, fs.Open("a", O_RDONLY, 0));
+  const Opened missing = fs.Open("c", O_RDONLY, 0);
+  EXPECT_FALSE(missing.is_open());
+  EXPECT_EQ(missing.error, -ENOENT);
+  const Opened third = fs.Open("a", O_RDONLY, 0);
   fs.close_error = EIO;
-  EXPECT_EQ(third.Close(), -EIO);
-  EXPECT_FALSE(third.is_open());
-  EXPECT_EQ(third.Close(), 0) << "closed already";
+  EXPECT_EQ(third.file->Close(), -EIO);
+  fs.close_error = 0;
+  EXPECT_EQ(third.file->Close(), 0) << "closed already";
+  std::uint8_t byte = 0;
+  EXPECT_EQ(third.file->ReadAt(&byte, 1, 0), -EBADF);
   EXPECT_EQ(fs.closes, 3);
+}
+
+// The status tells the kind of file, its permission bits, its owner and its
+// times, as stat(2) does.
+TEST(OpenFile, TellsItsStatus) {
+  test::ScratchDirectory dir;
+  PosixFileSystem fs;
+  WriteBytes("a", Bytes{1, 2, 3});
+  ASSERT_EQ(::chmod("a", 0640), 0);
+  const timespec times[2] = {{1000000000, 5}, {978307200, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "a", times, 0), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat("a", &st), 0);
+  FileStatus status;
+  ASSERT_EQ(fs.Open("a", O_RDONLY, 0).file->Status(status), 0);
+  EXPECT_EQ(status.size, 3);
+  EXPECT_EQ(status.type, FileType::kRegular);
+  EXPECT_EQ(status.mode, 0640U);
+  EXPECT_EQ(status.owner, st.st_uid);
+  EXPECT_EQ(status.group, st.st_gid);
+  EXPECT_EQ(status.modified, (FileTime{978307200, 123456789}));
+  EXPECT_EQ(status.changed, (FileTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec}));
+  ASSERT_EQ(fs.Open(".", O_RDONLY, 0).file->Status(status), 0);
+  EXPECT_EQ(status.type, FileType::kDirectory);
+  ASSERT_EQ(fs.Open("/dev/null", O_RDONLY, 0).file->Status(status), 0);
+  EXPECT_EQ(status.type, FileType::kOther);
 }
 
 TEST(FileErrorCode, MapsTheSystemsErrors) {

@@ -16,6 +16,7 @@
 #include "files/file_system.hpp"
 #include "records/node_config.hpp"
 #include "support/headless.hpp"
+#include "support/interposed_file_system.hpp"
 #include "support/node_files.hpp"
 #include "support/screen_dump.hpp"
 
@@ -39,21 +40,22 @@ constexpr std::uint8_t kEditorBar = AttributeOf(colour::kLightCyan, colour::kBla
 Text Edge(int n) { return RepeatChar(n, glyph::kHorizontal); }
 
 // Counts the reads so that a test can see that nothing was read.
-class CountingFileSystem : public PosixFileSystem {
+class CountingFileSystem : public test::InterposedFileSystem {
  public:
-  std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) override {
+  std::int64_t ReadAt(File& file, std::uint8_t* data, std::size_t size,
+                      std::int64_t offset) override {
     ++reads;
-    return PosixFileSystem::ReadAt(fd, data, size, offset);
+    return InterposedFileSystem::ReadAt(file, data, size, offset);
   }
   int reads = 0;
 };
 
 // Refuses every open for writing, as for a file the user may not write.
-class ReadOnlyFileSystem : public PosixFileSystem {
+class ReadOnlyFileSystem : public test::InterposedFileSystem {
  public:
-  int Open(const std::string& name, int flags, unsigned mode) override {
-    if ((flags & O_ACCMODE) != O_RDONLY) return -EACCES;
-    return PosixFileSystem::Open(name, flags, mode);
+  Opened Open(const std::string& name, int flags, unsigned mode) override {
+    if ((flags & O_ACCMODE) != O_RDONLY) return {nullptr, -EACCES};
+    return InterposedFileSystem::Open(name, flags, mode);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "base/fatal_error.hpp"
 #include "files/file_system.hpp"
 #include "support/fatal_code.hpp"
+#include "support/interposed_file_system.hpp"
 #include "support/scratch_files.hpp"
 
 namespace dacfg::test {
@@ -46,7 +47,7 @@ inline Bytes Pattern(std::size_t n) {
 
 // The real calls, with any of them replaced by an errno value (or, for
 // writes, by a short count) when a test asks for it.
-class FailingFileSystem : public PosixFileSystem {
+class FailingFileSystem : public InterposedFileSystem {
  public:
   // open with these access flags (O_RDWR, O_WRONLY, O_RDONLY; O_CREAT for
   // the creation) fails with the errno.
@@ -78,86 +79,89 @@ class FailingFileSystem : public PosixFileSystem {
   int range_locks = 0;    // F_OFD_SETLK calls that take a lock
   int range_unlocks = 0;  // and that let one go
 
-  int Open(const std::string& name, int flags, unsigned mode) override {
+  Opened Open(const std::string& name, int flags, unsigned mode) override {
     open_flags.push_back(flags);
     const int key = (flags & O_CREAT) ? O_CREAT : (flags & O_ACCMODE);
-    if (const auto it = open_errors.find(key); it != open_errors.end()) return -it->second;
-    return PosixFileSystem::Open(name, flags, mode);
+    if (const auto it = open_errors.find(key); it != open_errors.end()) {
+      return {nullptr, -it->second};
+    }
+    return InterposedFileSystem::Open(name, flags, mode);
   }
-  std::int64_t ReadAt(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) override {
+  std::int64_t ReadAt(File& file, std::uint8_t* data, std::size_t size,
+                      std::int64_t offset) override {
     ++reads;
     if (read_error != 0) return -read_error;
-    return PosixFileSystem::ReadAt(fd, data, size, offset);
+    return InterposedFileSystem::ReadAt(file, data, size, offset);
   }
-  std::int64_t Read(int fd, std::uint8_t* data, std::size_t size) override {
+  std::int64_t Read(File& file, std::uint8_t* data, std::size_t size) override {
     ++reads;
     if (read_error != 0) return -read_error;
-    return PosixFileSystem::Read(fd, data, size);
+    return InterposedFileSystem::Read(file, data, size);
   }
-  std::int64_t WriteAt(int fd, const std::uint8_t* data, std::size_t size,
+  std::int64_t WriteAt(File& file, const std::uint8_t* data, std::size_t size,
                        std::int64_t offset) override {
     ++writes;
     if (write_error != 0) return -write_error;
     if (short_write >= 0) {
       const auto count = static_cast<std::size_t>(short_write);
       short_write = -1;
-      return PosixFileSystem::WriteAt(fd, data, std::min(count, size), offset);
+      return InterposedFileSystem::WriteAt(file, data, std::min(count, size), offset);
     }
-    return PosixFileSystem::WriteAt(fd, data, size, offset);
+    return InterposedFileSystem::WriteAt(file, data, size, offset);
   }
-  int Status(int fd, FileStatus& status) override {
+  int Status(File& file, FileStatus& status) override {
     if (status_error != 0) return -status_error;
-    return PosixFileSystem::Status(fd, status);
+    return InterposedFileSystem::Status(file, status);
   }
-  int ReserveKeepingSize(int fd, std::int64_t offset, std::int64_t size) override {
+  int ReserveKeepingSize(File& file, std::int64_t offset, std::int64_t size) override {
     ++reserves;
     if (reserve_error != 0) return -reserve_error;
-    return PosixFileSystem::ReserveKeepingSize(fd, offset, size);
+    return InterposedFileSystem::ReserveKeepingSize(file, offset, size);
   }
-  int Truncate(int fd, std::int64_t size) override {
+  int Truncate(File& file, std::int64_t size) override {
     ++truncates;
-    return PosixFileSystem::Truncate(fd, size);
+    return InterposedFileSystem::Truncate(file, size);
   }
-  int Sync(int fd) override {
+  int Sync(File& file) override {
     ++syncs;
     if (sync_error != 0) return -sync_error;
-    return PosixFileSystem::Sync(fd);
+    return InterposedFileSystem::Sync(file);
   }
-  int SyncData(int fd) override {
+  int SyncData(File& file) override {
     ++data_syncs;
     if (sync_error != 0) return -sync_error;
-    return PosixFileSystem::SyncData(fd);
+    return InterposedFileSystem::SyncData(file);
   }
   int SyncDirectoryOf(const std::string& name) override {
     ++directory_syncs;
     if (directory_sync_error != 0) return -directory_sync_error;
-    return PosixFileSystem::SyncDirectoryOf(name);
+    return InterposedFileSystem::SyncDirectoryOf(name);
   }
   std::int64_t FileSizeLimit() override {
-    return file_size_limit >= 0 ? file_size_limit : PosixFileSystem::FileSizeLimit();
+    return file_size_limit >= 0 ? file_size_limit : InterposedFileSystem::FileSizeLimit();
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (rename_error != 0) return -rename_error;
-    return PosixFileSystem::Rename(from, to);
+    return InterposedFileSystem::Rename(from, to);
   }
-  Locking LockingOf(int /*fd*/) override { return locking; }
-  int Lock(int fd, LockKind kind) override {
+  Locking LockingOf(File& /*file*/) override { return locking; }
+  int Lock(File& file, LockKind kind) override {
     ++flocks;
     if (flock_error != 0) return -flock_error;
-    return PosixFileSystem::Lock(fd, kind);
+    return InterposedFileSystem::Lock(file, kind);
   }
-  int LockRange(int fd, LockKind kind) override {
+  int LockRange(File& file, LockKind kind) override {
     ++range_locks;
     if (range_lock_error != 0) return -range_lock_error;
-    return PosixFileSystem::LockRange(fd, kind);
+    return InterposedFileSystem::LockRange(file, kind);
   }
-  int UnlockRange(int fd) override {
+  int UnlockRange(File& file) override {
     ++range_unlocks;
-    return PosixFileSystem::UnlockRange(fd);
+    return InterposedFileSystem::UnlockRange(file);
   }
-  int Close(int fd) override {
+  int Close(File& file) override {
     ++closes;
-    const int result = PosixFileSystem::Close(fd);
+    const int result = InterposedFileSystem::Close(file);
     return close_error != 0 ? -close_error : result;
   }
 };
