@@ -52,7 +52,7 @@ inline constexpr Duration kNoticeWait = std::chrono::seconds(3);
 // the exit status (70 "Permission denied" for a caller who is not the SysOp,
 // 1 for an ASCII caller) and the line for standard error.
 struct OpenedDoor {
-  std::unique_ptr<Door> door;
+  std::unique_ptr<Platform> door;
   int status = 0;
   std::string refusal;
 };

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The door platform: the screens on the caller's connection as a BBS hands
 // it to its door (a socket, a pipe, a pseudo-terminal), spoken to in
-// ANSI-BBS. The door asks the caller for the screen's size at start,
-// changes terminal modes only where its input is a terminal, and ends as on
-// a hang-up (status 129) at the end of its input, on a read or write error,
-// or when the caller takes no output for kDoorWriteDeadline.
+// ANSI-BBS. The door is the shared platform's link (platform/platform.hpp):
+// it cannot tell the screen's size, so the platform asks the caller at
+// start. It changes terminal modes only where its input is a terminal, and
+// ends as on a hang-up (status 129) at the end of its input, on a read or
+// write error, or when the caller takes no output for kDoorWriteDeadline.
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,13 +16,14 @@
 #include "door/door_output.hpp"
 #include "door/telnet.hpp"
 #include "platform/charset.hpp"
+#include "platform/connection.hpp"
+#include "platform/key_input.hpp"
+#include "platform/link.hpp"
 #include "platform/platform.hpp"
 
 namespace dacfg {
 
-// How long a door waits for the caller's answer to the size question before
-// it takes 80 x 25, and for the caller to take an update before it ends.
-inline constexpr Duration kDoorSizeWait = std::chrono::seconds(1);
+// How long a door waits for the caller to take an update before it ends.
 inline constexpr Duration kDoorWriteDeadline = std::chrono::seconds(10);
 
 struct DoorOptions {
@@ -42,55 +43,34 @@ struct DoorOptions {
 // True when fd is an open socket.
 bool IsOpenSocket(int fd);
 
-class Door : public Platform {
+class Door final : public Link {
  public:
-  // Takes over the caller's connection. PlatformError when it is not open
-  // or the signals cannot be set up. Nothing is sent yet.
-  static std::unique_ptr<Door> Open(const DoorOptions& options);
-  ~Door() override;
+  // Takes over the caller's connection: the platform on it, not started
+  // (Platform::Start asks the size and starts the screens; Platform::Notice
+  // turns a caller away). PlatformError when the connection is not open or
+  // the signals cannot be set up. Nothing is sent yet but a telnet
+  // connection's opening.
+  static std::unique_ptr<Platform> Open(const DoorOptions& options);
 
-  // Starts the screens: the size question, then the first screen at the
-  // next present.
-  void Start();
-  // Shows text (plain lines, no control sequence but CR LF) in place of the
-  // screens and waits for a key, at most `wait`.
-  void Notice(std::string_view text, Duration wait);
-
- protected:
-  void Send(std::string_view bytes) override;
+  const Connection& connection() const override { return connection_; }
+  InputState Read(KeyDecoder& decoder) override;
+  bool Send(std::string_view bytes) override;
   void SendLast(std::string_view bytes) override;
-  void WhileTooSmall() override;
-  bool HasHeldKey() const override { return !held_keys_.empty(); }
-  std::optional<KeyEvent> TakeHeldKey() override;
-  void Decoded() override { TakeSizeAnswer(); }
-  void InputRead() override;
-  void InstallHandlers() override;
-  std::string TooSmallNotice() const override;
+  std::optional<ScreenSize> TakeToldSize() override;
 
  private:
-  Door(int input_fd, int output_fd);
-  // Sends the size question; takes the caller's answer.
-  void AskSize();
-  void TakeSizeAnswer();
-  // Waits for the answer to the size question at start, at most
-  // kDoorSizeWait, keeping the keys typed meanwhile; then 80 x 25 if none
-  // came.
-  void AwaitSize();
-  // A new size, from an answer or the caller's telnet: the screen redrawn
-  // where it needs to be.
-  void SizeGiven(int rows, int columns);
-  // Writes bytes as they are (no telnet escaping).
-  void Write(std::string_view bytes);
+  Door(int input_fd, int output_fd, bool telnet);
+  // Writes bytes as they are (no telnet escaping); false once the caller is
+  // gone.
+  bool Write(std::string_view bytes);
 
-  std::unique_ptr<DoorOutput> output_;
+  Connection connection_;
+  DoorOutput output_;
+  KeyInput input_;
   std::unique_ptr<Telnet> telnet_;
   std::string escaped_;  // an update as telnet sends it, its room kept
   bool output_lost_ = false;
-  // The keys decoded while the door waited for the answer to its size
-  // question.
-  std::deque<KeyEvent> held_keys_;
-  bool question_open_ = false;
-  Duration asked_at_{};
+  std::optional<ScreenSize> told_size_;
 };
 
 }  // namespace dacfg

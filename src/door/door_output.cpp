@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "door/door_output.hpp"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <string>
 
 namespace dacfg {
 
@@ -21,25 +18,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 }  // namespace
 
-DoorOutput::DoorOutput(int fd) : fd_(fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return;
-  if (S_ISSOCK(st.st_mode)) {
-    socket_ = true;
-    return;
-  }
-  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-    // Opened again through /proc: a description of our own, so that
-    // O_NONBLOCK does not change the one the BBS holds. A pipe without a
-    // reader cannot be opened so; it is written as it is and fails with EPIPE.
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    own_fd_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own_fd_ >= 0) fd_ = own_fd_;
-  }
-}
-
-DoorOutput::~DoorOutput() {
-  if (own_fd_ >= 0) close(own_fd_);
+DoorOutput::DoorOutput(Connection& connection) : connection_(connection) {
+  connection.OpenNonBlockingWriter();
 }
 
 bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
@@ -47,15 +27,17 @@ bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
   const auto end = SteadyClock::now() + deadline;
   // A blocking description (a pipe that could not be opened again) takes at
   // most PIPE_BUF bytes per write once poll says it has room.
-  const bool blocking = !socket_ && own_fd_ < 0;
+  const int fd = connection_.writer();
+  const bool socket = connection_.socket();
+  const bool blocking = connection_.WriterBlocks();
   std::size_t done = 0;
   bool room = !blocking;
   while (done < bytes.size()) {
     if (room) {
       const std::size_t want =
           blocking ? std::min<std::size_t>(bytes.size() - done, PIPE_BUF) : bytes.size() - done;
-      const ssize_t n = socket_ ? send(fd_, bytes.data() + done, want, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                : write(fd_, bytes.data() + done, want);
+      const ssize_t n = socket ? send(fd, bytes.data() + done, want, MSG_DONTWAIT | MSG_NOSIGNAL)
+                               : write(fd, bytes.data() + done, want);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         room = !blocking;
@@ -70,7 +52,7 @@ bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
     if (left.count() <= 0) return false;  // the caller stopped reading
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
     const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
     if (ready < 0 && errno != EINTR) return false;
     if (ready < 0 || (wake_fd >= 0 && (fds[1].revents & POLLIN) != 0)) on_wake();

@@ -4,22 +4,24 @@
 // blocking, so that a caller who stops reading cannot hold the program.
 //
 // A socket is written with send(2) and MSG_DONTWAIT | MSG_NOSIGNAL; a pipe
-// or a terminal is opened again, non-blocking, as a file description of the
-// program's own (the one the BBS shares stays as it was); a regular file is
-// written as it is.
+// or a terminal through the connection's own non-blocking description
+// (Connection::OpenNonBlockingWriter: the one the BBS shares stays as it
+// was); a regular file, or a pipe that could not be opened so, as it is.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
 #include "console/console_io.hpp"
+#include "platform/connection.hpp"
 
 namespace dacfg {
 
 class DoorOutput {
  public:
-  explicit DoorOutput(int fd);
-  ~DoorOutput();
+  // Writes on connection's output, which must outlive it, opening its
+  // non-blocking description.
+  explicit DoorOutput(Connection& connection);
   DoorOutput(const DoorOutput&) = delete;
   DoorOutput& operator=(const DoorOutput&) = delete;
 
@@ -31,9 +33,7 @@ class DoorOutput {
              const std::function<void()>& on_wake);
 
  private:
-  int fd_;
-  bool socket_ = false;
-  int own_fd_ = -1;  // the non-blocking description opened again, if any
+  const Connection& connection_;
 };
 
 }  // namespace dacfg

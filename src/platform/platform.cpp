@@ -2,13 +2,13 @@
 #include "platform/platform.hpp"
 
 #include <sys/select.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/ansi_bbs.hpp"
 #include "platform/signals.hpp"
 
 namespace dacfg {
@@ -24,11 +24,30 @@ Duration EscapeDelay() {
   return std::chrono::milliseconds(ms);
 }
 
-Platform::Platform(int input_fd, int output_fd)
-    : input_(input_fd), output_fd_(output_fd), pacing_(output_fd) {}
+Platform::Platform(PlatformParts parts)
+    : link_(std::move(parts.link)),
+      decoder_(std::move(parts.decoder)),
+      writer_(std::move(parts.caps)),
+      modes_(parts.modes),
+      pacing_(link_->connection().output(), parts.line_rate),
+      broken_pipe_hangs_up_(parts.broken_pipe_hangs_up) {
+  OpenSignalPipe();
+  InstallHandlers();
+}
 
-void Platform::SetLineRate(long bytes_per_second) {
-  pacing_ = LinePacing(output_fd_, bytes_per_second);
+Platform::~Platform() { Restore(cursor_row_, cursor_column_); }
+
+void Platform::InstallHandlers() const {
+  InstallSignalHandlers();
+  if (broken_pipe_hangs_up_) signal(SIGPIPE, SIG_IGN);
+}
+
+void Platform::Send(std::string_view bytes) {
+  if (output_gone_) throw TerminationRequested{129};
+  if (!link_->Send(bytes)) {
+    output_gone_ = true;  // the other end hung up, or stopped reading
+    throw TerminationRequested{129};
+  }
 }
 
 void Platform::Emit(std::string_view bytes, bool unasked) {
@@ -36,58 +55,36 @@ void Platform::Emit(std::string_view bytes, bool unasked) {
   pacing_.Sent(bytes.size(), Now(), unasked);
 }
 
-bool Platform::TakeTerminalModes(int fd) {
-  termios modes{};
-  if (isatty(fd) == 0 || tcgetattr(fd, &modes) != 0) return false;
-  saved_modes_ = modes;
-  modes_fd_ = fd;
-  KeepModesForFault(fd, modes);
-  return true;
-}
-
-void Platform::InstallHandlers() { InstallSignalHandlers(); }
-
-std::string Platform::TooSmallNotice() const {
-  return "dacfg needs a terminal of at least 80 x 25; this one is " + std::to_string(columns_) +
-         " x " + std::to_string(rows_) + ". Please enlarge it.";
-}
-
-void Platform::RawModes(bool on) {
-  if (!saved_modes_) return;
-  if (!on) {
-    tcsetattr(modes_fd_, TCSANOW, &*saved_modes_);
+void Platform::Start() {
+  EnterProgramMode();
+  if (const std::optional<ScreenSize> size = link_->WindowSize()) {
+    size_ = *size;
     return;
   }
-  termios raw = *saved_modes_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(modes_fd_, TCSADRAIN, &raw);
+  asks_size_ = true;
+  AwaitSize();
 }
 
 void Platform::EnterProgramMode() {
-  RawModes(true);
+  modes_.Raw(true);
   active_ = true;
-  const TerminalCaps& caps = writer_->caps();
-  KeepBytesForFault(output_fd_, caps.sgr0 + caps.leave_alternate + caps.show_cursor);
+  const TerminalCaps& caps = writer_.caps();
+  KeepBytesForFault(link_->connection().output(),
+                    caps.sgr0 + caps.leave_alternate + caps.show_cursor);
   Send(caps.enable_alternate + caps.hide_cursor);
-  writer_->Invalidate();
+  writer_.Invalidate();
 }
 
 void Platform::LeaveProgramMode() {
   if (!active_) return;
   active_ = false;
-  std::string out = writer_->ResetColours();
+  std::string out = writer_.ResetColours();
   if (SizeOk() && !notice_shown_ && !teletype_) {
-    out += writer_->MoveCursor(cursor_row_, cursor_column_);
+    out += writer_.MoveCursor(cursor_row_, cursor_column_);
   }
-  out += writer_->caps().show_cursor;
-  SendLast(out);
-  RawModes(false);
+  out += writer_.caps().show_cursor;
+  if (!output_gone_) link_->SendLast(out);
+  modes_.Raw(false);
 }
 
 void Platform::Restore(int cursor_row, int cursor_column) {
@@ -98,20 +95,37 @@ void Platform::Restore(int cursor_row, int cursor_column) {
   RemoveSignalHandlers();
 }
 
-void Platform::TakeSignals() {
-  const SignalsTaken taken = DrainSignalPipe();
-  if (ending_signal_ == 0) ending_signal_ = taken.ending;
-  pending_signals_ |= taken.answered;
-  if (ending_signal_ != 0) {
-    pending_signals_ = 0;
-    throw TerminationRequested{128 + ending_signal_};
+Platform::RawKeys::RawKeys(const Platform& platform) : platform_(platform) {
+  if (!platform_.active_) platform_.modes_.Raw(true);
+}
+
+Platform::RawKeys::~RawKeys() {
+  if (!platform_.active_) platform_.modes_.Raw(false);
+}
+
+void Platform::Say(std::string_view text) { Emit(text); }
+
+std::optional<KeyEvent> Platform::AwaitKey(Duration wait) {
+  const Duration until = Now() + wait;
+  for (Duration now = Now(); now < until; now = Now()) {
+    Service(until - now);
+    if (!decoder_.HasPendingBytes()) continue;
+    if (std::optional<KeyEvent> key = Decode()) return key;
   }
+  return std::nullopt;
+}
+
+void Platform::Notice(std::string_view text, Duration wait) {
+  // Raw, so that one key ends the wait on a pseudo-terminal too; as found
+  // again however the wait ends.
+  const RawKeys raw(*this);
+  Say(text);
+  AwaitKey(wait);
 }
 
 void Platform::HandleSignals() {
   TakeSignals();  // ends the program when one of them asks for it
-  const std::uint32_t sigs = pending_signals_;
-  pending_signals_ = 0;
+  const std::uint32_t sigs = TakeAnsweredSignals();
   if ((sigs & (1u << SIGTSTP)) != 0) {
     // Stopped from outside: hand the screen back, stop, take it again.
     LeaveProgramMode();
@@ -119,7 +133,7 @@ void Platform::HandleSignals() {
     raise(SIGTSTP);
     InstallHandlers();
     EnterProgramMode();
-    Resumed();
+    LookAtWindow();
     Redraw();
     return;
   }
@@ -127,11 +141,17 @@ void Platform::HandleSignals() {
     // Continued after a stop we did not see: the screen may have been
     // changed meanwhile.
     EnterProgramMode();
-    Resumed();
+    LookAtWindow();
     Redraw();
     return;
   }
-  if ((sigs & (1u << SIGWINCH)) != 0) SizeChanged();
+  if ((sigs & (1u << SIGWINCH)) != 0 && LookAtWindow()) Redraw();
+}
+
+bool Platform::LookAtWindow() {
+  const std::optional<ScreenSize> size = link_->WindowSize();
+  if (size) size_ = *size;
+  return size.has_value();
 }
 
 void Platform::Present(const Grid& grid, int cursor_row, int cursor_column) {
@@ -147,9 +167,9 @@ void Platform::Present(const Grid& grid, int cursor_row, int cursor_column) {
   if (!active_ || teletype_) return;
   if (!SizeOk()) {
     if (!notice_shown_) {
-      Emit(writer_->ResetColours() + writer_->caps().clear + TooSmallNotice());
+      Emit(writer_.ResetColours() + writer_.caps().clear + TooSmallNotice());
       notice_shown_ = true;
-      writer_->Invalidate();
+      writer_.Invalidate();
     }
     return;
   }
@@ -166,17 +186,17 @@ void Platform::Present(const Grid& grid, int cursor_row, int cursor_column) {
   notice_shown_ = false;
   grid_kept_ = false;
   update_.clear();
-  writer_->Update(grid, update_, changed_rows_);
+  writer_.Update(grid, update_, changed_rows_);
   changed_rows_ = 0;
   if (!update_.empty()) Emit(update_, unasked);
   if (answer_due_) sent_since_key_ = true;
 }
 
 void Platform::Redraw() {
-  writer_->Invalidate();
+  writer_.Invalidate();
   notice_shown_ = false;
   if (!have_grid_) return;
-  const Grid grid = grid_kept_ ? grid_ : writer_->shown();
+  const Grid grid = grid_kept_ ? grid_ : writer_.shown();
   Present(grid, cursor_row_, cursor_column_);
 }
 
@@ -192,20 +212,20 @@ void Platform::Teletype(std::string_view text) {
 }
 
 void Platform::Bell() {
-  if (active_) Emit(writer_->caps().ring);
+  if (active_) Emit(writer_.caps().ring);
 }
 
 void Platform::ReadInput() {
-  if (input_.Read(decoder_) == InputState::kEnded) {
+  if (link_->Read(decoder_) == InputState::kEnded) {
     throw TerminationRequested{129};  // end of input or the screen gone
   }
-  InputRead();
+  if (const std::optional<ScreenSize> size = link_->TakeToldSize()) SizeGiven(*size);
 }
 
 bool Platform::Service(std::optional<Duration> timeout, Duration* left) {
   // select, not poll: on Linux it leaves in the timeout the time not slept,
   // so a pause needs no clock reading around its wait.
-  const int input = input_.fd();
+  const int input = link_->connection().input();
   fd_set fds;
   FD_ZERO(&fds);
   // With a full backlog the input is not watched (it is not read until the
@@ -217,7 +237,7 @@ bool Platform::Service(std::optional<Duration> timeout, Duration* left) {
   timeval* limit = nullptr;
   // Signals taken during a write wait for us: no sleep then, and the time
   // asked for is still to come.
-  const bool signals_waiting = pending_signals_ != 0;
+  const bool signals_waiting = AnsweredSignalsWaiting();
   if (timeout || signals_waiting) {
     const auto us = signals_waiting ? 0 : std::max<Duration::rep>(0, timeout->count());
     tv.tv_sec = static_cast<time_t>(us / 1000000);
@@ -237,10 +257,16 @@ bool Platform::Service(std::optional<Duration> timeout, Duration* left) {
   }
   // Quiet only when the input was watched: with a full backlog it was not
   // looked at.
-  const bool quiet = ready == 0 && pending_signals_ == 0 && watch_input;
-  if ((ready > 0 && FD_ISSET(SignalPipe(), &fds)) || pending_signals_ != 0) HandleSignals();
+  const bool quiet = ready == 0 && !AnsweredSignalsWaiting() && watch_input;
+  if ((ready > 0 && FD_ISSET(SignalPipe(), &fds)) || AnsweredSignalsWaiting()) HandleSignals();
   if (ready > 0 && watch_input && FD_ISSET(input, &fds)) ReadInput();
   return quiet;
+}
+
+std::optional<KeyEvent> Platform::Decode() {
+  std::optional<KeyEvent> key = decoder_.Next(Now());
+  TakeSizeAnswer();
+  return key;
 }
 
 std::optional<KeyEvent> Platform::TakeKey() {
@@ -257,11 +283,11 @@ std::optional<KeyEvent> Platform::TakeKey() {
   std::optional<KeyEvent> key;
   if (!SizeOk()) {  // keys wait until the screen can be seen
     WhileTooSmall();
-  } else if (HasHeldKey()) {
-    key = TakeHeldKey();
+  } else if (!held_keys_.empty()) {
+    key = held_keys_.front();
+    held_keys_.pop_front();
   } else if (decoder_.HasPendingBytes()) {
-    key = decoder_.Next(Now());
-    Decoded();
+    key = Decode();
   }
   if (key) {
     answer_due_ = true;
@@ -279,7 +305,7 @@ void Platform::WaitForInput(std::optional<Duration> limit) {
     const Duration look = pacing_.NextLook(Now());
     timeout = timeout ? std::min(*timeout, look) : look;
   }
-  if (HasHeldKey() && SizeOk()) timeout = Duration::zero();
+  if (!held_keys_.empty() && SizeOk()) timeout = Duration::zero();
   if (const auto pending = decoder_.TimeUntilComplete(Now()); pending && SizeOk()) {
     timeout = timeout ? std::min(*timeout, *pending) : *pending;
   }
@@ -292,6 +318,69 @@ void Platform::Pause(Duration d) {
   bool quiet = false;
   while (left > Duration::zero()) quiet = Service(left, &left);
   quiet_ = quiet;
+}
+
+void Platform::AwaitSize() {
+  // The screen's answer, or 80 x 25 after kSizeAnswerWait. Keys typed
+  // meanwhile are kept.
+  AskSize();
+  const Duration until = Now() + kSizeAnswerWait;
+  while (question_open_) {
+    const Duration now = Now();
+    if (now >= until) break;
+    Service(until - now);
+    while (held_keys_.size() < kInputBound && decoder_.HasPendingBytes()) {
+      const std::optional<KeyEvent> key = Decode();
+      if (!key) break;
+      held_keys_.push_back(*key);
+    }
+  }
+  if (size_.rows <= 0) size_ = {kRows, kColumns};
+}
+
+void Platform::AskSize() {
+  question_open_ = true;
+  asked_at_ = Now();
+  Emit(kSizeQuestion);
+  writer_.Invalidate();  // the question moved the cursor
+}
+
+void Platform::TakeSizeAnswer() {
+  const std::optional<std::pair<int, int>> size = decoder_.TakeCursorReport();
+  // A report nobody asked for (xterm sends Shift+F3 as ESC [ 1 ; 2 R) is
+  // no answer; a late answer to an open question is.
+  if (!size || !question_open_) return;
+  SizeGiven({size->first, size->second});
+}
+
+void Platform::SizeGiven(ScreenSize size) {
+  question_open_ = false;
+  const bool was_ok = SizeOk();
+  size_ = size;
+  if (was_ok != SizeOk() || notice_shown_) Redraw();
+}
+
+void Platform::WhileTooSmall() {
+  // A screen whose size the link tells is redrawn when it grows: the keys
+  // wait. One that is asked brings no news of its own: the keys typed are
+  // dropped and the size asked again.
+  if (!asks_size_) return;
+  bool typed = !held_keys_.empty();
+  held_keys_.clear();
+  while (decoder_.HasPendingBytes()) {
+    if (!Decode()) break;
+    typed = true;
+  }
+  if (typed && !SizeOk() && (!question_open_ || Now() - asked_at_ >= kSizeAnswerWait)) AskSize();
+}
+
+std::string Platform::TooSmallNotice() const {
+  std::string notice = "dacfg needs a terminal of at least 80 x 25; this one is " +
+                       std::to_string(size_.columns) + " x " + std::to_string(size_.rows) +
+                       ". Please enlarge it.";
+  // An asked screen brings no news of a resize: a key asks again.
+  if (asks_size_) notice += " Then press a key.";
+  return notice;
 }
 
 }  // namespace dacfg

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: MIT
 // What the terminal and the door share: the console's three seams over a
-// byte stream. The grid goes out as bytes through the screen writer, only
-// the cells that changed; keys come in as bytes, stamped with their arrival
-// (key_input.hpp) and decoded (key_decoder.hpp); and every wait sleeps in
-// select(2) on the input and the signal pipe, so no processor time is spent
-// between keys or animation steps.
+// line (link.hpp). The grid goes out as bytes through the screen writer,
+// only the cells that changed, paced to the line; keys come in as bytes,
+// stamped with their arrival (key_input.hpp) and decoded (key_decoder.hpp);
+// and every wait sleeps in select(2) on the input and the signal pipe, so no
+// processor time is spent between keys or animation steps.
 //
-// Each platform says how its bytes leave (Send), and answers the few things
-// that differ between a terminal and a door through the hooks below: a
-// window resize, a screen too small, keys decoded ahead of the first screen.
+// The platform owns the decoder, the writer and the pacing, and calls down
+// into its link for what differs between a terminal and a door: how bytes
+// come and leave, and how the screen's size is known. A screen whose size
+// the link cannot tell is asked (the cursor sent to the far corner, its
+// place reported); the keys typed before the answer wait for the first
+// screen, and a key typed on a screen too small asks again.
 #pragma once
 
-#include <termios.h>
-
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +24,11 @@
 
 #include "console/console_io.hpp"
 #include "platform/key_decoder.hpp"
-#include "platform/key_input.hpp"
 #include "platform/line_pacing.hpp"
+#include "platform/link.hpp"
 #include "platform/platform_error.hpp"
 #include "platform/screen_writer.hpp"
+#include "platform/terminal_modes.hpp"
 
 namespace dacfg {
 
@@ -35,11 +39,42 @@ inline Duration Now() { return MonotonicNow(); }
 // for every program on the terminal library; kEscapeDelay otherwise.
 Duration EscapeDelay();
 
-class Platform : public Display, public Keyboard, public Clock {
+// How long a screen asked for its size has to answer before 80 x 25 is
+// taken.
+inline constexpr Duration kSizeAnswerWait = std::chrono::seconds(1);
+
+// What a platform is made of; the link's Open puts it together.
+struct PlatformParts {
+  std::unique_ptr<Link> link;
+  KeyDecoder decoder;
+  TerminalCaps caps;
+  // The terminal the keys come from, when there is one: raw while the
+  // program runs.
+  TerminalModes modes;
+  // What the line carries, in bytes a second (a drop file's baud rate over
+  // 10): the updates no key asked for keep within a share of it
+  // (line_pacing.hpp). 0: unknown; the output queue paces them wherever the
+  // system counts it.
+  long line_rate = 0;
+  // A write to a pipe nobody reads is a hang-up the write sees (EPIPE), not
+  // a signal that ends the program.
+  bool broken_pipe_hangs_up = false;
+};
+
+class Platform final : public Display, public Keyboard, public Clock {
  public:
-  ~Platform() override = default;
+  // Opens the signal pipe and installs the handlers (signals.hpp);
+  // PlatformError when they cannot be set up. Nothing is sent yet.
+  explicit Platform(PlatformParts parts);
+  ~Platform() override;
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
+
+  // Starts the screens: raw modes, the bytes the writer's capabilities send
+  // first, and the screen's size, from the link or asked (at most
+  // kSizeAnswerWait, the keys typed meanwhile kept; then 80 x 25). The
+  // first screen goes at the next present.
+  void Start();
 
   void RowsChanged(std::uint32_t rows) override { changed_rows_ |= rows; }
   void Present(const Grid& grid, int cursor_row, int cursor_column) override;
@@ -52,61 +87,36 @@ class Platform : public Display, public Keyboard, public Clock {
 
   // Hands the screen back: modes as found, cursor visible at (row, column)
   // of the grid, colours reset. The screen keeps the last grid. Safe to call
-  // more than once; the destructor of each platform calls it.
+  // more than once; the destructor calls it at the last grid's cursor.
   void Restore(int cursor_row, int cursor_column);
 
- protected:
-  // Restore at the cursor of the last grid: what each platform's
-  // destructor calls.
-  void RestoreAtCursor() { Restore(cursor_row_, cursor_column_); }
+  // The line before the screens start (or in place of them), as a teletype.
+  // While a RawKeys lives, a terminal's keys reach the program one by one
+  // and unechoed; its modes are as found again after it.
+  class RawKeys {
+   public:
+    explicit RawKeys(const Platform& platform);
+    ~RawKeys();
+    RawKeys(const RawKeys&) = delete;
+    RawKeys& operator=(const RawKeys&) = delete;
 
-  // Keys are read from input_fd; the grid goes out through Send, to
-  // output_fd (where a fault of the program's own writes the bytes that
-  // hand the screen back).
-  Platform(int input_fd, int output_fd);
+   private:
+    const Platform& platform_;
+  };
+  // Sends text (plain lines: no control byte but CR and LF) as it is.
+  void Say(std::string_view text);
+  // The next key typed, waiting at most wait; nothing when none came.
+  std::optional<KeyEvent> AwaitKey(Duration wait);
+  // Says text and waits for a key, at most wait, in raw modes.
+  void Notice(std::string_view text, Duration wait);
 
-  // Sends bytes to the screen, all of them; throws TerminationRequested when
-  // the screen is gone (129) or a signal ends the program meanwhile.
-  virtual void Send(std::string_view bytes) = 0;
-  // The last bytes, at the hand-back: a screen that takes nothing is waited
-  // for a moment only, and a failure is no news any more.
-  virtual void SendLast(std::string_view bytes) = 0;
-  // Answers to what differs between the platforms; by default nothing.
-  // After SIGWINCH:
-  virtual void SizeChanged() {}
-  // After the program was stopped and continued, the screen taken again:
-  virtual void Resumed() {}
-  // A look at the keyboard while the screen is too small (the keys wait):
-  virtual void WhileTooSmall() {}
-  // Keys decoded before they could be taken, handed out before the decoder's:
-  virtual bool HasHeldKey() const { return false; }
-  virtual std::optional<KeyEvent> TakeHeldKey() { return std::nullopt; }
-  // After each look at the decoder:
-  virtual void Decoded() {}
-  // After input was read from input_fd:
-  virtual void InputRead() {}
-  // The handlers of the program's signals (signals.hpp); a platform may add
-  // its own.
-  virtual void InstallHandlers();
-  // The notice shown in place of the grid on a screen smaller than 80 x 25.
-  virtual std::string TooSmallNotice() const;
-
-  // The modes of terminal fd are made raw while the program runs and put
-  // back at the end; false (errno set) when fd is no terminal or its modes
-  // cannot be read. Call before EnterProgramMode.
-  bool TakeTerminalModes(int fd);
-  bool HasTerminalModes() const { return modes_fd_ >= 0; }
-  // The line carries this many bytes a second (a drop file's baud rate over
-  // 10): the updates no key asked for keep within a share of it
-  // (line_pacing.hpp). Unknown (0) by default; the output queue paces them
-  // wherever the system counts it.
-  void SetLineRate(long bytes_per_second);
+ private:
+  // Sends bytes, all of them; throws TerminationRequested when the other end
+  // is gone (129) or a signal ends the program meanwhile.
+  void Send(std::string_view bytes);
   // Sends bytes no update carries (a notice, a question), counted on the line.
   void Emit(std::string_view bytes, bool unasked = false);
-  // The terminal's modes raw (on) or as found (off), when there is one.
-  void RawModes(bool on);
-  // Starts the program's screen: raw modes, the bytes the writer's
-  // capabilities send first. The writer must be set.
+  void InstallHandlers() const;
   void EnterProgramMode();
   void LeaveProgramMode();
   // Reads the input and the signals; waits at most timeout (none: until
@@ -114,36 +124,34 @@ class Platform : public Display, public Keyboard, public Clock {
   // no signal. left, if given, gets the part of timeout not slept (zero when
   // it ran out).
   bool Service(std::optional<Duration> timeout, Duration* left = nullptr);
-  // Reads the signal pipe; ends the program (throws) for every signal whose
-  // default is to end the process, keeps the others for the next Service.
-  void TakeSignals();
+  void HandleSignals();
+  void ReadInput();
+  // The window's size from the link, after a resize or a stop; true when it
+  // told one.
+  bool LookAtWindow();
+  // The next key from the decoder, taking an answer to the size question on
+  // the way.
+  std::optional<KeyEvent> Decode();
   // Draws the last grid again, all of it (after the screen was changed
   // behind the writer's back).
   void Redraw();
-  void SetSize(int rows, int columns) {
-    rows_ = rows;
-    columns_ = columns;
-  }
-  bool SizeKnown() const { return rows_ > 0; }
-  bool SizeOk() const { return rows_ >= kRows && columns_ >= kColumns; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  // A notice in place of the grid is up.
-  bool NoticeShown() const { return notice_shown_; }
-  // The program mode is on (and the screen not lost).
-  bool Active() const { return active_; }
-  void Lost() { active_ = false; }
+  // The size question: asked, answered (from a report or the link), waited
+  // for at start.
+  void AskSize();
+  void TakeSizeAnswer();
+  void SizeGiven(ScreenSize size);
+  void AwaitSize();
+  // Keys typed while the screen is too small.
+  void WhileTooSmall();
+  std::string TooSmallNotice() const;
+  bool SizeOk() const { return size_.rows >= kRows && size_.columns >= kColumns; }
 
+  std::unique_ptr<Link> link_;
   KeyDecoder decoder_;
-  KeyInput input_;
-  std::unique_ptr<ScreenWriter> writer_;
-
- private:
-  void HandleSignals();
-  void ReadInput();
-
-  int output_fd_;
+  ScreenWriter writer_;
+  TerminalModes modes_;
   LinePacing pacing_;
+  bool broken_pipe_hangs_up_;
   // A key was taken and its answer is on the way: every update goes at once
   // until the program looks for the next key after one was sent. The first
   // screen answers the caller's coming.
@@ -151,17 +159,16 @@ class Platform : public Display, public Keyboard, public Clock {
   bool sent_since_key_ = false;
   // An update was held back for the line: the next wait looks again soon.
   bool held_back_ = false;
-  std::optional<termios> saved_modes_;
-  int modes_fd_ = -1;
   bool active_ = false;
+  // The other end took no more output: nothing more is sent.
+  bool output_gone_ = false;
   bool have_grid_ = false;
   // The last grid, when the writer does not hold it (grid_kept_).
   Grid grid_{};
   bool grid_kept_ = false;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
-  int rows_ = 0;
-  int columns_ = 0;
+  ScreenSize size_;
   bool notice_shown_ = false;
   // A report was written below the screen's own text before any grid: the
   // screen keeps that text, and the grid is not shown.
@@ -169,10 +176,14 @@ class Platform : public Display, public Keyboard, public Clock {
   // The last pause ended by its time limit with nothing to read and no
   // signal; taken by the next look at the keyboard.
   bool quiet_ = false;
+  // The link cannot tell the window's size: the screen is asked.
+  bool asks_size_ = false;
+  bool question_open_ = false;
+  Duration asked_at_{};
+  // The keys decoded while the size question was waited for at start.
+  std::deque<KeyEvent> held_keys_;
   // Rows written since the writer last looked at them.
   std::uint32_t changed_rows_ = ScreenWriter::kEveryRow;
-  std::uint32_t pending_signals_ = 0;  // bit n: signal n arrived
-  int ending_signal_ = 0;              // the first signal that ends the program
   std::string update_;  // the bytes of one update, its room kept from one to the next
 };
 

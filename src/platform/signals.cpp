@@ -152,6 +152,31 @@ void KeepBytesForFault(int fd, std::string_view bytes) {
   std::memcpy(g_restore_bytes, bytes.data(), g_restore_size);
 }
 
+namespace {
+
+int g_ending_signal = 0;               // the first signal that ends the program
+std::uint32_t g_answered_signals = 0;  // bit n: signal n arrived
+
+}  // namespace
+
+void TakeSignals() {
+  const SignalsTaken taken = DrainSignalPipe();
+  if (g_ending_signal == 0) g_ending_signal = taken.ending;
+  g_answered_signals |= taken.answered;
+  if (g_ending_signal != 0) {
+    g_answered_signals = 0;
+    throw TerminationRequested{128 + g_ending_signal};
+  }
+}
+
+std::uint32_t TakeAnsweredSignals() {
+  const std::uint32_t sigs = g_answered_signals;
+  g_answered_signals = 0;
+  return sigs;
+}
+
+bool AnsweredSignalsWaiting() { return g_answered_signals != 0; }
+
 SignalsTaken DrainSignalPipe() {
   SignalsTaken taken;
   unsigned char sigs[64];

@@ -43,4 +43,14 @@ struct SignalsTaken {
 };
 SignalsTaken DrainSignalPipe();
 
+// The signals drained and not yet answered, one set for the program (as the
+// pipe is one). TakeSignals drains the pipe: it throws TerminationRequested
+// (128 + the signal's number) for a signal that ends the program, and again
+// at every later call, and keeps the others; a write that waits calls it
+// whenever the pipe wakes it.
+void TakeSignals();
+// The signals kept to be answered (bit n: signal n), and forgotten.
+std::uint32_t TakeAnsweredSignals();
+bool AnsweredSignalsWaiting();
+
 }  // namespace dacfg
