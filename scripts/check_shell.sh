@@ -11,7 +11,7 @@ source "$repo/scripts/lib/packages.sh"
 ensure_packages check_shell.sh shellcheck
 cd "$repo"
 files=(scripts/*.sh scripts/lib/*.sh .ci/run bench/*.sh completion/* tests/completion/*.sh
-  tests/scripts/*.sh debian/emulator debian/tests/e2e)
+  tests/scripts/*.sh debian/emulator debian/tests/e2e cmake/*.sh)
 # -x -P SCRIPTDIR: follow each sourced file, named relative to its script.
 shellcheck -x -P SCRIPTDIR "${files[@]}"
 echo "check_shell.sh: ${#files[@]} shell files are shellcheck clean"

@@ -20,7 +20,7 @@ cd "$repo"
 if (($# > 0)); then
   files=("$@")
 else
-  # tests/layers/ holds a file planted to fail to compile (the layer table's test).
+  # tests/layers/ holds faults planted to fail the layer check (its tests).
   mapfile -t files < <(git ls-files 'src/*.cpp' 'tests/*.cpp' ':!tests/layers/*')
 fi
 log="$(mktemp "${TMPDIR:-/tmp}/dacfg-tidy.XXXXXX")"
