@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The three small interfaces through which the console reaches the outside
-// world. The terminal layer implements them for a real terminal; tests use
-// the headless implementations of tests/support.
+// world. The platform layer implements them (Platform), for a terminal and
+// for a caller's line alike; tests use the headless implementations of
+// tests/support.
 #pragma once
 
 #include <array>
