@@ -12,6 +12,7 @@
 #include "base/decimal_number.hpp"
 #include "tool/document_fields.hpp"
 #include "tool/document_reader.hpp"
+#include "tool/document_replace.hpp"
 #include "tool/document_schema.hpp"
 #include "tool/document_writer.hpp"
 #include "tool/shared_drop_files.hpp"
@@ -156,53 +157,6 @@ int Schema(Output& output) {
   return kStatusOk;
 }
 
-namespace {
-
-// Why a replace cannot make the files what the document's "site_file" and
-// "node_file" say; empty when it can.
-std::string ShapeProblem(const Document& doc) {
-  if (doc.gives_site_file != doc.gives_node_file) {
-    return "the document gives one of \"site_file\" and \"node_file\"; an export gives both";
-  }
-  if (!doc.gives_site_file) return {};
-  const auto length_text = [](std::int64_t length) {
-    return "a length of " + std::to_string(length);
-  };
-  if (!doc.site_file) {
-    if (doc.site) return "site_file is null (no DA.CFG), but \"site\" gives a record";
-  } else {
-    const std::int64_t length = doc.site_file->length;
-    if (SiteFileHoldsRecord(length) != doc.site.has_value()) {
-      return "site_file: " + length_text(length) +
-             (doc.site ? " holds no site record, but \"site\" gives one"
-                       : " holds a site record, but \"site\" is null");
-    }
-    const std::int64_t tail = TailSize(length, SiteTailStart(length));
-    if (static_cast<std::int64_t>(doc.site_file->tail.size()) != tail) {
-      return "site_file: " + length_text(length) + " leaves " + std::to_string(tail) +
-             " bytes for \"tail\", not " + std::to_string(doc.site_file->tail.size());
-    }
-  }
-  if (!doc.node_file) {
-    if (!doc.nodes.empty()) return "node_file is null (no Node.cfg), but \"nodes\" lists nodes";
-    return {};
-  }
-  const std::int64_t length = doc.node_file->length;
-  const std::int64_t tail = TailSize(length, kNodeTailStart);
-  if (static_cast<std::int64_t>(doc.node_file->tail.size()) != tail) {
-    return "node_file: " + length_text(length) + " leaves " + std::to_string(tail) +
-           " bytes for \"tail\", not " + std::to_string(doc.node_file->tail.size());
-  }
-  for (const NodeValues& node : doc.nodes) {
-    if (std::int64_t{node.node - 1} * kNodeRecordLength >= length) {
-      return "node " + std::to_string(node.node) + " lies past node_file's " + length_text(length);
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode mode,
            std::string_view source) {
   Document doc;
@@ -235,10 +189,7 @@ int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode
         // document leaves out is not set.
         if (doc.site) {
           SiteRecord record = replace ? SiteRecord{} : SiteBase(s);
-          for (int i = 0; i < kSiteFieldCount; ++i) {
-            const auto& value = doc.site->fields[static_cast<std::size_t>(i)];
-            if (value) ApplyValue(record, static_cast<SiteField>(i), *value);
-          }
+          ApplyValues(record, *doc.site);
           changes.site = record;
         } else if (replace) {
           changes.no_site_record = true;
@@ -246,10 +197,7 @@ int Import(RecordFiles& files, std::string_view json, Output& output, ImportMode
         std::int16_t last = 0;
         for (const NodeValues& node : doc.nodes) {
           NodeConfig record = replace ? NodeConfig{} : s.Node(node.node);
-          for (int i = 0; i < kNodeFieldCount; ++i) {
-            const auto& value = node.fields[static_cast<std::size_t>(i)];
-            if (value) ApplyValue(record, static_cast<NodeField>(i), *value);
-          }
+          ApplyValues(record, node);
           // A node with no fields is no record: Node.cfg ends after the last
           // node that holds one.
           if (!AllZero(record)) last = std::max(last, node.node);

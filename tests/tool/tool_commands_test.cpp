@@ -10,6 +10,7 @@
 #include "support/file_test_support.hpp"
 #include "support/tool_test_support.hpp"
 #include "tool/document_reader.hpp"
+#include "tool/document_writer.hpp"
 
 namespace dacfg::tool {
 namespace {
@@ -720,6 +721,128 @@ TEST_F(ToolCommandsTest, RandomFilesComeBackByteForByte) {
   }
 }
 
+// Documents whose "site_file" and "node_file" lengths fall anywhere, inside
+// the records they list too, with tails of their own: a replace either
+// makes the files exactly what the document says or, when a length would
+// cut a byte other than zero that a listed record holds, refuses and
+// writes nothing.
+TEST_F(ToolCommandsTest, RandomDocumentsWithLengthsAreWrittenWholeOrRefused) {
+  std::mt19937 random(20270105);
+  const auto pick = [&](std::int64_t n) { return static_cast<std::int64_t>(random() % n); };
+  // A field of zero bytes, of random bytes, or a short value stored by the
+  // screen's rules (its blanks are bytes it holds).
+  const auto fill = [&](std::span<std::uint8_t> field) {
+    switch (pick(3)) {
+      case 0:
+        break;
+      case 1:
+        for (std::uint8_t& b : field) b = static_cast<std::uint8_t>(random());
+        break;
+      default:
+        field[0] = static_cast<std::uint8_t>(pick(4));
+        std::fill(field.begin() + 2, field.end(), ' ');
+        std::fill_n(field.begin() + 2, field[0], 'v');
+    }
+  };
+  const auto tail_of = [&](std::int64_t size) {
+    Text tail(static_cast<std::size_t>(size), 0);
+    for (auto& b : tail) b = static_cast<char>(random() & 0xFF);
+    return tail;
+  };
+  const std::filesystem::path to = std::filesystem::path(dir.path()) / "to";
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::optional<SiteRecord> site;
+    DocumentFiles shapes;
+    if (pick(4) != 0) {
+      site.emplace();
+      for (int i = 0; i < kSiteFieldCount; ++i) fill(site->Field(static_cast<SiteField>(i)));
+      const std::int64_t length = pick(2) == 0 ? 66 + pick(65) : 131 + pick(3) * pick(200);
+      shapes.site_file = FileShape{length, tail_of(TailSize(length, kSiteRecordLength))};
+    } else if (pick(2) == 0) {
+      const std::int64_t length = pick(66);
+      shapes.site_file = FileShape{length, tail_of(length)};
+    }
+    std::vector<NodeConfig> records(1 + static_cast<std::size_t>(pick(4)));
+    std::vector<NodeEntry> nodes;
+    std::int16_t node = 0;
+    for (NodeConfig& record : records) {
+      node = static_cast<std::int16_t>(node + 1 + pick(3));
+      for (int i = 0; i < kNodeFieldCount; ++i) fill(record.Field(static_cast<NodeField>(i)));
+      nodes.push_back({node, &record});
+    }
+    if (pick(5) == 0) nodes.clear();
+    const std::int64_t last_end = nodes.empty() ? 0 : std::int64_t{node} * kNodeRecordLength;
+    // At the end of the last record, inside it, before it, or past the
+    // records and into the tail.
+    const std::int64_t lengths[] = {last_end, last_end - 1 - pick(kNodeRecordLength),
+                                    pick(last_end + 1), last_end + pick(3),
+                                    kNodeTailStart + pick(40)};
+    const std::int64_t node_length = std::max<std::int64_t>(lengths[pick(5)], 0);
+    if (!nodes.empty() || pick(3) != 0) {
+      shapes.node_file = FileShape{node_length, tail_of(TailSize(node_length, kNodeTailStart))};
+    }
+    std::string json;
+    AppendDocument(json, site ? &*site : nullptr, nodes, &shapes);
+
+    // What the files must hold, and whether a byte given would be lost.
+    bool cut = false;
+    std::optional<std::string> site_file;
+    if (shapes.site_file) {
+      const std::int64_t length = shapes.site_file->length;
+      std::string bytes = site ? std::string(site->bytes.begin(), site->bytes.end()) : "";
+      for (std::int64_t at = length; at < static_cast<std::int64_t>(bytes.size()); ++at) {
+        cut = cut || bytes[static_cast<std::size_t>(at)] != 0;
+      }
+      bytes.resize(static_cast<std::size_t>(SiteTailStart(length)), '\0');
+      bytes.append(shapes.site_file->tail.begin(), shapes.site_file->tail.end());
+      site_file = bytes.substr(0, static_cast<std::size_t>(length));
+    }
+    std::optional<std::string> node_file;
+    if (shapes.node_file) {
+      const std::int64_t length = shapes.node_file->length;
+      std::string bytes(static_cast<std::size_t>(kNodeTailStart), '\0');
+      for (const NodeEntry& entry : nodes) {
+        const std::int64_t start = std::int64_t{entry.node - 1} * kNodeRecordLength;
+        cut = cut || start >= length;
+        for (int i = 0; i < kNodeRecordLength; ++i) {
+          bytes[static_cast<std::size_t>(start + i)] = static_cast<char>(entry.record->bytes[i]);
+          cut = cut || (start + i >= length && entry.record->bytes[i] != 0);
+        }
+      }
+      bytes.resize(static_cast<std::size_t>(std::min(length, kNodeTailStart)));
+      bytes.append(shapes.node_file->tail.begin(), shapes.node_file->tail.end());
+      node_file = bytes;
+    }
+
+    for (const bool empty : {true, false}) {
+      FreshDirectory(to);
+      InDirectory(to, [&] {
+        if (!empty) Install({"odd", test::OddSiteFile(), test::OddNodeFile()});
+        const auto before = test::DirectoryContents(".");
+        Output o;
+        const int status = Import(files, json, o, ImportMode::kReplace);
+        if (cut) {
+          EXPECT_EQ(status, kStatusRefused) << json;
+          EXPECT_TRUE(o.err.find(" would cut ") != std::string::npos ||
+                      o.err.find(" lies past ") != std::string::npos)
+              << o.err;
+          EXPECT_EQ(test::DirectoryContents("."), before) << "nothing written";
+          return;
+        }
+        ASSERT_EQ(status, kStatusOk) << o.err << json;
+        EXPECT_TRUE(test::SameBytes(ReadFile("DA.CFG"), site_file)) << empty << json;
+        EXPECT_TRUE(test::SameBytes(ReadFile("Node.cfg"), node_file)) << empty << json;
+      });
+    }
+    refused += cut ? 1 : 0;
+  }
+  // Both outcomes come up often enough to be tried.
+  EXPECT_GT(refused, 50);
+  EXPECT_LT(refused, 250);
+}
+
 // A node with no fields is no record: a merge or a replace writes no
 // record of zeros for it, and a replace by a document without the files'
 // shapes (written by hand, or by an earlier export) ends Node.cfg after the
@@ -766,9 +889,25 @@ TEST_F(ToolCommandsTest, AReplaceWhoseFilesContradictItsRecordsIsRefused) {
        "node_file is null (no Node.cfg), but \"nodes\" lists nodes"},
       {R"({"site": null, "nodes": [{"node": 2, "xmodem_send": "x"}], "site_file": null,)"
        R"( "node_file": {"length": 294}})",
-       "node 2 lies past node_file's a length of 294"},
+       "node 2 lies past node_file's length of 294"},
       {R"({"site": null, "nodes": [], "site_file": null, "node_file": {"length": 74971}})",
        "node_file: a length of 74971 leaves 1 bytes for \"tail\", not 0"},
+      // A length inside a record that would cut a byte of it: a value, its
+      // blanks, or the blanks of an empty value.
+      {R"({"site": {"bbs_name": "B", "sysop_first_name": "Ann", "sysop_last_name": "Lee",)"
+       R"( "upload_toggle": "YES"}, "nodes": [], "site_file": {"length": 70},)"
+       R"( "node_file": null})",
+       "site: site_file's length of 70 would cut sysop_first_name, sysop_last_name and "
+       "upload_toggle"},
+      {R"({"site": null, "nodes": [{"node": 3, "drop_file": "A", "zmodem_receive": "rz"}],)"
+       R"( "site_file": null, "node_file": {"length": 600}})",
+       "node 3: node_file's length of 600 would cut drop_file and zmodem_receive"},
+      {R"({"site": null, "nodes": [{"node": 1, "xmodem_send": ""}], "site_file": null,)"
+       R"( "node_file": {"length": 83}})",
+       "node 1: node_file's length of 83 would cut xmodem_send"},
+      {R"({"site": null, "nodes": [{"node": 1, "ymodem_send": {"text": "", "length": 1}}],)"
+       R"( "site_file": null, "node_file": {"length": 84}})",
+       "node 1: node_file's length of 84 would cut ymodem_send"},
   };
   WriteFile("DA.CFG", test::OddSiteFile());
   WriteFile("Node.cfg", test::OddNodeFile());
@@ -780,6 +919,27 @@ TEST_F(ToolCommandsTest, AReplaceWhoseFilesContradictItsRecordsIsRefused) {
     EXPECT_EQ(ReadFile("DA.CFG"), test::OddSiteFile());
     EXPECT_EQ(ReadFile("Node.cfg"), test::OddNodeFile());
   }
+}
+
+// A length inside a listed record is taken where only zero bytes lie past
+// it: never-set fields, and a field whose bytes from the cut on are zero,
+// as the export of a file that ends inside a record gives them.
+TEST_F(ToolCommandsTest, AReplaceTakesALengthThatCutsOnlyZeroBytes) {
+  std::string zeros;
+  for (int i = 0; i < 37; ++i) zeros += "\\u0000";
+  const std::string doc =
+      R"({"site": {"bbs_name": "B", "sysop_first_name": {"text": "Ann)" + zeros +
+      R"(", "length": 3}, "sysop_last_name": null}, "nodes": [{"node": 2, "drop_file": "D",)"
+      R"( "xmodem_send": null}], "site_file": {"length": 70}, "node_file": {"length": 336}})";
+  WriteFile("DA.CFG", test::OddSiteFile());
+  WriteFile("Node.cfg", test::OddNodeFile());
+  EXPECT_EQ(Import(files, doc, output, ImportMode::kReplace), kStatusOk) << output.err;
+  EXPECT_EQ(ReadFile("DA.CFG"), test::CountedBytes(1, "B", 40) +
+                                    std::string("\x03\x00"
+                                                "Ann",
+                                                5) +
+                                    std::string(23, '\0'));
+  EXPECT_EQ(ReadFile("Node.cfg"), std::string(294, '\0') + test::Field40(1, "D"));
 }
 
 // A refused write touches nothing: every check and the disk space of every
