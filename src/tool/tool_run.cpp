@@ -29,8 +29,8 @@ std::optional<std::string> ReadAll(File& file, std::string& text) {
 }
 
 // The document named on the command line ("-": standard input); refused,
-// with nothing written, when it cannot be read.
-std::string ReadInput(FileSystem& fs, const std::string& name) {
+// with nothing written and naming it as `shown`, when it cannot be read.
+std::string ReadInput(FileSystem& fs, const std::string& name, const std::string& shown) {
   std::string text;
   std::optional<std::string> problem;
   if (name == "-") {
@@ -41,10 +41,17 @@ std::string ReadInput(FileSystem& fs, const std::string& name) {
     problem = ReadAll(*opened.file, text);
   }
   if (problem) {
-    throw Refusal{(name == "-" ? "<stdin>" : name) + ": cannot be read: " + *problem +
-                  "; nothing written"};
+    throw Refusal{shown + ": cannot be read: " + *problem + "; nothing written"};
   }
   return text;
+}
+
+// The import's document as messages name it: as it was opened, in the -C
+// directory for a relative name, so that the SysOp sees where it was read.
+std::string DocumentName(const ToolRequest& r) {
+  if (r.import_file == "-") return "<stdin>";
+  if (r.directory.empty() || r.import_file.starts_with('/')) return r.import_file;
+  return r.directory + (r.directory.ends_with('/') ? "" : "/") + r.import_file;
 }
 
 }  // namespace
@@ -64,8 +71,8 @@ int RunRequest(const ToolRequest& r, RecordFiles& files, FileSystem& fs, Output&
     case Command::kGetNode:
       return GetNode(files, r.node, r.node_field, output);
     case Command::kImport:
-      return Import(files, ReadInput(fs, r.import_file), output, r.import_mode,
-                    r.import_file == "-" ? "<stdin>" : r.import_file);
+      return Import(files, ReadInput(fs, r.import_file, DocumentName(r)), output, r.import_mode,
+                    DocumentName(r));
     case Command::kSetSite:
       return SetSite(files, r.site_field, r.value, output, r.control);
     case Command::kSetNode:

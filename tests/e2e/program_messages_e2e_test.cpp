@@ -116,6 +116,17 @@ TEST(ProgramMessages, OneFormForEveryKindOfMessageOfBothPrograms) {
        1,
        "dacfg-tool: <stdin>:2:24: node 1: dropfile: unknown key (a node object holds node and "
        "the seven node fields); nothing written\n"},
+      {"tool: a document read from the -C directory",
+       {tool, "-C", "@DIR@", "import", "door.json"},
+       std::nullopt,
+       1,
+       "dacfg-tool: @DIR@/door.json:2:21: node 256: a node is 1 to 255; nothing written\n"},
+      {"tool: a relative document is looked for in the -C directory, not here",
+       {tool, "-C", "empty", "import", "door.json"},
+       std::nullopt,
+       1,
+       "dacfg-tool: empty/door.json: cannot be read: No such file or directory; nothing "
+       "written\n"},
       {"tool: a document that is not JSON",
        {tool, "import", "-"},
        "{\"site\": {\"bbs_name\": \"x\"}\n \"nodes\": []}",

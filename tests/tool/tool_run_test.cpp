@@ -39,5 +39,51 @@ TEST(ToolRun, ImportReadsItsDocumentThroughTheFileSystem) {
   EXPECT_EQ(test::ReadFile("Node.cfg").value_or("").size(), 2u * 294);
 }
 
+// With -C, main has entered the directory before the request runs: a
+// relative document is read there, and every message about it names it so.
+TEST(ToolRun, MessagesNameTheDocumentAsItWasOpened) {
+  test::ScratchDirectory dir;
+  std::filesystem::create_directory("in");
+  test::WriteFile("door.json", "");
+  test::WriteFile("in/door.json", "{\"site\": null}");
+  const std::string absolute = dir.File("door.json");
+  const struct {
+    std::string directory;
+    std::string file;
+    ImportMode mode;
+    std::string message;
+  } cases[] = {
+      {"", "door.json", ImportMode::kMerge, "door.json:1:1: the document is empty"},
+      {"/srv/bbs", "door.json", ImportMode::kMerge,
+       "/srv/bbs/door.json:1:1: the document is empty"},
+      {"/srv/bbs/", "door.json", ImportMode::kMerge,
+       "/srv/bbs/door.json:1:1: the document is empty"},
+      {"bbs", "in/door.json", ImportMode::kReplace,
+       "bbs/in/door.json: import --replace needs \"site\""},
+      {"bbs", absolute, ImportMode::kMerge, absolute + ":1:1: the document is empty"},
+      {"bbs", "missing.json", ImportMode::kMerge,
+       "bbs/missing.json: cannot be read: No such file or directory; nothing written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory + " " + c.file);
+    test::FailingFileSystem fs;
+    RecordFiles files(fs);
+    ToolRequest request;
+    request.command = Command::kImport;
+    request.directory = c.directory;
+    request.import_file = c.file;
+    request.import_mode = c.mode;
+    Output o;
+    std::string message;
+    try {
+      EXPECT_EQ(RunRequest(request, files, fs, o), kStatusRefused);
+      message = o.err;
+    } catch (const Refusal& r) {
+      message = "dacfg-tool: " + r.message;
+    }
+    EXPECT_EQ(message.rfind("dacfg-tool: " + c.message, 0), 0u) << message;
+  }
+}
+
 }  // namespace
 }  // namespace dacfg::tool
