@@ -61,6 +61,7 @@ class PosixFile : public File {
   int LockRange(LockKind kind) override;
   int UnlockRange() override;
   int RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) override;
+  int LockForProcess(LockKind kind) override;
   Locking LockingOf() override;
   Opened Duplicate() override;
   int Close() override;
@@ -314,6 +315,11 @@ int PosixFile::RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) {
   holder.kind = lock.l_type == F_WRLCK ? LockKind::kExclusive : LockKind::kShared;
   holder.pid = lock.l_pid > 0 ? static_cast<int>(lock.l_pid) : 0;
   return 0;
+}
+
+int PosixFile::LockForProcess(LockKind kind) {
+  struct flock lock {};
+  return RangeLockCall(fd_, F_SETLK, RangeLockType(kind), lock);
 }
 
 Locking PosixFile::LockingOf() {

@@ -139,6 +139,11 @@ class File {
   virtual int UnlockRange() = 0;
   // fcntl(F_OFD_GETLK) over the whole file: the lock that would stop `kind`.
   virtual int RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) = 0;
+  // fcntl(F_SETLK) over the whole file, without waiting: a classic POSIX
+  // lock, which belongs to the process (it ends with the first close of the
+  // file in the process) and which F_OFD_GETLK reports with the process's
+  // id. -EWOULDBLOCK when another process holds a lock that conflicts.
+  virtual int LockForProcess(LockKind kind) = 0;
   // How the file system of the file locks (fstatfs(2)'s type); kLocal when
   // it cannot be told.
   virtual Locking LockingOf() = 0;

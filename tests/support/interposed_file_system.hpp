@@ -43,6 +43,7 @@ class InterposedFile : public File {
   int LockRange(LockKind kind) override;
   int UnlockRange() override;
   int RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) override;
+  int LockForProcess(LockKind kind) override;
   Locking LockingOf() override;
   Opened Duplicate() override;
   int Close() override;
@@ -103,6 +104,7 @@ class InterposedFileSystem : public FileSystem {
   virtual int RangeLockHolderOf(File& file, LockKind kind, RangeLockHolder& holder) {
     return file.RangeLockHolderOf(kind, holder);
   }
+  virtual int LockForProcess(File& file, LockKind kind) { return file.LockForProcess(kind); }
   virtual Locking LockingOf(File& file) { return file.LockingOf(); }
   virtual Opened Duplicate(File& file) { return Wrap(file.Duplicate()); }
   virtual int Close(File& file) { return file.Close(); }
@@ -146,6 +148,9 @@ inline int InterposedFile::LockRange(LockKind kind) { return fs_.LockRange(*real
 inline int InterposedFile::UnlockRange() { return fs_.UnlockRange(*real_); }
 inline int InterposedFile::RangeLockHolderOf(LockKind kind, RangeLockHolder& holder) {
   return fs_.RangeLockHolderOf(*real_, kind, holder);
+}
+inline int InterposedFile::LockForProcess(LockKind kind) {
+  return fs_.LockForProcess(*real_, kind);
 }
 inline Locking InterposedFile::LockingOf() { return fs_.LockingOf(*real_); }
 inline Opened InterposedFile::Duplicate() { return fs_.Duplicate(*real_); }
