@@ -7,6 +7,7 @@
 #include "app/door_entry.hpp"
 #include "base/printable.hpp"
 #include "base/program_options.hpp"
+#include "files/editor_lock.hpp"
 #include "files/file_system.hpp"
 #include "program/fatal_report.hpp"
 #include "program/lock_notice.hpp"
@@ -54,7 +55,9 @@ void CloseAllFilesQuietly(RecordFiles& files) {
 // The screens on the platform until the SysOp leaves or the program ends;
 // gives the exit status.
 int RunOnPlatform(Platform& platform) {
-  RecordFiles files;
+  LookOnlyFileSystem fs;
+  EditorLock editor(fs);  // let go after the files, as the program ends
+  RecordFiles files(fs);
   Console console(platform, platform, platform);
   // dacfg-tool refuses to write while the files are held: "DA.CFG" from its
   // opening at start-up, "Node.cfg" from the start if it exists, else from
@@ -73,6 +76,10 @@ int RunOnPlatform(Platform& platform) {
   int status = 0;
   try {
     try {
+      // One editor per directory: a second dacfg waits here, before it reads
+      // a record, until the first has saved and gone. A run that may not
+      // write the lock file may not change the files either: it only looks.
+      if (editor.Take(notice) == EditorRole::kViewer) fs.RefuseChanges(editor.refusal());
       files.HoldExistingFile(kNodeFileName);
       RunProgram(program);
     } catch (const FatalErrorException& e) {

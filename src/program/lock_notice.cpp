@@ -3,7 +3,9 @@
 
 #include <chrono>
 
+#include "base/printable.hpp"
 #include "console/pc_colours.hpp"
+#include "files/editor_lock.hpp"
 
 namespace dacfg {
 
@@ -19,17 +21,42 @@ void SetColoursOf(Console& console, std::uint8_t attr) {
   console.SetColours(foreground, (attr >> 4) & 7);
 }
 
+constexpr char kWaiting[] = ": waiting. Escape ends dacfg.";
+
+// A process's name as the system gives it, which anyone may choose: its
+// control bytes written out, cut to `room` characters.
+Text ProcessNameText(const std::string& name, int room) {
+  return LeftText(Printable(name), room < 0 ? 0 : room);
+}
+
+// Another editor in the directory: who it is, when the system says, with
+// the end of the row kept whatever its name.
+Text EditorNoticeText(const LockConflict& conflict) {
+  if (conflict.pid == 0) return " Files in use by another program";
+  const Text process = "process " + std::to_string(conflict.pid);
+  const Text start = " Files in use by ";
+  const int room = kColumns - TextLength(start) - TextLength(process) -
+                   static_cast<int>(sizeof kWaiting - 1) - 3;
+  const Text name = ProcessNameText(conflict.process, room);
+  return name.empty() ? start + process : start + name + " (" + process + ")";
+}
+
 }  // namespace
 
 Text LockNoticeText(const std::string& file, const LockConflict& conflict) {
-  Text text = " " + file + " is locked by another program";
-  if (conflict.pid != 0) {
-    text += " (process ";
-    text += std::to_string(conflict.pid);
-    if (!conflict.process.empty()) text += " " + conflict.process;
-    text += ")";
+  Text text;
+  if (file == kEditorLockName) {
+    text = EditorNoticeText(conflict) + kWaiting;
+  } else {
+    text = " " + file + " is locked by another program";
+    if (conflict.pid != 0) {
+      text += " (process ";
+      text += std::to_string(conflict.pid);
+      if (!conflict.process.empty()) text += " " + ProcessNameText(conflict.process, kColumns);
+      text += ")";
+    }
+    text += kWaiting;
   }
-  text += ": waiting. Escape ends dacfg.";
   text = LeftText(text, kColumns);
   return text + Spaces(kColumns - TextLength(text));
 }

@@ -27,7 +27,9 @@ class LockNotice : public LockWait {
   ConsoleState state_{};
 };
 
-// The notice's text for `file` (at most 80 characters).
+// The notice's text for `file` (80 characters), the holder's name with its
+// control bytes written out; for the editor lock (kEditorLockName), which
+// program holds the directory's files, its whole text kept.
 Text LockNoticeText(const std::string& file, const LockConflict& conflict);
 
 }  // namespace dacfg

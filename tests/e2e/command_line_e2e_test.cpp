@@ -185,7 +185,8 @@ TEST(CommandLineE2eTest, DashCWorksOnTheFilesOfTheDirectoryGiven) {
   ASSERT_TRUE(term.StartInMainScreen({.argv = {DACFG_BINARY, "-C", there.path()}}));
   ASSERT_TRUE(ChooseExit(term));
   EXPECT_EQ(term.WaitForExit(), 0);
-  EXPECT_EQ(FilesIn(there.path()), std::vector<std::string>{"DA.CFG"}) << "made at start-up";
+  EXPECT_EQ(FilesIn(there.path()), (std::vector<std::string>{"DA.CFG", "dacfg.lock"}))
+      << "made at start-up";
   EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
 }
 

@@ -102,10 +102,14 @@ INSTANTIATE_TEST_SUITE_P(Transports, DoorTransportTest,
                          TransportName);
 
 TEST_P(DoorTransportTest, MainScreenIsTheTerminalModesCellForCell) {
+  // A directory each: a second dacfg in one directory would wait for the
+  // first.
+  TempDir term_dir;
   WriteFile(dir_.File("DA.CFG"), SiteRecord());
+  WriteFile(term_dir.File("DA.CFG"), SiteRecord());
   ASSERT_TRUE(Start());
   PtyHarness term;
-  ASSERT_TRUE(term.Start({.cwd = dir_.path()}));
+  ASSERT_TRUE(term.Start({.cwd = term_dir.path()}));
   ASSERT_TRUE(WaitForMainScreen(door_));
   ASSERT_TRUE(WaitForMainScreen(term));
   // The animation keeps writing; settle on what is there now.

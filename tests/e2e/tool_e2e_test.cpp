@@ -53,15 +53,16 @@ TEST(ToolBesideDacfg, WritesAreRefusedWhileDacfgRunsAndReadingGoesOn) {
   StartedProgram term;
   ASSERT_TRUE(term.StartInMainScreen());
   const std::string& dir = term.dir().path();
-  // dacfg has created "DA.CFG" and holds it; "Node.cfg" does not exist yet.
-  ASSERT_EQ(FilesIn(dir), std::vector<std::string>{"DA.CFG"});
-  ExpectEveryWriteRefused(dir, {"DA.CFG"});
+  // dacfg has created "DA.CFG" and holds it (and its editor lock);
+  // "Node.cfg" does not exist yet.
+  ASSERT_EQ(FilesIn(dir), (std::vector<std::string>{"DA.CFG", "dacfg.lock"}));
+  ExpectEveryWriteRefused(dir, {"DA.CFG", "dacfg.lock"});
 
   // On the Node Setup screen, with "Node.cfg" open too and node 1 edited.
   ASSERT_TRUE(OpenNodeSetup(term));
   term.Send("\rc:\\bbs\\door.sys\r");
   ASSERT_TRUE(term.WaitForText(7, 33, "C:\\BBS\\DOOR.SYS"));
-  ExpectEveryWriteRefused(dir, {"DA.CFG", "Node.cfg"});
+  ExpectEveryWriteRefused(dir, {"DA.CFG", "Node.cfg", "dacfg.lock"});
 
   // Reading is allowed, and sees what the screen has written.
   const Outcome exported = Tool({"export"}, dir);

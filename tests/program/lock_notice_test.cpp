@@ -12,10 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "files/editor_lock.hpp"
 #include "files/record_file.hpp"
 #include "support/fatal_code.hpp"
 #include "support/file_test_support.hpp"
 #include "support/headless.hpp"
+#include "support/other_editor.hpp"
 
 namespace dacfg {
 namespace {
@@ -123,6 +125,81 @@ TEST(LockNoticeText, SaysWhoHoldsTheLockWhenKnownAndFitsTheRow) {
   conflict.process = "door";
   EXPECT_NE(LockNoticeText("Node.cfg", conflict).find("(process 4242 door)"), std::string::npos);
   EXPECT_EQ(LockNoticeText(std::string(100, 'n'), conflict).size(), 80U);
+}
+
+// Another editor in the directory: who it is, as far as the system says,
+// and always the whole end of the row, however long its name.
+TEST(LockNoticeText, SaysWhichProgramEditsTheFilesAndKeepsTheEndOfTheRow) {
+  struct Case {
+    int pid;
+    std::string process;
+    std::string text;
+  };
+  const std::string waiting = ": waiting. Escape ends dacfg.";
+  for (const Case& c : std::vector<Case>{
+           {0, "", " Files in use by another program" + waiting},
+           {4242, "", " Files in use by process 4242" + waiting},
+           {4242, "dacfg", " Files in use by dacfg (process 4242)" + waiting},
+           {4194304, "abcdefghijklmno",
+            " Files in use by abcdefghijklmno (process 4194304)" + waiting},
+           {77, "ed\x1b[2J\x9b", " Files in use by ed\\x1B[2J\\x9B (process 77)" + waiting},
+           {4194304, std::string(15, '\x1b'),
+            " Files in use by " + std::string("\\x1B\\x1B\\x1B\\x1B") + " (process 4194304)" +
+                waiting},
+       }) {
+    LockConflict conflict;
+    conflict.kind = LockKind::kExclusive;
+    conflict.pid = c.pid;
+    conflict.process = c.process;
+    const Text text = LockNoticeText(kEditorLockName, conflict);
+    EXPECT_EQ(text, c.text + std::string(80 - c.text.size(), ' '));
+  }
+}
+
+TEST(LockNoticeText, WritesOutTheControlBytesOfALockHoldersName) {
+  LockConflict conflict;
+  conflict.pid = 9;
+  conflict.process = "x\x1b]0;t\x07";
+  EXPECT_NE(LockNoticeText("DA.CFG", conflict).find("(process 9 x\\x1B]0;t\\x07)"),
+            std::string::npos);
+}
+
+// The second dacfg's first wait: the notice names the first editor, with
+// the bytes of its name drawn as text, and goes when the first one ends.
+TEST(EditorNotice, ShowsTheOtherEditorUntilItEndsAndPutsTheRowBack) {
+  test::ScratchDirectory dir;
+  test::Headless h;
+  test::OtherEditor first("ed\x1b[2J");
+  ASSERT_TRUE(first.held());
+  const std::string expected = " Files in use by ed\\x1B[2J (process " +
+                               std::to_string(first.pid()) + "): waiting. Escape ends dacfg.";
+  const Grid before = h.console.grid();
+  LockNotice notice(h.console);
+  Grid during{};
+  HookedNotice wait(notice, [&](int call) {
+    during = h.display.last;
+    if (call == 2) first.End(false);
+  });
+  PosixFileSystem fs;
+  EditorLock lock(fs);
+  EXPECT_EQ(lock.Take(wait), EditorRole::kEditor);
+  EXPECT_EQ(wait.calls, 2);
+  EXPECT_EQ(RowText(during, 25), expected + std::string(80 - expected.size(), ' '));
+  for (const Cell& cell : during[24]) EXPECT_GE(cell.glyph, 32) << "no control byte is drawn";
+  EXPECT_EQ(h.display.last, before);
+}
+
+TEST(EditorNotice, EscapeEndsTheWaitWithPermissionDenied) {
+  test::ScratchDirectory dir;
+  test::Headless h;
+  test::OtherEditor first("first");
+  ASSERT_TRUE(first.held());
+  h.keyboard.Queue(KeyEvent{27, 0}, 500ms);
+  LockNotice notice(h.console);
+  PosixFileSystem fs;
+  EditorLock lock(fs);
+  EXPECT_EQ(test::FatalCodeOf([&] { lock.Take(notice); }), ErrorCode::kPermissionDenied);
+  EXPECT_GE(h.clock.now, 500ms);
 }
 
 }  // namespace
