@@ -16,8 +16,7 @@ namespace {
 // this user or this mount may not write there, or there is no room left
 // for an empty file.
 bool MayNotWrite(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC ||
-         error == EDQUOT;
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 // A classic fcntl lock, so that the system names its holder to the next

@@ -167,8 +167,8 @@ TEST(LookOnlyFileSystem, ReadsButRefusesEveryChangeAsTheDirectoryRefusedTheLockF
     int write_error;   // the first write's
     int create_error;  // a new file's
   };
-  for (const Case& c : {Case{EROFS, EROFS, EROFS}, Case{EACCES, EACCES, EACCES},
-                        Case{ENOSPC, EACCES, ENOSPC}}) {
+  for (const Case& c :
+       {Case{EROFS, EROFS, EROFS}, Case{EACCES, EACCES, EACCES}, Case{ENOSPC, EACCES, ENOSPC}}) {
     SCOPED_TRACE(c.refusal);
     test::ScratchDirectory dir;
     test::WriteBytes("DA.CFG", test::Pattern(20));
@@ -186,8 +186,8 @@ TEST(LookOnlyFileSystem, ReadsButRefusesEveryChangeAsTheDirectoryRefusedTheLockF
               FileErrorCode(FileOperation::kCreate, c.create_error));
     EXPECT_FALSE(files.OpenExistingRecordFile(3, "Other.cfg", 10)) << "missing, not refused";
     files.CloseAllFiles();
-    EXPECT_EQ(test::DirectoryContents("."), (std::map<std::string, std::string>{
-                                                {"DA.CFG", test::ReadFile("DA.CFG").value()}}));
+    EXPECT_EQ(test::DirectoryContents("."),
+              (std::map<std::string, std::string>{{"DA.CFG", test::ReadFile("DA.CFG").value()}}));
     EXPECT_EQ(test::ReadBytes("DA.CFG"), test::Pattern(20));
   }
 }
