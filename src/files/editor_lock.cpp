@@ -19,10 +19,20 @@ bool MayNotWrite(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
-// A classic fcntl lock, so that the system names its holder to the next
-// one: an OFD or flock lock belongs to no process. Nothing when taken.
-std::optional<LockConflict> TryEditorLock(File& file, ProcessNames& names) {
-  const int result = file.LockForProcess(LockKind::kExclusive);
+// The lock, without waiting: nothing when taken. On a local file system it
+// is two, a flock lock, which a file open for reading only can take too
+// (another user's lock file), and, on a file open for writing, a classic
+// fcntl lock, so that the system names its holder to the next one (an OFD
+// or flock lock belongs to no process). On a network mount flock is a
+// fcntl lock itself, and would be a second lock of the program's own: the
+// classic lock alone is taken there.
+std::optional<LockConflict> TryEditorLock(File& file, bool writable, ProcessNames& names) {
+  const bool local = file.LockingOf() == Locking::kLocal;
+  int result = local ? file.Lock(LockKind::kExclusive) : 0;
+  if (result == 0 && writable) {
+    result = file.LockForProcess(LockKind::kExclusive);
+    if (result != 0 && local) file.Unlock();
+  }
   if (result == 0) return std::nullopt;
   // Never unlocked: a lock the file system refuses (ENOLCK) ends the run.
   if (result != -EWOULDBLOCK) FatalError(FileErrorCode(FileOperation::kOpen, -result));
@@ -32,8 +42,7 @@ std::optional<LockConflict> TryEditorLock(File& file, ProcessNames& names) {
   RangeLockHolder holder;
   // Over NFS or SMB the server may answer with a process of another
   // machine, which a local name would misname.
-  if (file.LockingOf() == Locking::kLocal &&
-      file.RangeLockHolderOf(LockKind::kExclusive, holder) == 0 && holder.held) {
+  if (local && file.RangeLockHolderOf(LockKind::kExclusive, holder) == 0 && holder.held) {
     conflict.pid = holder.pid;
     if (holder.pid != 0) conflict.process = names.NameOf(holder.pid);
   }
@@ -46,6 +55,15 @@ EditorRole EditorLock::Take(LockWait& wait) {
   // Never through a link (a planted one could make the name anywhere), and
   // never waiting on the open of a FIFO someone put there.
   Opened opened = fs_.Open(kEditorLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
+  const bool writable = opened.is_open();
+  if (opened.error == -EACCES || opened.error == -EPERM) {
+    // Another user's lock file, which this one may read: a flock lock
+    // holds it all the same, where there is one of its own.
+    Opened readable = fs_.Open(kEditorLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (readable.is_open() && readable.file->LockingOf() == Locking::kLocal) {
+      opened.file = std::move(readable.file);
+    }
+  }
   refusal_ = !opened.is_open() && MayNotWrite(-opened.error) ? -opened.error : 0;
   if (refusal_ != 0) return EditorRole::kViewer;
   if (!opened.is_open()) FatalError(FileErrorCode(FileOperation::kOpen, -opened.error));
@@ -56,7 +74,7 @@ EditorRole EditorLock::Take(LockWait& wait) {
   if (!status.regular()) FatalError(ErrorCode::kPathFileAccessError);
   bool waited = false;
   // A signal or a lost terminal may end the wait: the file goes with it.
-  while (const std::optional<LockConflict> conflict = TryEditorLock(file, names_)) {
+  while (const std::optional<LockConflict> conflict = TryEditorLock(file, writable, names_)) {
     if (!wait.KeepWaiting(kEditorLockName, *conflict)) {
       FatalError(ErrorCode::kPermissionDenied);  // held by another editor
     }

@@ -32,10 +32,11 @@ class EditorLock {
   // Takes the lock (kEditorLockName, created empty when missing), waiting
   // as `wait` says while another process holds it; the lock ends with this
   // object or the process, or with any close of the file in the process, so
-  // nothing else here may open it. kViewer, with nothing held, when the
-  // program may not make or write that file (a directory it may not write,
-  // a read-only file system, another user's file, no room for an empty
-  // file): refusal() says why. When the wait gives up: fatal
+  // nothing else here may open it. Another user's lock file that this one
+  // may only read is locked all the same on a local file system. kViewer,
+  // with nothing held, when the program may not make or write that file
+  // otherwise (a directory it may not write, a read-only file system, no
+  // room for an empty file): refusal() says why. When the wait gives up: fatal
   // "Permission denied", as for a data file locked by another program. A
   // link or anything but a plain file at that name is refused, and so is a
   // lock the file system cannot give (ENOLCK).

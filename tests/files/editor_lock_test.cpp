@@ -156,6 +156,34 @@ TEST_F(EditorLockTest, ALinkOrAnythingButAPlainFileIsRefusedAndNothingIsMade) {
   }
 }
 
+// Another user's lock file, which this one may read but not write, is held
+// by a flock lock: each editor takes one, and the classic lock beside it
+// where it can, so either kind of editor stops the other.
+TEST_F(EditorLockTest, ALockFileThisUserMayOnlyReadIsLockedAllTheSame) {
+  test::WriteFile(kEditorLockName, "");
+  fs.open_errors[O_CREAT] = EACCES;
+  {
+    test::OtherEditor first("writer");
+    ASSERT_TRUE(first.held());
+    const int first_pid = first.pid();
+    EditorLock second(fs);
+    RecordingWait wait(10, [&](int call) {
+      if (call == 2) first.End(false);
+    });
+    EXPECT_EQ(second.Take(wait), EditorRole::kEditor);
+    ASSERT_EQ(wait.conflicts.size(), 2U);
+    EXPECT_EQ(wait.conflicts[0].pid, first_pid) << "the writer's classic lock names it";
+    EXPECT_EQ(second.refusal(), 0);
+    test::OtherEditor third("third");
+    EXPECT_FALSE(third.held()) << "the reader's flock lock stops a writer";
+  }
+  fs.locking = Locking::kOneLock;  // where flock is a fcntl lock, a reader cannot lock
+  EditorLock over_nfs(fs);
+  RecordingWait wait(0);
+  EXPECT_EQ(over_nfs.Take(wait), EditorRole::kViewer);
+  EXPECT_EQ(over_nfs.refusal(), EACCES);
+}
+
 // Once changes are refused, a record file opens for reading only: its
 // bytes are read, and a write or a new file is refused as the directory
 // refused the lock file: as a read-only mount refuses them for EROFS, as a
