@@ -2,6 +2,7 @@
 #include "tool/document_syntax.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,16 @@ std::string Hex4(unsigned value) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
   return out;
 }
+
+// What the grammar wants at each Want (in its order), when something else
+// stands there.
+constexpr std::array<const char*, 10> kExpected = {
+    "a document starts with '{'",     "a key in double quotes or '}' was expected",
+    "a value or ']' was expected",    "':' was expected after the key",
+    "a value was expected after ':'", "',' or '}' was expected",
+    "',' or ']' was expected",        "a key in double quotes was expected after ','",
+    "a value was expected after ','", "text after the end of the document",
+};
 
 }  // namespace
 
@@ -213,39 +224,7 @@ DocumentError JsonSyntax::Failure(std::size_t read) const {
   if (value_wanted && (c == '-' || IsDigit(c))) {
     return At(at, "a number is not written as JSON writes one (such as -12, 3.5 or 1e3)");
   }
-  std::string message;
-  switch (want) {
-    case Want::kDocument:
-      message = "a document starts with '{'";
-      break;
-    case Want::kKeyOrEndObject:
-      message = "a key in double quotes or '}' was expected";
-      break;
-    case Want::kValueOrEndList:
-      message = "a value or ']' was expected";
-      break;
-    case Want::kColon:
-      message = "':' was expected after the key";
-      break;
-    case Want::kValueAfterColon:
-      message = "a value was expected after ':'";
-      break;
-    case Want::kCommaOrEndObject:
-      message = "',' or '}' was expected";
-      break;
-    case Want::kCommaOrEndList:
-      message = "',' or ']' was expected";
-      break;
-    case Want::kKeyAfterComma:
-      message = "a key in double quotes was expected after ','";
-      break;
-    case Want::kValueAfterComma:
-      message = "a value was expected after ','";
-      break;
-    case Want::kNothing:
-      message = "text after the end of the document";
-      break;
-  }
+  std::string message = kExpected[static_cast<std::size_t>(want)];
   const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'';
   if ((want != Want::kDocument && (value_wanted || key_wanted)) && letter)
     message += " (text goes in double quotes)";
