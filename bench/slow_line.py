@@ -54,7 +54,9 @@ SITE = counted("Lantern Street", 40) + counted("Tam", 40) + counted("Reyes", 40)
 
 def door_sys(baud):
     lines = ["COM1:", str(baud)] + ["8", "1", "19200", "Y", "Y", "Y", "Y", "Tam Reyes"]
-    lines += ["x"] * 4 + ["100"] + ["0"] * 4 + ["GR"] + ["0"] * 14 + ["Tam Reyes", "Tam"]
+    # Line 26, the user record, is the SysOp's 1; older builds go by the name.
+    lines += ["x"] * 4 + ["100"] + ["0"] * 4 + ["GR"] + ["0"] * 5 + ["1"] + ["0"] * 8
+    lines += ["Tam Reyes", "Tam"]
     lines += ["0"] * 16
     return ("\r\n".join(lines) + "\r\n").encode()
 

@@ -20,9 +20,10 @@ constexpr const char* kSynopsis = "dacfg [-C DIR] [--charset=NAME] [--door --dro
 
 // The forms of the command line after the synopsis, as --help shows them.
 constexpr const char* kForms =
-    "       dacfg --door --drop-file=FILE [--sysop-level=N] [--telnet] [-C DIR]\n"
+    "       dacfg --door --drop-file=FILE [--sysop-record=N] [--sysop-level=N]\n"
+    "             [--sysop-name] [--telnet] [--no-syslog] [-C DIR] [--charset=NAME]\n"
+    "       dacfg --door --trusted-caller [--telnet] [--no-syslog] [-C DIR]\n"
     "             [--charset=NAME]\n"
-    "       dacfg --door --trusted-caller [--telnet] [-C DIR] [--charset=NAME]\n"
     "       dacfg -h | --help | --version\n";
 
 constexpr const char* kHelp =
@@ -31,17 +32,21 @@ constexpr const char* kHelp =
     "holds the door's configuration (or name it with -C): it edits the site record\n"
     "in DA.CFG and the node records in Node.cfg there.\n"
     "\n"
-    "  -C DIR            work on the files in DIR instead of the current directory\n"
-    "  --door            run as a BBS door: ANSI-BBS on the caller's connection,\n"
-    "                    which need not be a terminal; cp437 unless --charset says\n"
-    "  --drop-file=FILE  the BBS's DOOR32.SYS or DOOR.SYS: only the SysOp gets in\n"
-    "  --sysop-level=N   a caller of security level N or more gets in too\n"
-    "  --trusted-caller  no drop file: the BBS lets only the SysOp in\n"
-    "  --telnet          a raw telnet connection (by itself on DOOR32.SYS's socket)\n"
-    "  --charset=NAME    the screen's character set: utf-8, cp437 (a BBS terminal)\n"
-    "                    or ascii; chosen from TERM and the locale when not given\n"
-    "  -h, --help        show this help and exit\n"
-    "  --version         show the version and exit\n"
+    "  -C DIR              work on the files in DIR instead of the current directory\n"
+    "  --door              run as a BBS door: ANSI-BBS on the caller's connection,\n"
+    "                      which need not be a terminal; cp437 unless --charset says\n"
+    "  --drop-file=FILE    the BBS's DOOR32.SYS or DOOR.SYS: only the SysOp gets in,\n"
+    "                      the caller of the SysOp's user record\n"
+    "  --sysop-record=N    the SysOp's user record number (1 when not given)\n"
+    "  --sysop-level=N     a caller of security level N or more gets in too\n"
+    "  --sysop-name        a caller whose real name is the SysOp's gets in too\n"
+    "  --trusted-caller    no drop file: the BBS lets only the SysOp in\n"
+    "  --telnet            a raw telnet connection (by itself on DOOR32.SYS's socket)\n"
+    "  --no-syslog         log callers on standard error instead of syslog\n"
+    "  --charset=NAME      the screen's character set: utf-8, cp437 (a BBS terminal)\n"
+    "                      or ascii; chosen from TERM and the locale when not given\n"
+    "  -h, --help          show this help and exit\n"
+    "  --version           show the version and exit\n"
     "\n"
     "Without a terminal (a script, ssh without -t) it runs only with --door.\n"
     "See dacfg(1).\n";
@@ -53,43 +58,63 @@ enum : int {
   kDoor,
   kDirectory,
   kDropFile,
+  kSysopRecord,
   kSysopLevel,
+  kSysopName,
   kTrustedCaller,
   kTelnet,
+  kNoSyslog,
 };
 
 constexpr ProgramOption kOptions[] = {
-    {"help", 'h', false, kHelpOption},     {"version", 0, false, kVersion},
-    {"charset", 0, true, kCharset},        {"door", 0, false, kDoor},
-    {nullptr, 'C', true, kDirectory},      {"drop-file", 0, true, kDropFile},
-    {"sysop-level", 0, true, kSysopLevel}, {"trusted-caller", 0, false, kTrustedCaller},
-    {"telnet", 0, false, kTelnet},
+    {"help", 'h', false, kHelpOption},       {"version", 0, false, kVersion},
+    {"charset", 0, true, kCharset},          {"door", 0, false, kDoor},
+    {nullptr, 'C', true, kDirectory},        {"drop-file", 0, true, kDropFile},
+    {"sysop-record", 0, true, kSysopRecord}, {"sysop-level", 0, true, kSysopLevel},
+    {"sysop-name", 0, false, kSysopName},    {"trusted-caller", 0, false, kTrustedCaller},
+    {"telnet", 0, false, kTelnet},           {"no-syslog", 0, false, kNoSyslog},
 };
+
+// "OPTION needs --drop-file", appended, not copied whole: GCC copies a
+// literal of 31 bytes as two overlapping 16-byte pieces, and lintian reads
+// "neeeds" in the binary.
+std::string NeedsDropFile(const char* option) {
+  return std::string(option).append(" needs").append(" --drop-file");
+}
 
 // The door's options hang together: who is calling must be known, and they
 // mean nothing without --door.
 std::optional<std::string> DoorOptionsProblem(const RunOptions& o) {
-  if (!o.door) {
-    if (!o.drop_file.empty()) return "--drop-file is for --door";
-    if (o.sysop_level) return "--sysop-level is for --door";
-    if (o.trusted_caller) return "--trusted-caller is for --door";
-    if (o.telnet) return "--telnet is for --door";
-    return std::nullopt;
+  const struct {
+    bool given;
+    const char* name;
+    bool needs_drop_file;
+  } door_options[] = {
+      {!o.drop_file.empty(), "--drop-file", false},
+      {o.sysop_record.has_value(), "--sysop-record", true},
+      {o.sysop_level.has_value(), "--sysop-level", true},
+      {o.sysop_name, "--sysop-name", true},
+      {o.trusted_caller, "--trusted-caller", false},
+      {o.telnet, "--telnet", false},
+      {o.no_syslog, "--no-syslog", false},
+  };
+  for (const auto& option : door_options) {
+    if (option.given && !o.door) return std::string(option.name) + " is for --door";
   }
-  if (o.drop_file.empty() && !o.trusted_caller) {
+  if (o.door && o.drop_file.empty() && !o.trusted_caller) {
     return "--door needs --drop-file=FILE (who is calling) or --trusted-caller (the BBS "
            "lets only the SysOp in)";
   }
-  if (o.sysop_level && o.drop_file.empty()) {
-    // Appended, not copied whole: GCC copies a 31-byte literal as two
-    // overlapping 16-byte pieces, and lintian reads "neeeds" in the binary.
-    return std::string("--sysop-level needs").append(" --drop-file");
+  for (const auto& option : door_options) {
+    if (option.given && option.needs_drop_file && o.drop_file.empty()) {
+      return NeedsDropFile(option.name);
+    }
   }
   return std::nullopt;
 }
 
-// The highest security level --sysop-level takes.
-constexpr long kHighestLevel = 999'999'999;
+// The highest security level --sysop-level takes, and record --sysop-record.
+constexpr long kHighestNumber = 999'999'999;
 
 int UsageError(const std::string& what) {
   const std::string text = UsageErrorText("dacfg", what, kSynopsis, "dacfg");
@@ -109,6 +134,63 @@ int Answer(bool help) {
     return 1;
   }
   return 0;
+}
+
+// A door option that takes a value: what is wrong with it, if anything.
+std::optional<std::string> TakeDoorValue(int id, const std::string& text, RunOptions* options) {
+  switch (id) {
+    case kDropFile:
+      if (text.empty()) return "--drop-file needs the drop file's name";
+      options->drop_file = text;
+      break;
+    case kSysopRecord:
+      options->sysop_record = DecimalNumber(text, kHighestNumber);
+      if (!options->sysop_record) {
+        return "--sysop-record takes a user record number, 0 to 999999999: '" + text + "'";
+      }
+      break;
+    case kSysopLevel:
+      options->sysop_level = DecimalNumber(text, kHighestNumber);
+      if (!options->sysop_level) {
+        return "--sysop-level takes a security level, 0 to 999999999: '" + text + "'";
+      }
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// An option: what is wrong with it, if anything.
+std::optional<std::string> TakeOption(const ScannedArgument& a, RunOptions* options) {
+  switch (a.id) {
+    case kCharset:
+      options->charset = CharsetNamed(a.text);
+      if (!options->charset)
+        return "unknown character set '" + a.text + "' (utf-8, cp437 or ascii)";
+      break;
+    case kDoor:
+      options->door = true;
+      break;
+    case kDirectory:
+      options->directory = a.text;
+      break;
+    case kSysopName:
+      options->sysop_name = true;
+      break;
+    case kTrustedCaller:
+      options->trusted_caller = true;
+      break;
+    case kTelnet:
+      options->telnet = true;
+      break;
+    case kNoSyslog:
+      options->no_syslog = true;
+      break;
+    default:
+      return TakeDoorValue(a.id, a.text, options);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -133,46 +215,14 @@ std::optional<int> HandleCommandLine(int argc, char** argv, RunOptions* options)
       case ScannedArgument::Kind::kOption:
         break;
     }
-    switch (a.id) {
-      case kHelpOption:
-      case kVersion:
-        // Exactly one argument: "--help --version" or "--help x" is a usage
-        // error.
-        if (argc != 2) {
-          return UsageError("--help and --version stand alone");
-        }
-        return Answer(a.id == kHelpOption);
-      case kCharset: {
-        const std::optional<Charset> charset = CharsetNamed(a.text);
-        if (!charset) {
-          return UsageError("unknown character set '" + a.text + "' (utf-8, cp437 or ascii)");
-        }
-        options->charset = charset;
-        break;
-      }
-      case kDoor:
-        options->door = true;
-        break;
-      case kDirectory:
-        options->directory = a.text;
-        break;
-      case kDropFile:
-        if (a.text.empty()) return UsageError("--drop-file needs the drop file's name");
-        options->drop_file = a.text;
-        break;
-      case kSysopLevel:
-        options->sysop_level = DecimalNumber(a.text, kHighestLevel);
-        if (!options->sysop_level) {
-          return UsageError("--sysop-level takes a security level, 0 to 999999999: '" + a.text +
-                            "'");
-        }
-        break;
-      case kTrustedCaller:
-        options->trusted_caller = true;
-        break;
-      case kTelnet:
-        options->telnet = true;
-        break;
+    if (a.id == kHelpOption || a.id == kVersion) {
+      // Exactly one argument: "--help --version" or "--help x" is a usage
+      // error.
+      if (argc != 2) return UsageError("--help and --version stand alone");
+      return Answer(a.id == kHelpOption);
+    }
+    if (const std::optional<std::string> problem = TakeOption(a, options)) {
+      return UsageError(*problem);
     }
   }
 }

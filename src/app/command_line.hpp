@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line of dacfg. -h/--help and --version answer on standard
 // output before the terminal is opened; -C DIR works in DIR; --door runs the
-// screens as a BBS door, for the caller its drop file names (--drop-file) or
+// screens as a BBS door, for the SysOp its drop file names (--drop-file) or
 // any caller the BBS lets in (--trusted-caller); --charset chooses the
 // character set of the screen; any other argument is a usage error. None of
 // them touches a file.
@@ -22,13 +22,17 @@ struct RunOptions {
   bool door = false;
   // -C DIR: the directory of the files; empty: the current one.
   std::string directory;
-  // The door's: --drop-file=FILE (empty: none), --sysop-level=N,
-  // --trusted-caller and --telnet. --door comes with --drop-file or
-  // --trusted-caller, and they with --door.
+  // The door's: --drop-file=FILE (empty: none), with --sysop-record=N,
+  // --sysop-level=N and --sysop-name on who the SysOp is; --trusted-caller,
+  // --telnet and --no-syslog. --door
+  // comes with --drop-file or --trusted-caller, and they with --door.
   std::string drop_file;
+  std::optional<long> sysop_record;
   std::optional<long> sysop_level;
+  bool sysop_name = false;
   bool trusted_caller = false;
   bool telnet = false;
+  bool no_syslog = false;
 };
 
 // Handles the arguments. Returns the exit status when the program should

@@ -37,8 +37,14 @@ DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFil
   entry.door.charset = options.charset;
   entry.door.telnet = options.telnet;
   if (!drop) return entry;  // --trusted-caller on standard input and output
+  entry.caller = drop;
   if (!options.trusted_caller) {
-    entry.admission = CheckCaller(*drop, SysopNamedInSiteFile(), options.sysop_level);
+    const SysopRule rule{.record = options.sysop_record.value_or(1),
+                         .level = options.sysop_level,
+                         .by_name = options.sysop_name};
+    // DA.CFG is read only when a name counts.
+    entry.admission =
+        CheckCaller(*drop, rule, rule.by_name ? SysopNamedInSiteFile() : std::nullopt);
   }
   entry.ascii_caller = !drop->ansi;
   entry.door.baud = drop->baud;
@@ -57,28 +63,41 @@ DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFil
 
 namespace {
 
+constexpr const char* kAsciiReason =
+    "the caller's terminal is ASCII (the drop file says so); the screens need ANSI";
+
 // Why the door turned the caller away, for standard error.
 std::string WhyTurnedAway(const DoorEntry& entry) {
   const std::string denied = ErrorMessageOf(ErrorCode::kPermissionDenied);
-  if (entry.admission == Admission::kNobodyNamed) {
-    return "no SysOp is named in DA.CFG or the drop file and no --sysop-level is given: "
-           "nobody may use the door (" +
-           denied + ")";
+  if (entry.admission == Admission::kNoWayIn) {
+    return AdmissionReason(Admission::kNoWayIn) + ": nobody may use the door (" + denied + ")";
   }
   if (entry.admission == Admission::kRefused) {
     return "the caller is not the SysOp (" + denied + ")";
   }
-  return "the caller's terminal is ASCII (the drop file says so); the screens need ANSI";
+  return kAsciiReason;
 }
+
+const DropFile* CallerOf(const DoorEntry& entry) { return entry.caller ? &*entry.caller : nullptr; }
 
 }  // namespace
 
-OpenedDoor OpenDoor(const DoorEntry& entry) {
+std::unique_ptr<EntryLog> OpenEntryLog(const RunOptions& options) {
+  return options.no_syslog ? StandardErrorEntryLog() : SystemEntryLog();
+}
+
+OpenedDoor OpenDoor(const DoorEntry& entry, EntryLog& log) {
   OpenedDoor opened;
   opened.door = Door::Open(entry.door);
-  const bool turned_away =
-      entry.admission == Admission::kRefused || entry.admission == Admission::kNobodyNamed;
-  if (!turned_away && !entry.ascii_caller) {
+  const bool turned_away = entry.admission && !Admitted(*entry.admission);
+  if (turned_away) {
+    log.Write(true, EntryLine(CallerOf(entry), "refused: " + AdmissionReason(*entry.admission)));
+  } else if (entry.ascii_caller) {
+    log.Write(true, EntryLine(CallerOf(entry), std::string("refused: ") + kAsciiReason));
+  } else {
+    log.Write(false, EntryLine(CallerOf(entry),
+                               "let in: " + (entry.admission ? AdmissionReason(*entry.admission)
+                                                             : "--trusted-caller")));
     opened.door->Start();
     return opened;
   }

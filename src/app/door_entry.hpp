@@ -14,14 +14,17 @@
 #include "door/caller_check.hpp"
 #include "door/door.hpp"
 #include "door/drop_file.hpp"
+#include "door/entry_log.hpp"
 
 namespace dacfg {
 
 struct DoorEntry {
   DoorOptions door;
-  // How the caller got in, or why not (kRefused, kNobodyNamed); nothing for
+  // How the caller got in, or why not (kRefused, kNoWayIn); nothing for
   // --trusted-caller.
   std::optional<Admission> admission;
+  // Who is calling, as the drop file says, for the log.
+  std::optional<DropFile> caller;
   // The caller's terminal takes no cursor addressing (DOOR32.SYS emulation
   // 0, DOOR.SYS NG): the screens cannot be shown.
   bool ascii_caller = false;
@@ -33,9 +36,9 @@ struct DoorEntry {
 std::optional<DropFile> ReadNamedDropFile(const RunOptions& options);
 
 // In the directory of the files (after -C): the caller checked against the
-// SysOp DA.CFG names, read without creating or locking it, and the
-// connection the drop file gives. PlatformError for a DOOR32.SYS whose
-// socket handle is not an open socket.
+// SysOp's record, level and (with --sysop-name) the name DA.CFG gives, read
+// without creating or locking it, and the connection the drop file gives.
+// PlatformError for a DOOR32.SYS whose socket handle is not an open socket.
 DoorEntry DecideDoorEntry(const RunOptions& options, const std::optional<DropFile>& drop);
 
 // The SysOp's first and last name in DA.CFG, joined by a blank; nothing when
@@ -50,13 +53,17 @@ inline constexpr Duration kNoticeWait = std::chrono::seconds(3);
 // The door opened for the caller: started, with the size question asked, for
 // one who gets in. For one who does not, the notice shown and gone: no door,
 // the exit status (70 "Permission denied" for a caller who is not the SysOp,
-// 1 for an ASCII caller) and the line for standard error.
+// 1 for an ASCII caller) and the line for standard error. Either way the
+// outcome goes to the log.
 struct OpenedDoor {
   std::unique_ptr<Platform> door;
   int status = 0;
   std::string refusal;
 };
-OpenedDoor OpenDoor(const DoorEntry& entry);
+OpenedDoor OpenDoor(const DoorEntry& entry, EntryLog& log);
+
+// The log the options ask for: syslog, or standard error with --no-syslog.
+std::unique_ptr<EntryLog> OpenEntryLog(const RunOptions& options);
 
 // The line an ASCII caller gets in place of the screens.
 inline constexpr const char* kAsciiCallerNotice =

@@ -24,12 +24,27 @@ struct OpenedPlatform {
   int status = 0;                      // the exit status then
 };
 
+// A door that cannot start for this caller: the log and standard error say
+// why.
+int Refused(EntryLog* log, const DropFile* caller, const std::string& why) {
+  if (log != nullptr) log->Write(true, EntryLine(caller, "refused: " + why));
+  std::fprintf(stderr, "dacfg: %s\n", why.c_str());
+  return 1;
+}
+
 // The terminal, or the door on the caller's connection, as the options ask;
 // a refusal or a failure is reported on standard error.
-OpenedPlatform OpenPlatform(const RunOptions& options, const std::optional<DropFile>& drop) {
+OpenedPlatform OpenPlatform(const RunOptions& options, const std::optional<DropFile>& drop,
+                            EntryLog* log) {
   try {
     if (!options.door) return {Terminal::Open(options.charset), 0};
-    OpenedDoor opened = OpenDoor(DecideDoorEntry(options, drop));
+    DoorEntry entry;
+    try {
+      entry = DecideDoorEntry(options, drop);
+    } catch (const PlatformError& e) {
+      return {nullptr, Refused(log, drop ? &*drop : nullptr, e.what())};
+    }
+    OpenedDoor opened = OpenDoor(entry, *log);
     if (!opened.door) {
       std::fprintf(stderr, "dacfg: %s\n", opened.refusal.c_str());
       return {nullptr, opened.status};
@@ -109,13 +124,14 @@ int main(int argc, char** argv) {
   // opened, touching no file.
   RunOptions options;
   if (const std::optional<int> status = HandleCommandLine(argc, argv, &options)) return *status;
+  // Every caller who comes to the door, let in or not, is logged.
+  const std::unique_ptr<EntryLog> log = options.door ? OpenEntryLog(options) : nullptr;
   // The drop file is named as the BBS sees it, from where it started dacfg.
   std::optional<DropFile> drop;
   try {
     drop = ReadNamedDropFile(options);
   } catch (const PlatformError& e) {
-    std::fprintf(stderr, "dacfg: %s\n", e.what());
-    return 1;
+    return Refused(log.get(), nullptr, e.what());
   }
   if (!options.directory.empty()) {
     PosixFileSystem fs;
@@ -124,7 +140,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const OpenedPlatform opened = OpenPlatform(options, drop);
+  const OpenedPlatform opened = OpenPlatform(options, drop, log.get());
   if (!opened.platform) return opened.status;
   return RunOnPlatform(*opened.platform);
 }

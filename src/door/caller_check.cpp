@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "door/caller_check.hpp"
 
-#include <vector>
-
 namespace dacfg {
 
 std::string ComparedName(std::string_view name) {
@@ -20,38 +18,67 @@ std::string ComparedName(std::string_view name) {
   return out;
 }
 
-Admission CheckCaller(const DropFile& caller, const std::optional<std::string>& site_sysop,
-                      std::optional<long> sysop_level) {
-  std::vector<std::string> sysops;
+namespace {
+
+// The caller's real name is a SysOp's named in DA.CFG or the drop file.
+bool NamedAsSysop(const DropFile& caller, const std::optional<std::string>& site_sysop,
+                  bool* anyone_named) {
+  const std::string real_name = ComparedName(caller.real_name);
+  bool match = false;
   for (const std::string& name : {site_sysop.value_or(""), caller.sysop_name}) {
-    std::string compared = ComparedName(name);
-    if (!compared.empty()) sysops.push_back(std::move(compared));
+    const std::string sysop = ComparedName(name);
+    if (sysop.empty()) continue;
+    *anyone_named = true;
+    match = match || sysop == real_name;
   }
-  if (sysops.empty() && !sysop_level) return Admission::kNobodyNamed;
-  for (const std::string* name : {&caller.real_name, &caller.alias}) {
-    const std::string compared = ComparedName(*name);
-    if (compared.empty()) continue;
-    for (const std::string& sysop : sysops) {
-      if (compared == sysop) return Admission::kSysopName;
-    }
+  return match;
+}
+
+}  // namespace
+
+Admission CheckCaller(const DropFile& caller, const SysopRule& rule,
+                      const std::optional<std::string>& site_sysop) {
+  if (caller.record && *caller.record == rule.record) return Admission::kSysopRecord;
+  if (rule.level && caller.security_level >= *rule.level) return Admission::kSysopLevel;
+  bool anyone_named = false;
+  if (rule.by_name && NamedAsSysop(caller, site_sysop, &anyone_named)) {
+    return Admission::kSysopName;
   }
-  if (sysop_level && caller.security_level >= *sysop_level) return Admission::kSysopLevel;
+  if (!caller.record && !rule.level && !anyone_named) return Admission::kNoWayIn;
   return Admission::kRefused;
 }
 
 std::string RefusalNotice(Admission admission) {
-  if (admission == Admission::kNobodyNamed) {
+  if (admission == Admission::kNoWayIn) {
     return "\r\n"
-           "This door sets up Dial-Atlas and is open to the SysOp alone, but no SysOp\r\n"
-           "is named yet, so nobody can use it.\r\n"
-           "SysOp: enter your first and last name on the Site Info screen of dacfg run\r\n"
-           "on the BBS machine, or add --sysop-level=N to the door's command line.\r\n"
+           "This door sets up Dial-Atlas and is open to the SysOp alone, but the BBS\r\n"
+           "gives no user record number, so nobody can use it.\r\n"
+           "SysOp: add --sysop-level=N to the door's command line, or --sysop-name\r\n"
+           "with your first and last name on the Site Info screen of dacfg run on\r\n"
+           "the BBS machine.\r\n"
            "\r\n";
   }
   return "\r\n"
          "This door sets up Dial-Atlas and is open to the SysOp alone.\r\n"
          "Please page the SysOp if you need something changed.\r\n"
          "\r\n";
+}
+
+std::string AdmissionReason(Admission admission) {
+  switch (admission) {
+    case Admission::kSysopRecord:
+      return "the SysOp's user record";
+    case Admission::kSysopLevel:
+      return "security level of --sysop-level or more";
+    case Admission::kSysopName:
+      return "the SysOp's real name (--sysop-name)";
+    case Admission::kRefused:
+      return "not the SysOp";
+    case Admission::kNoWayIn:
+      return "the drop file gives no user record number and neither --sysop-level nor "
+             "--sysop-name lets anyone in";
+  }
+  return "";
 }
 
 }  // namespace dacfg

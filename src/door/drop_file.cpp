@@ -21,8 +21,11 @@ namespace {
 // No number of a drop file is larger (a baud rate, a level, a handle).
 constexpr long kLargestNumber = 999'999'999;
 
+// DOOR32.SYS: at least this many lines. DOOR.SYS: the short form exactly,
+// or the long form and more.
 constexpr int kDoor32Lines = 11;
-constexpr int kDoorSysLines = 31;
+constexpr int kDoorSysShortLines = 31;
+constexpr int kDoorSysLongLines = 52;
 // DOOR.SYS: the password line, never read.
 constexpr int kPasswordLine = 14;
 
@@ -72,12 +75,16 @@ long NumberAt(const Lines& lines, int n, const std::string& path, const char* wh
   return *value;
 }
 
-void NeedLines(const Lines& lines, int needed, const std::string& path, const char* form) {
-  if (lines.count() < needed) {
-    Malformed(path, lines.count() + 1,
-              "the file ends; " + std::string(form) + " has " + std::to_string(needed) + " lines");
-  }
+[[noreturn]] void WrongLineCount(const Lines& lines, const std::string& path,
+                                 const std::string& form_lines) {
+  const int n = lines.count();
+  throw PlatformError(Printable(path) + ": " + std::to_string(n) + (n == 1 ? " line" : " lines") +
+                      "; " + form_lines);
 }
+
+// A number where a line may hold none: a record number or node that is
+// missing tells the check and the log so, and ends nothing.
+std::optional<long> OptionalNumberAt(const Lines& lines, int n) { return Number(lines[n]); }
 
 bool IsComPort(std::string_view line) {
   line = Trimmed(line);
@@ -91,24 +98,33 @@ bool IsComPort(std::string_view line) {
 }
 
 DropFile ParseDoor32(const Lines& lines, const std::string& path) {
-  NeedLines(lines, kDoor32Lines, path, "DOOR32.SYS");
+  if (lines.count() < kDoor32Lines) {
+    WrongLineCount(lines, path, "a DOOR32.SYS has at least " + std::to_string(kDoor32Lines));
+  }
   DropFile d;
   d.form = DropFileForm::kDoor32Sys;
   d.comm_type = static_cast<int>(NumberAt(lines, 1, path, "the comm type"));
   d.handle = NumberAt(lines, 2, path, "the comm or socket handle");
   d.baud = NumberAt(lines, 3, path, "the baud rate");
+  d.record = OptionalNumberAt(lines, 5);
   d.real_name = std::string(lines[6]);
   d.alias = std::string(lines[7]);
   d.security_level = NumberAt(lines, 8, path, "the security level");
   d.ansi = NumberAt(lines, 10, path, "the emulation") != 0;
+  d.node = OptionalNumberAt(lines, 11);
   return d;
 }
 
 DropFile ParseDoorSys(const Lines& lines, const std::string& path) {
-  NeedLines(lines, kDoorSysLines, path, "DOOR.SYS");
+  if (lines.count() != kDoorSysShortLines && lines.count() < kDoorSysLongLines) {
+    WrongLineCount(lines, path,
+                   "a DOOR.SYS has " + std::to_string(kDoorSysShortLines) + " or at least " +
+                       std::to_string(kDoorSysLongLines));
+  }
   DropFile d;
   d.form = DropFileForm::kDoorSys;
   d.baud = NumberAt(lines, 2, path, "the baud rate");
+  d.node = OptionalNumberAt(lines, 4);
   d.real_name = std::string(lines[10]);
   static_assert(kPasswordLine != 15 && kPasswordLine != 10, "the password line is never read");
   d.security_level = NumberAt(lines, 15, path, "the security level");
@@ -116,6 +132,7 @@ DropFile ParseDoorSys(const Lines& lines, const std::string& path) {
   const bool no_graphics =
       graphics.size() == 2 && (graphics[0] | 0x20) == 'n' && (graphics[1] | 0x20) == 'g';
   d.ansi = !no_graphics;
+  d.record = OptionalNumberAt(lines, 26);
   d.sysop_name = std::string(lines[35]);
   d.alias = std::string(lines[36]);
   return d;

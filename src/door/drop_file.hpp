@@ -2,14 +2,18 @@
 // The drop file a BBS writes for its door: who is calling, on what line.
 //
 // Two forms, told apart by their first line, with CR LF or LF line ends:
-//   DOOR32.SYS  11 lines; line 1 the comm type (0 local, 1 serial,
-//               2 telnet), 2 the comm or socket handle, 3 the baud rate,
-//               6 the caller's real name, 7 the alias, 8 the security level,
-//               10 the emulation (0 ASCII, 1 ANSI, ...)
-//   DOOR.SYS    52 lines, or the older 31; line 1 the port ("COM1:"), 2 the
-//               baud rate, 10 the caller's name, 15 the security level, 20
-//               GR or NG (graphics or none), 35 the SysOp's name and 36 the
-//               alias in the 52-line form
+//   DOOR32.SYS  11 lines or more (a BBS may add its own); line 1 the comm
+//               type (0 local, 1 serial, 2 telnet), 2 the comm or socket
+//               handle, 3 the baud rate, 5 the caller's user record number,
+//               6 the real name, 7 the alias, 8 the security level, 10 the
+//               emulation (0 ASCII, 1 ANSI, ...), 11 the node
+//   DOOR.SYS    the older 31 lines, or 52 or more; line 1 the port
+//               ("COM1:"), 2 the baud rate, 4 the node, 10 the caller's
+//               name, 15 the security level, 20 GR or NG (graphics or none),
+//               26 the user record number, 35 the SysOp's name and 36 the
+//               alias in the long form
+// Any other count of lines is no drop file: a 40-line DOOR.SYS would give
+// lines 35 and 36 that mean something else.
 // Only those lines are read into what the program keeps. DOOR.SYS line 14
 // holds the caller's password: it is stepped over, never copied, and the
 // bytes read from the file are wiped once they are parsed. No message ever
@@ -17,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +42,10 @@ struct DropFile {
   long handle = 0;
   // Bits per second; 0 when the file gives none (a local or telnet caller).
   long baud = 0;
+  // The caller's user record number on the BBS; nothing when the line
+  // holds no number. The node is nothing likewise.
+  std::optional<long> record;
+  std::optional<long> node;
   std::string real_name;
   std::string alias;  // empty in the 31-line DOOR.SYS
   long security_level = 0;
@@ -48,7 +57,8 @@ struct DropFile {
 };
 
 // The drop file of its bytes; path names it in messages. PlatformError
-// ("PATH:LINE: what is wrong") for a file of neither form.
+// ("PATH:LINE: what is wrong", or "PATH: N lines; ..." for a count of lines
+// neither form has) for a file of neither form.
 DropFile ParseDropFile(std::string_view bytes, const std::string& path);
 
 // Reads and parses the drop file at path through fs. PlatformError naming

@@ -155,11 +155,12 @@ expect "dacfg-tool copy-node 1 2-32 --drop-file " ""
 expect "dacfg-tool show 3 " ""
 includes "dacfg-tool show -" --help
 # dacfg's own options, and the character sets after --charset.
-expect "dacfg -" -C -h --help --version --door --charset --drop-file --sysop-level --trusted-caller \
-  --telnet
+expect "dacfg -" -C -h --help --version --door --charset --drop-file --sysop-record --sysop-level \
+  --sysop-name --trusted-caller --telnet --no-syslog
 expect "dacfg --door --drop-file " door door.json door.txt dump notes
 expect "dacfg --door --drop-file=door." door.json door.txt
 expect "dacfg --door --sysop-level " ""
+expect "dacfg --door --sysop-record=" ""
 expect "dacfg -C " door dump
 expect "dacfg -C door --d" --door --drop-file
 expect "dacfg --door --charset=a" ascii

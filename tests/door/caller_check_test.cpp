@@ -9,9 +9,10 @@
 namespace dacfg {
 namespace {
 
-DropFile Caller(std::string real_name, std::string alias, long level,
+DropFile Caller(std::optional<long> record, std::string real_name, std::string alias, long level,
                 std::string doorsys_sysop = "") {
   DropFile d;
+  d.record = record;
   d.real_name = std::move(real_name);
   d.alias = std::move(alias);
   d.security_level = level;
@@ -19,42 +20,64 @@ DropFile Caller(std::string real_name, std::string alias, long level,
   return d;
 }
 
-TEST(CallerCheck, OnlyTheSysopGetsIn) {
-  const std::optional<std::string> site = "Tam Reyes";
+TEST(CallerCheck, TheSysopIsKnownByRecordLevelOrOnRequestRealNameNeverAlias) {
+  const std::optional<std::string> site = "Ada Lovelace";
+  const SysopRule by_record;
+  const SysopRule other_record{.record = 7, .level = std::nullopt, .by_name = false};
+  const SysopRule level100{.record = 1, .level = 100L, .by_name = false};
+  const SysopRule by_name{.record = 1, .level = std::nullopt, .by_name = true};
   const struct {
     const char* what;
     DropFile caller;
+    SysopRule rule;
     std::optional<std::string> site;
-    std::optional<long> level;
     Admission expected;
   } cases[] = {
-      {"real name", Caller("Tam Reyes", "Lamplighter", 10), site, std::nullopt,
-       Admission::kSysopName},
-      {"alias", Caller("Someone Else", "Tam Reyes", 10), site, std::nullopt, Admission::kSysopName},
-      {"case and blanks", Caller("  tam   REYES ", "", 10), site, std::nullopt,
-       Admission::kSysopName},
-      {"a tab between", Caller("Tam\tReyes", "", 10), site, std::nullopt, Admission::kSysopName},
-      {"first name only", Caller("Tam", "", 10), site, std::nullopt, Admission::kRefused},
-      {"another caller", Caller("Mira Osgun", "Lamplighter", 10), site, std::nullopt,
+      {"record 1 by default", Caller(1, "Anyone", "", 10), by_record, site,
+       Admission::kSysopRecord},
+      {"another record", Caller(7, "Mallory Evil", "mal", 10), by_record, site,
        Admission::kRefused},
-      {"level reached", Caller("Mira Osgun", "", 100), site, 100L, Admission::kSysopLevel},
-      {"level below", Caller("Mira Osgun", "", 99), site, 100L, Admission::kRefused},
-      {"level alone", Caller("Mira Osgun", "", 255), std::nullopt, 255L, Admission::kSysopLevel},
-      {"DOOR.SYS line 35", Caller("Tam Reyes", "", 10, "TAM REYES"), std::nullopt, std::nullopt,
+      // The attacker's alias is the SysOp's name: it counts for nothing,
+      // with or without --sysop-name.
+      {"alias is the SysOp's name", Caller(7, "Mallory Evil", "Ada Lovelace", 10), by_record, site,
+       Admission::kRefused},
+      {"alias, case and blanks, --sysop-name", Caller(7, "Mallory Evil", "ADA   lovelace ", 10),
+       by_name, site, Admission::kRefused},
+      {"DOOR.SYS alias is line 35", Caller(7, "Mallory Evil", "Tam Reyes", 10, "Tam Reyes"),
+       by_name, std::nullopt, Admission::kRefused},
+      {"real name without --sysop-name", Caller(7, "Ada Lovelace", "", 10), by_record, site,
+       Admission::kRefused},
+      {"real name with --sysop-name", Caller(7, "  ada \tLOVELACE ", "", 10), by_name, site,
        Admission::kSysopName},
-      {"alias against line 35", Caller("Mira Osgun", "sysop", 10, "Sysop"), std::nullopt,
+      {"real name is DOOR.SYS line 35", Caller(7, "TAM REYES", "", 10, "Tam Reyes"), by_name,
        std::nullopt, Admission::kSysopName},
-      {"line 35 names another", Caller("Mira Osgun", "", 10, "Tam Reyes"), std::nullopt,
-       std::nullopt, Admission::kRefused},
-      {"nobody named", Caller("Tam Reyes", "", 10), std::nullopt, std::nullopt,
-       Admission::kNobodyNamed},
-      {"DA.CFG's name blank", Caller("", "", 10), std::string(" "), std::nullopt,
-       Admission::kNobodyNamed},
-      {"an empty caller is nobody's name", Caller("", "  ", 10), site, std::nullopt,
+      {"first name only", Caller(7, "Ada", "", 10), by_name, site, Admission::kRefused},
+      {"--sysop-record", Caller(7, "Mallory Evil", "", 10), other_record, site,
+       Admission::kSysopRecord},
+      {"record 1 is not the SysOp's then", Caller(1, "Mallory Evil", "", 10), other_record, site,
        Admission::kRefused},
+      {"level reached", Caller(7, "Mallory Evil", "", 100), level100, site, Admission::kSysopLevel},
+      {"level below", Caller(7, "Mallory Evil", "", 99), level100, site, Admission::kRefused},
+      {"an empty real name is nobody's", Caller(7, "  ", "", 10), by_name, std::string(" "),
+       Admission::kRefused},
+      // No record number: only a level or a name can let anyone in.
+      {"no record, default rule", Caller(std::nullopt, "Ada Lovelace", "", 255), by_record, site,
+       Admission::kNoWayIn},
+      {"no record, --sysop-record", Caller(std::nullopt, "Anyone", "", 255), other_record, site,
+       Admission::kNoWayIn},
+      {"no record, level", Caller(std::nullopt, "Anyone", "", 100), level100, site,
+       Admission::kSysopLevel},
+      {"no record, level below", Caller(std::nullopt, "Anyone", "", 99), level100, site,
+       Admission::kRefused},
+      {"no record, name", Caller(std::nullopt, "Ada Lovelace", "", 10), by_name, site,
+       Admission::kSysopName},
+      {"no record, another name", Caller(std::nullopt, "Mallory Evil", "", 10), by_name, site,
+       Admission::kRefused},
+      {"no record, --sysop-name and no name anywhere", Caller(std::nullopt, "Ada Lovelace", "", 10),
+       by_name, std::nullopt, Admission::kNoWayIn},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CheckCaller(c.caller, c.site, c.level), c.expected) << c.what;
+    EXPECT_EQ(CheckCaller(c.caller, c.rule, c.site), c.expected) << c.what;
   }
 }
 
@@ -67,10 +90,11 @@ TEST(CallerCheck, NamesAreComparedWithoutCaseOrBlankRuns) {
 
 TEST(CallerCheck, TheNoticeSaysWhyAndHow) {
   EXPECT_NE(RefusalNotice(Admission::kRefused).find("page the SysOp"), std::string::npos);
-  const std::string nobody = RefusalNotice(Admission::kNobodyNamed);
-  EXPECT_NE(nobody.find("Site Info"), std::string::npos);
-  EXPECT_NE(nobody.find("--sysop-level"), std::string::npos);
-  for (const Admission a : {Admission::kRefused, Admission::kNobodyNamed}) {
+  const std::string no_way = RefusalNotice(Admission::kNoWayIn);
+  EXPECT_NE(no_way.find("no user record number"), std::string::npos);
+  EXPECT_NE(no_way.find("--sysop-level"), std::string::npos);
+  EXPECT_NE(no_way.find("--sysop-name"), std::string::npos);
+  for (const Admission a : {Admission::kRefused, Admission::kNoWayIn}) {
     for (const char c : RefusalNotice(a)) {
       EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "plain text only";
     }

@@ -37,6 +37,8 @@ TEST(DropFile, Door32SysGivesTheCallerTheLineAndTheSocket) {
     EXPECT_EQ(d.comm_type, 2);
     EXPECT_EQ(d.handle, 5);
     EXPECT_EQ(d.baud, 38400);
+    EXPECT_EQ(d.record, 12);
+    EXPECT_EQ(d.node, 1);
     EXPECT_EQ(d.real_name, "Mira Osgun");
     EXPECT_EQ(d.alias, "Lamplighter");
     EXPECT_EQ(d.security_level, 100);
@@ -55,6 +57,8 @@ TEST(DropFile, DoorSysInBothLengthsTellsItsFormByItsFirstLine) {
   const DropFile full = ParseDropFile(JoinLines(DoorSys(52), "\r\n"), "DOOR.SYS");
   EXPECT_EQ(full.form, DropFileForm::kDoorSys);
   EXPECT_EQ(full.baud, 2400);
+  EXPECT_EQ(full.node, 1);
+  EXPECT_EQ(full.record, 12);
   EXPECT_EQ(full.real_name, "Mira Osgun");
   EXPECT_EQ(full.security_level, 110);
   EXPECT_TRUE(full.ansi);
@@ -65,9 +69,72 @@ TEST(DropFile, DoorSysInBothLengthsTellsItsFormByItsFirstLine) {
   short_form[19] = "NG";
   const DropFile old = ParseDropFile(JoinLines(short_form, "\n"), "DOOR.SYS");
   EXPECT_EQ(old.form, DropFileForm::kDoorSys);
+  EXPECT_EQ(old.record, 12);
   EXPECT_EQ(old.sysop_name, "");
   EXPECT_EQ(old.alias, "");
   EXPECT_FALSE(old.ansi) << "NG: no graphics";
+}
+
+TEST(DropFile, TheLineCountIsOneOfTheForms) {
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string message;  // "" for a file taken
+  } cases[] = {
+      {"DOOR32.SYS of 11", Door32Sys(), ""},
+      {"DOOR32.SYS with a line added",
+       [] {
+         std::vector<std::string> l = Door32Sys();
+         l.push_back("extra");
+         return l;
+       }(),
+       ""},
+      {"DOOR32.SYS of 10",
+       [] {
+         std::vector<std::string> l = Door32Sys();
+         l.resize(10);
+         return l;
+       }(),
+       "/bbs/node1/DROP: 10 lines; a DOOR32.SYS has at least 11"},
+      {"DOOR.SYS of 31", DoorSys(31), ""},
+      {"DOOR.SYS of 52", DoorSys(52), ""},
+      {"DOOR.SYS with a line added",
+       [] {
+         std::vector<std::string> l = DoorSys(52);
+         l.push_back("extra");
+         return l;
+       }(),
+       ""},
+      {"DOOR.SYS of 30", DoorSys(30),
+       "/bbs/node1/DROP: 30 lines; a DOOR.SYS has 31 or at least 52"},
+      {"DOOR.SYS of 32", DoorSys(32),
+       "/bbs/node1/DROP: 32 lines; a DOOR.SYS has 31 or at least 52"},
+      {"DOOR.SYS of 40", DoorSys(40),
+       "/bbs/node1/DROP: 40 lines; a DOOR.SYS has 31 or at least 52"},
+      {"DOOR.SYS of 51", DoorSys(51),
+       "/bbs/node1/DROP: 51 lines; a DOOR.SYS has 31 or at least 52"},
+      {"DOOR.SYS of 1", DoorSys(1), "/bbs/node1/DROP: 1 line; a DOOR.SYS has 31 or at least 52"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseError(JoinLines(c.lines, "\r\n")), c.message) << c.what;
+  }
+}
+
+TEST(DropFile, ARecordLineOrNodeWithoutANumberGivesNone) {
+  for (const char* record : {"", "SYSOP", "-1", " 1x"}) {
+    std::vector<std::string> door32 = Door32Sys();
+    door32[4] = record;
+    door32[10] = record;
+    const DropFile d = ParseDropFile(JoinLines(door32, "\r\n"), "door32.sys");
+    EXPECT_EQ(d.record, std::nullopt) << record;
+    EXPECT_EQ(d.node, std::nullopt) << record;
+    std::vector<std::string> doorsys = DoorSys(52);
+    doorsys[25] = record;
+    EXPECT_EQ(ParseDropFile(JoinLines(doorsys, "\n"), "DOOR.SYS").record, std::nullopt) << record;
+  }
+  std::vector<std::string> padded = Door32Sys();
+  padded[4] = " 1 ";
+  EXPECT_EQ(ParseDropFile(JoinLines(padded, "\n"), "door32.sys").record, 1);
 }
 
 TEST(DropFile, AFileOfNeitherFormNamesTheFileAndTheLine) {
@@ -94,8 +161,7 @@ TEST(DropFile, AFileOfNeitherFormNamesTheFileAndTheLine) {
       {JoinLines(bad_port, "\r\n"),
        "/bbs/node1/DROP:1: neither DOOR32.SYS (a comm type 0, 1 or "
        "2 on line 1) nor DOOR.SYS (a port such as COM1: on line 1)"},
-      {JoinLines(nine_lines, "\n"), "/bbs/node1/DROP:10: the file ends; DOOR32.SYS has 11 lines"},
-      {JoinLines(DoorSys(30), "\r\n"), "/bbs/node1/DROP:31: the file ends; DOOR.SYS has 31 lines"},
+      {JoinLines(nine_lines, "\n"), "/bbs/node1/DROP: 9 lines; a DOOR32.SYS has at least 11"},
       {JoinLines(bad_level, "\r\n"), "/bbs/node1/DROP:15: the security level is not a number"},
       {JoinLines(bad_handle, "\r\n"),
        "/bbs/node1/DROP:2: the comm or socket handle is not a number"},

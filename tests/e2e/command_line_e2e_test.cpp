@@ -91,6 +91,12 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
       {"--door", "--trusted-caller", "--sysop-level=10"},
       {"--door", "--drop-file=DOOR.SYS", "--sysop-level=ten"},
       {"--door", "--drop-file="},
+      {"--door", "--trusted-caller", "--sysop-record=1"},
+      {"--door", "--trusted-caller", "--sysop-name"},
+      {"--door", "--drop-file=DOOR.SYS", "--sysop-record=-1"},
+      {"--door", "--drop-file=DOOR.SYS", "--sysop-record"},
+      {"--door", "--drop-file=DOOR.SYS", "--sysop-name=Ada"},
+      {"--no-syslog"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -143,7 +149,8 @@ TEST(CommandLineE2eTest, OnATerminalTheOptionsAnswerWithoutTakingItOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     StartedProgram term;
-    ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, c.argument}}));
+    // Tall enough for the whole help, so its first line is still on screen.
+    ASSERT_TRUE(term.Start({.argv = {DACFG_BINARY, c.argument}, .rows = 40}));
     EXPECT_EQ(term.WaitForExit(), c.status);
     EXPECT_EQ(term.RowText(1).substr(0, c.first_row.size()), c.first_row);
     EXPECT_EQ(term.RawOutput().find('\x1b'), std::string::npos) << term.ScreenDump();

@@ -63,7 +63,7 @@ TEST_P(DoorSlowLineTest, AKeysAnswerIsNotQueuedBehindTheAnimation) {
   const LineCase& line = GetParam();
   std::vector<std::string> drop = test::DoorSys(52);
   drop[1] = std::to_string(line.baud);
-  drop[9] = "Tam Reyes";
+  drop[25] = "1";  // the SysOp's user record
   const std::string site = test::SiteRecordBytes("Lantern Street", "Tam", "Reyes", "NO");
   StartedDoor door;
   ASSERT_TRUE(door.Start({.args = {"--drop-file=DOOR.SYS"},

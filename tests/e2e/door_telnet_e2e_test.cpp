@@ -28,7 +28,7 @@ constexpr int kInheritedSocket = 9;
 std::string Door32Telnet() {
   std::vector<std::string> lines = test::Door32Sys();
   lines[1] = std::to_string(kInheritedSocket);
-  lines[5] = "Tam Reyes";
+  lines[4] = "1";  // the SysOp's user record
   return test::JoinLines(lines, "\r\n");
 }
 

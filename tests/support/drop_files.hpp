@@ -19,16 +19,18 @@ inline std::string JoinLines(const std::vector<std::string>& lines, const std::s
   return out;
 }
 
-// A DOOR32.SYS of a telnet caller on socket 5: real name Mira Osgun, alias
-// Lamplighter, security level 100, ANSI. lines[n - 1] is line n.
+// A DOOR32.SYS of a telnet caller on socket 5: user record 12, real name
+// Mira Osgun, alias Lamplighter, security level 100, ANSI, node 1.
+// lines[n - 1] is line n.
 inline std::vector<std::string> Door32Sys() {
   return {"2",  "5", "38400", "Lantern BBS 1.0", "12", "Mira Osgun", "Lamplighter", "100",
           "60", "1", "1"};
 }
 
-// A DOOR.SYS of `lines` lines (31 or 52): 2400 baud, the caller Mira Osgun
-// (alias Lamplighter in the 52-line form), password line 14, security level
-// 110, graphics GR, the SysOp Tam Reyes (line 35, 52-line form).
+// A DOOR.SYS of `lines` lines (up to 52): 2400 baud, node 1, the caller
+// Mira Osgun (alias Lamplighter in the 52-line form), password line 14,
+// security level 110, graphics GR, user record 12, the SysOp Tam Reyes
+// (line 35, 52-line form).
 inline std::vector<std::string> DoorSys(int lines) {
   std::vector<std::string> all = {"COM1:",
                                   "2400",
@@ -55,7 +57,7 @@ inline std::vector<std::string> DoorSys(int lines) {
                                   "1,2,3",
                                   "7",
                                   "01/01/99",
-                                  "1",
+                                  "12",
                                   "Z",
                                   "0",
                                   "0",
