@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/quiet.sh"
 
 # What building the program needs (dpkg-dev: dpkg-buildflags, for the release).
 # shellcheck disable=SC2034
-DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev libncurses-dev nlohmann-json3-dev)
+DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev libncurses-dev libcrypt-dev nlohmann-json3-dev)
 # What the tests need besides (ncurses-base: the vt100 and vt102 entries; tmux for the run
 # inside tmux; valgrind and gdb for the fault runs; python3-jsonschema for the schema test;
 # git for the commit rules' test).

@@ -21,9 +21,10 @@ constexpr const char* kSynopsis = "dacfg [-C DIR] [--charset=NAME] [--door --dro
 // The forms of the command line after the synopsis, as --help shows them.
 constexpr const char* kForms =
     "       dacfg --door --drop-file=FILE [--sysop-record=N] [--sysop-level=N]\n"
-    "             [--sysop-name] [--telnet] [--no-syslog] [-C DIR] [--charset=NAME]\n"
-    "       dacfg --door --trusted-caller [--telnet] [--no-syslog] [-C DIR]\n"
-    "             [--charset=NAME]\n"
+    "             [--sysop-name] [--password-file=FILE] [--telnet] [--no-syslog]\n"
+    "             [-C DIR] [--charset=NAME]\n"
+    "       dacfg --door --trusted-caller [--password-file=FILE] [--telnet]\n"
+    "             [--no-syslog] [-C DIR] [--charset=NAME]\n"
     "       dacfg -h | --help | --version\n";
 
 constexpr const char* kHelp =
@@ -41,6 +42,7 @@ constexpr const char* kHelp =
     "  --sysop-level=N     a caller of security level N or more gets in too\n"
     "  --sysop-name        a caller whose real name is the SysOp's gets in too\n"
     "  --trusted-caller    no drop file: the BBS lets only the SysOp in\n"
+    "  --password-file=FILE  then ask for the door password whose hash FILE holds\n"
     "  --telnet            a raw telnet connection (by itself on DOOR32.SYS's socket)\n"
     "  --no-syslog         log callers on standard error instead of syslog\n"
     "  --charset=NAME      the screen's character set: utf-8, cp437 (a BBS terminal)\n"
@@ -64,15 +66,23 @@ enum : int {
   kTrustedCaller,
   kTelnet,
   kNoSyslog,
+  kPasswordFile,
 };
 
 constexpr ProgramOption kOptions[] = {
-    {"help", 'h', false, kHelpOption},       {"version", 0, false, kVersion},
-    {"charset", 0, true, kCharset},          {"door", 0, false, kDoor},
-    {nullptr, 'C', true, kDirectory},        {"drop-file", 0, true, kDropFile},
-    {"sysop-record", 0, true, kSysopRecord}, {"sysop-level", 0, true, kSysopLevel},
-    {"sysop-name", 0, false, kSysopName},    {"trusted-caller", 0, false, kTrustedCaller},
-    {"telnet", 0, false, kTelnet},           {"no-syslog", 0, false, kNoSyslog},
+    {"help", 'h', false, kHelpOption},
+    {"version", 0, false, kVersion},
+    {"charset", 0, true, kCharset},
+    {"door", 0, false, kDoor},
+    {nullptr, 'C', true, kDirectory},
+    {"drop-file", 0, true, kDropFile},
+    {"sysop-record", 0, true, kSysopRecord},
+    {"sysop-level", 0, true, kSysopLevel},
+    {"sysop-name", 0, false, kSysopName},
+    {"trusted-caller", 0, false, kTrustedCaller},
+    {"telnet", 0, false, kTelnet},
+    {"no-syslog", 0, false, kNoSyslog},
+    {"password-file", 0, true, kPasswordFile},
 };
 
 // "OPTION needs --drop-file", appended, not copied whole: GCC copies a
@@ -97,6 +107,7 @@ std::optional<std::string> DoorOptionsProblem(const RunOptions& o) {
       {o.trusted_caller, "--trusted-caller", false},
       {o.telnet, "--telnet", false},
       {o.no_syslog, "--no-syslog", false},
+      {!o.password_file.empty(), "--password-file", false},
   };
   for (const auto& option : door_options) {
     if (option.given && !o.door) return std::string(option.name) + " is for --door";
@@ -142,6 +153,10 @@ std::optional<std::string> TakeDoorValue(int id, const std::string& text, RunOpt
     case kDropFile:
       if (text.empty()) return "--drop-file needs the drop file's name";
       options->drop_file = text;
+      break;
+    case kPasswordFile:
+      if (text.empty()) return "--password-file needs the password file's name";
+      options->password_file = text;
       break;
     case kSysopRecord:
       options->sysop_record = DecimalNumber(text, kHighestNumber);

@@ -24,7 +24,7 @@ struct RunOptions {
   std::string directory;
   // The door's: --drop-file=FILE (empty: none), with --sysop-record=N,
   // --sysop-level=N and --sysop-name on who the SysOp is; --trusted-caller,
-  // --telnet and --no-syslog. --door
+  // --telnet, --password-file=FILE (empty: none) and --no-syslog. --door
   // comes with --drop-file or --trusted-caller, and they with --door.
   std::string drop_file;
   std::optional<long> sysop_record;
@@ -32,6 +32,7 @@ struct RunOptions {
   bool sysop_name = false;
   bool trusted_caller = false;
   bool telnet = false;
+  std::string password_file;
   bool no_syslog = false;
 };
 

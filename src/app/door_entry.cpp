@@ -4,6 +4,7 @@
 #include "base/fatal_error.hpp"
 #include "base/printable.hpp"
 #include "files/file_system.hpp"
+#include "files/password_file.hpp"
 #include "records/file_numbers.hpp"
 #include "records/site_config.hpp"
 
@@ -13,6 +14,14 @@ std::optional<DropFile> ReadNamedDropFile(const RunOptions& options) {
   if (options.drop_file.empty()) return std::nullopt;
   PosixFileSystem fs;
   return ReadDropFile(fs, options.drop_file);
+}
+
+std::optional<std::string> ReadNamedPasswordFile(const RunOptions& options) {
+  if (options.password_file.empty()) return std::nullopt;
+  PosixFileSystem fs;
+  PasswordFile file = ReadPasswordFile(fs, options.password_file);
+  if (!file.problem.empty()) throw PlatformError(file.problem);
+  return std::move(file.hash);
 }
 
 std::optional<std::string> SysopNamedInSiteFile() {
@@ -80,6 +89,38 @@ std::string WhyTurnedAway(const DoorEntry& entry) {
 
 const DropFile* CallerOf(const DoorEntry& entry) { return entry.caller ? &*entry.caller : nullptr; }
 
+// The door password asked, when there is one: nothing when the caller gave
+// it (or none is set), else why not.
+std::optional<std::string> PasswordRefusal(const DoorEntry& entry, Platform& door, EntryLog& log) {
+  if (!entry.password_hash) return std::nullopt;
+  PasswordAnswer answer = PasswordAnswer::kWrong;
+  try {
+    answer = AskDoorPassword(door, *entry.password_hash, entry.asking);
+  } catch (const TerminationRequested&) {
+    log.Write(true, EntryLine(CallerOf(entry), "refused: gone at the door password"));
+    throw;
+  }
+  if (answer == PasswordAnswer::kRight) return std::nullopt;
+  if (answer == PasswordAnswer::kNoAnswer) return "no door password typed";
+  return "a wrong door password " + std::to_string(entry.asking.tries) + " times";
+}
+
+// The caller let in: the door password asked, when there is one, and the
+// screens started; or the door closed again.
+void LetIn(const DoorEntry& entry, EntryLog& log, OpenedDoor& opened) {
+  if (const std::optional<std::string> why = PasswordRefusal(entry, *opened.door, log)) {
+    log.Write(true, EntryLine(CallerOf(entry), "refused: " + *why));
+    opened.door.reset();
+    opened.status = static_cast<int>(ErrorCode::kPermissionDenied);
+    opened.refusal = *why + " (" + ErrorMessageOf(ErrorCode::kPermissionDenied) + ")";
+    return;
+  }
+  const std::string how = entry.admission ? AdmissionReason(*entry.admission) : "--trusted-caller";
+  log.Write(false, EntryLine(CallerOf(entry),
+                             "let in: " + how + (entry.password_hash ? ", door password" : "")));
+  opened.door->Start();
+}
+
 }  // namespace
 
 std::unique_ptr<EntryLog> OpenEntryLog(const RunOptions& options) {
@@ -95,10 +136,7 @@ OpenedDoor OpenDoor(const DoorEntry& entry, EntryLog& log) {
   } else if (entry.ascii_caller) {
     log.Write(true, EntryLine(CallerOf(entry), std::string("refused: ") + kAsciiReason));
   } else {
-    log.Write(false, EntryLine(CallerOf(entry),
-                               "let in: " + (entry.admission ? AdmissionReason(*entry.admission)
-                                                             : "--trusted-caller")));
-    opened.door->Start();
+    LetIn(entry, log, opened);
     return opened;
   }
   // The caller reads the notice; a key or the time ends it, and a hang-up

@@ -15,6 +15,7 @@
 #include "door/door.hpp"
 #include "door/drop_file.hpp"
 #include "door/entry_log.hpp"
+#include "door/password_prompt.hpp"
 
 namespace dacfg {
 
@@ -25,6 +26,10 @@ struct DoorEntry {
   std::optional<Admission> admission;
   // Who is calling, as the drop file says, for the log.
   std::optional<DropFile> caller;
+  // --password-file's hash: the door password asked after the caller
+  // check, as `asking` says.
+  std::optional<std::string> password_hash;
+  PasswordAsking asking;
   // The caller's terminal takes no cursor addressing (DOOR32.SYS emulation
   // 0, DOOR.SYS NG): the screens cannot be shown.
   bool ascii_caller = false;
@@ -34,6 +39,12 @@ struct DoorEntry {
 // -C); nothing without one. PlatformError, naming the file and the line,
 // for one that cannot be read or is of neither form.
 std::optional<DropFile> ReadNamedDropFile(const RunOptions& options);
+
+// The hash of the password file --password-file names, read where dacfg
+// was started; nothing without one. PlatformError, naming the file, for one
+// that cannot be read, holds no usable hash, or that someone other than its
+// owner could change.
+std::optional<std::string> ReadNamedPasswordFile(const RunOptions& options);
 
 // In the directory of the files (after -C): the caller checked against the
 // SysOp's record, level and (with --sysop-name) the name DA.CFG gives, read
@@ -51,10 +62,11 @@ std::optional<std::string> SysopNamedInSiteFile();
 inline constexpr Duration kNoticeWait = std::chrono::seconds(3);
 
 // The door opened for the caller: started, with the size question asked, for
-// one who gets in. For one who does not, the notice shown and gone: no door,
-// the exit status (70 "Permission denied" for a caller who is not the SysOp,
-// 1 for an ASCII caller) and the line for standard error. Either way the
-// outcome goes to the log.
+// one who gets in (and gives the door password, when there is one). For one
+// who does not, the notice shown and gone: no door, the exit status (70
+// "Permission denied" for a caller who is not the SysOp or gave no right
+// password, 1 for an ASCII caller) and the line for standard error. Either
+// way the outcome goes to the log.
 struct OpenedDoor {
   std::unique_ptr<Platform> door;
   int status = 0;

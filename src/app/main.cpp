@@ -35,12 +35,13 @@ int Refused(EntryLog* log, const DropFile* caller, const std::string& why) {
 // The terminal, or the door on the caller's connection, as the options ask;
 // a refusal or a failure is reported on standard error.
 OpenedPlatform OpenPlatform(const RunOptions& options, const std::optional<DropFile>& drop,
-                            EntryLog* log) {
+                            const std::optional<std::string>& password_hash, EntryLog* log) {
   try {
     if (!options.door) return {Terminal::Open(options.charset), 0};
     DoorEntry entry;
     try {
       entry = DecideDoorEntry(options, drop);
+      entry.password_hash = password_hash;
     } catch (const PlatformError& e) {
       return {nullptr, Refused(log, drop ? &*drop : nullptr, e.what())};
     }
@@ -128,10 +129,12 @@ int main(int argc, char** argv) {
   const std::unique_ptr<EntryLog> log = options.door ? OpenEntryLog(options) : nullptr;
   // The drop file is named as the BBS sees it, from where it started dacfg.
   std::optional<DropFile> drop;
+  std::optional<std::string> password_hash;
   try {
     drop = ReadNamedDropFile(options);
+    password_hash = ReadNamedPasswordFile(options);
   } catch (const PlatformError& e) {
-    return Refused(log.get(), nullptr, e.what());
+    return Refused(log.get(), drop ? &*drop : nullptr, e.what());
   }
   if (!options.directory.empty()) {
     PosixFileSystem fs;
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const OpenedPlatform opened = OpenPlatform(options, drop, log.get());
+  const OpenedPlatform opened = OpenPlatform(options, drop, password_hash, log.get());
   if (!opened.platform) return opened.status;
   return RunOnPlatform(*opened.platform);
 }

@@ -107,12 +107,20 @@ void Platform::Say(std::string_view text) { Emit(text); }
 
 std::optional<KeyEvent> Platform::AwaitKey(Duration wait) {
   const Duration until = Now() + wait;
-  for (Duration now = Now(); now < until; now = Now()) {
-    Service(until - now);
-    if (!decoder_.HasPendingBytes()) continue;
-    if (std::optional<KeyEvent> key = Decode()) return key;
+  for (;;) {
+    // Keys read with an earlier one (a line that sends a word in one
+    // packet) are taken before anything is waited for.
+    if (decoder_.HasPendingBytes()) {
+      if (std::optional<KeyEvent> key = Decode()) return key;
+    }
+    const Duration now = Now();
+    if (now >= until) return std::nullopt;
+    Duration limit = until - now;
+    // An Escape that may start a sequence is a key of its own once its
+    // wait is over.
+    if (const auto pending = decoder_.TimeUntilComplete(now)) limit = std::min(limit, *pending);
+    Service(limit);
   }
-  return std::nullopt;
 }
 
 void Platform::Notice(std::string_view text, Duration wait) {

@@ -105,7 +105,8 @@ class Platform final : public Display, public Keyboard, public Clock {
   };
   // Sends text (plain lines: no control byte but CR and LF) as it is.
   void Say(std::string_view text);
-  // The next key typed, waiting at most wait; nothing when none came.
+  // The next key typed, waiting at most wait (none when a key is already
+  // read); nothing when none came.
   std::optional<KeyEvent> AwaitKey(Duration wait);
   // Says text and waits for a key, at most wait, in raw modes.
   void Notice(std::string_view text, Duration wait);

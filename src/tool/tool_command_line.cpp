@@ -142,6 +142,9 @@ std::string TakeOperands(const CommandDeclaration& c, const std::vector<std::str
     case Command::kImport:
       r.import_file = operands[0];
       return {};
+    case Command::kDoorPassword:
+      r.password_file = operands[0];
+      return {};
     case Command::kSetSite:
       r.value = operands[1];
       return site_field(operands[0]);

@@ -24,7 +24,8 @@ enum class Command {
   kSetSite,
   kSetNode,
   kCopyNode,
-  kSchema
+  kSchema,
+  kDoorPassword
 };
 
 // A command and its arguments, each checked as far as the command line can.
@@ -37,6 +38,8 @@ struct ToolRequest {
   std::optional<NodeRange> nodes;
   // import
   std::string import_file;  // "-": standard input
+  // door-password
+  std::string password_file;
   ImportMode import_mode = ImportMode::kMerge;
   // get and set: the field; set: the value and whether it may hold control
   // bytes

@@ -172,6 +172,18 @@ const std::vector<CommandDeclaration> kCommands = {
      {},
      0,
      0},
+    {Command::kDoorPassword,
+     "door-password",
+     "FILE",
+     "write the hash of a new door password for dacfg --door --password-file",
+     "Asks for the new door password twice, with no echo, where standard input is a "
+     "terminal, or reads it as one line of standard input; printable ASCII only. Writes its "
+     "yescrypt hash to FILE, mode 0600, replacing FILE whole; the password is never stored "
+     "or shown.",
+     {{"FILE", "the password file the door will read"}},
+     {},
+     1,
+     1},
 };
 
 const std::vector<CommandDeclaration>& Declarations() { return kCommands; }

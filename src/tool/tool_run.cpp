@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tool/document_reader.hpp"
+#include "tool/door_password.hpp"
 
 namespace dacfg::tool {
 
@@ -79,6 +80,8 @@ int RunRequest(const ToolRequest& r, RecordFiles& files, FileSystem& fs, Output&
       return SetNode(files, r.node, r.node_field, r.value, output, r.control);
     case Command::kCopyNode:
       return CopyNode(files, r.node, r.to, r.patterns, output, r.control);
+    case Command::kDoorPassword:
+      return DoorPassword(fs, r.password_file, output);
   }
   return kStatusUsage;
 }

@@ -81,7 +81,7 @@ touch "$scratch/door.json" "$scratch/door.txt" "$scratch/notes" "$scratch/door/e
   "$scratch/door/node file.json"
 cd "$scratch" || exit 1
 
-expect "dacfg-tool " show check get export import set copy-node schema
+expect "dacfg-tool " show check get export import set copy-node schema door-password
 expect "dacfg-tool s" show set schema
 expect "dacfg-tool co" copy-node
 expect "dacfg-tool -" -C --wait --no-backup -h --help --version
@@ -96,6 +96,8 @@ expect "dacfg-tool -C door ex" export
 # The files and - for import; nothing after its file.
 expect "dacfg-tool import " - door door.json door.txt dump notes
 expect "dacfg-tool import door." door.json door.txt
+expect "dacfg-tool door-password " door door.json door.txt dump notes
+expect "dacfg-tool door-password door.json " ""
 # With -C DIR, import's file is one of DIR: the tool reads a relative name
 # there. Names are quoted for the shell; a directory keeps its slash.
 expect "dacfg-tool -C door import " "- " "export.json " "node\ file.json " nodes/
@@ -156,11 +158,12 @@ expect "dacfg-tool show 3 " ""
 includes "dacfg-tool show -" --help
 # dacfg's own options, and the character sets after --charset.
 expect "dacfg -" -C -h --help --version --door --charset --drop-file --sysop-record --sysop-level \
-  --sysop-name --trusted-caller --telnet --no-syslog
+  --sysop-name --trusted-caller --password-file --telnet --no-syslog
 expect "dacfg --door --drop-file " door door.json door.txt dump notes
 expect "dacfg --door --drop-file=door." door.json door.txt
 expect "dacfg --door --sysop-level " ""
 expect "dacfg --door --sysop-record=" ""
+expect "dacfg --door --password-file=door." door.json door.txt
 expect "dacfg -C " door dump
 expect "dacfg -C door --d" --door --drop-file
 expect "dacfg --door --charset=a" ascii

@@ -96,6 +96,8 @@ TEST(CommandLineE2eTest, AnyOtherArgumentIsAUsageErrorOnStandardError) {
       {"--door", "--drop-file=DOOR.SYS", "--sysop-record=-1"},
       {"--door", "--drop-file=DOOR.SYS", "--sysop-record"},
       {"--door", "--drop-file=DOOR.SYS", "--sysop-name=Ada"},
+      {"--door", "--trusted-caller", "--password-file="},
+      {"--password-file=door.pw"},
       {"--no-syslog"},
   };
   for (const auto& args : cases) {

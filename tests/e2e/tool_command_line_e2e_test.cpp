@@ -374,9 +374,9 @@ TEST(ToolCommandLine, TheManualPageNamesWhatTheHelpLists) {
     commands.push_back(
         term.substr(0, term.find(' ', term.starts_with("get") || term.starts_with("set") ? 4 : 0)));
   }
-  EXPECT_EQ(commands,
-            (std::vector<std::string>{"show", "check", "get site", "get node", "export", "import",
-                                      "set site", "set node", "copy-node", "schema"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"show", "check", "get site", "get node", "export",
+                                                "import", "set site", "set node", "copy-node",
+                                                "schema", "door-password"}));
   for (const std::string& c : commands) {
     EXPECT_NE(page->find("\n.Cm " + c), std::string::npos) << c;
   }
