@@ -65,6 +65,10 @@ endforeach()
 add_custom_target(dacfg_manuals ALL DEPENDS ${DACFG_MANUAL_FILES})
 install(FILES ${DACFG_MANUAL_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A door's sample drop files, launcher and how to try it (docs/examples/).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/README.md
+  ${PROJECT_SOURCE_DIR}/docs/examples/DOOR32.SYS ${PROJECT_SOURCE_DIR}/docs/examples/DOOR.SYS
+  ${PROJECT_SOURCE_DIR}/docs/examples/dacfg-door.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 if(DACFG_INSTALL_LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

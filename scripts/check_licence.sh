@@ -12,8 +12,9 @@ ensure_packages check_licence.sh licensecheck git
 cd "$repo"
 
 # Data without a comment syntax: JSON, pictures, golden screens, fuzz inputs,
-# benchmark results, and debian/'s changelog and source format.
-data='(\.json|\.png|\.golden)$|^fuzz/corpus/|^bench/(RESULTS|slow_line_before)\.txt$|^debian/(changelog|source/format)$'
+# benchmark results, the sample drop files, and debian/'s changelog and
+# source format.
+data='(\.json|\.png|\.golden)$|^fuzz/corpus/|^bench/(RESULTS|slow_line_before)\.txt$|^docs/examples/[A-Z0-9]+\.SYS$|^debian/(changelog|source/format)$'
 
 # Every file (--check '.*'), the dotfiles too (--ignore matches nothing).
 unlicensed="$(git ls-files -z | xargs -0 licensecheck --check '.*' --ignore '^$' --machine |

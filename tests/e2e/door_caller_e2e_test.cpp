@@ -298,5 +298,27 @@ TEST(DoorCaller, AnAsciiCallerGetsOneLineAndNothingIsWritten) {
   }
 }
 
+// docs/examples' drop files are what a SysOp copies to try the door: both
+// let the SysOp in.
+TEST(DoorCaller, TheSampleDropFilesLetTheSysopIn) {
+  for (const char* name : {"DOOR32.SYS", "DOOR.SYS"}) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> sample =
+        ReadFile(std::string(DACFG_SOURCE_DIR "/docs/examples/") + name);
+    ASSERT_TRUE(sample);
+    StartedDoor door;
+    ASSERT_TRUE(door.Start(
+        {.args = {std::string("--drop-file=") + name, "--no-syslog"}, .trusted_caller = false},
+        {{name, *sample}}));
+    ASSERT_TRUE(WaitForMainScreen(door));
+    EXPECT_NE(door.ErrorOutput().find("node 1, record 1, level 255, real name \"Ada Lovelace\", "
+                                      "alias \"Countess\": let in: the SysOp's user record"),
+              std::string::npos)
+        << door.ErrorOutput();
+    ASSERT_TRUE(ChooseExit(door));
+    EXPECT_EQ(door.WaitForExit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace dacfg::e2e
