@@ -2,6 +2,10 @@
 // Keys typed faster than the main menu takes them (one per animation step):
 // they queue up in the input, and an Escape stays an Escape when the key
 // after it came later than the Escape wait, however long both then wait.
+// The key after an Escape comes well after the wait (kAfterTheWait): the
+// program stamps bytes when it reads them, and on a busy machine it may read
+// an Escape late, so a pause only just over the wait would test the
+// scheduler. Where the wait ends exactly is the decoder's unit test.
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -16,6 +20,9 @@
 
 namespace dacfg::e2e {
 namespace {
+
+// Far past the program's 50 ms Escape wait.
+constexpr int kAfterTheWait = 400;
 
 class KeyTimingE2eTest : public ::testing::Test {
  protected:
@@ -35,12 +42,12 @@ class KeyTimingE2eTest : public ::testing::Test {
 };
 
 TEST_F(KeyTimingE2eTest, RightRightEscapeEnterOpensTheDocumentation) {
-  Type({{0, keys::kRight}, {30, keys::kRight}, {30, keys::kEscape}, {60, keys::kEnter}});
+  Type({{0, keys::kRight}, {30, keys::kRight}, {30, keys::kEscape}, {kAfterTheWait, keys::kEnter}});
   EXPECT_TRUE(term_.WaitForText(10, 24, "The ULTIMATE in On-Line BBS Lists"));
 }
 
 TEST_F(KeyTimingE2eTest, EnterTypedAfterTheEscapeWaitIsObeyed) {
-  Type({{0, keys::kEscape}, {55, keys::kEnter}});
+  Type({{0, keys::kEscape}, {kAfterTheWait, keys::kEnter}});
   EXPECT_TRUE(term_.WaitForText(6, 34, " Site Info "));
 }
 
