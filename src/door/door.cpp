@@ -83,7 +83,12 @@ bool Door::Send(std::string_view bytes) {
 
 bool Door::Write(std::string_view bytes) {
   if (output_lost_) return false;
-  if (!output_.Write(bytes, kDoorWriteDeadline, SignalPipe(), [] { TakeSignals(); })) {
+  // A hang-up (SIGHUP) gives up a write the caller does not take.
+  const auto on_wake = [] {
+    TakeSignals();
+    return !HungUp();
+  };
+  if (!output_.Write(bytes, kDoorWriteDeadline, SignalPipe(), on_wake)) {
     output_lost_ = true;  // the caller hung up, or stopped reading
   }
   return !output_lost_;
@@ -93,7 +98,8 @@ void Door::SendLast(std::string_view bytes) {
   if (output_lost_) return;
   escaped_.clear();
   if (telnet_) telnet_->Escape(bytes, escaped_);
-  output_.Write(telnet_ ? escaped_ : bytes, std::chrono::milliseconds(200), -1, [] {});
+  output_.Write(telnet_ ? escaped_ : bytes, std::chrono::milliseconds(200), -1,
+                [] { return true; });
 }
 
 }  // namespace dacfg

@@ -23,7 +23,7 @@ DoorOutput::DoorOutput(Connection& connection) : connection_(connection) {
 }
 
 bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
-                       const std::function<void()>& on_wake) {
+                       const std::function<bool()>& on_wake) {
   const auto end = SteadyClock::now() + deadline;
   // A blocking description (a pipe that could not be opened again) takes at
   // most PIPE_BUF bytes per write once poll says it has room.
@@ -44,7 +44,7 @@ bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
         continue;
       }
       if (n < 0 && errno == EINTR) {
-        on_wake();
+        if (!on_wake()) return false;
         continue;
       }
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;  // hung up
@@ -55,7 +55,9 @@ bool DoorOutput::Write(std::string_view bytes, Duration deadline, int wake_fd,
     pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
     const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
     if (ready < 0 && errno != EINTR) return false;
-    if (ready < 0 || (wake_fd >= 0 && (fds[1].revents & POLLIN) != 0)) on_wake();
+    if ((ready < 0 || (wake_fd >= 0 && (fds[1].revents & POLLIN) != 0)) && !on_wake()) {
+      return false;
+    }
     if ((fds[0].revents & POLLOUT) != 0) {
       room = true;
     } else if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {

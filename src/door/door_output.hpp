@@ -26,11 +26,12 @@ class DoorOutput {
   DoorOutput& operator=(const DoorOutput&) = delete;
 
   // Writes all of bytes. While the caller takes nothing it waits, at most
-  // deadline in all, and calls on_wake whenever wake_fd becomes readable (it
-  // must drain wake_fd; it may throw). False when the caller hung up (EPIPE,
-  // ECONNRESET, any other write error) or the deadline passed.
+  // deadline in all, and calls on_wake whenever wake_fd becomes readable or
+  // a write is interrupted (it must drain wake_fd; it may throw; false gives
+  // the write up). False when the caller hung up (EPIPE, ECONNRESET, any
+  // other write error), the deadline passed or on_wake gave up.
   bool Write(std::string_view bytes, Duration deadline, int wake_fd,
-             const std::function<void()>& on_wake);
+             const std::function<bool()>& on_wake);
 
  private:
   const Connection& connection_;

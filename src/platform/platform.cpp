@@ -43,26 +43,33 @@ void Platform::InstallHandlers() const {
 }
 
 void Platform::Send(std::string_view bytes) {
-  if (output_gone_) throw TerminationRequested{129};
+  if (output_gone_) return;
   if (!link_->Send(bytes)) {
     output_gone_ = true;  // the other end hung up, or stopped reading
-    throw TerminationRequested{129};
+    hung_up_ = true;
   }
 }
 
 void Platform::Emit(std::string_view bytes, bool unasked) {
   Send(bytes);
-  pacing_.Sent(bytes.size(), Now(), unasked);
+  if (!output_gone_) pacing_.Sent(bytes.size(), Now(), unasked);
+}
+
+void Platform::EndWhenNoKeyLeft() const {
+  if (!hung_up_) return;
+  if (SizeOk() && (!held_keys_.empty() || decoder_.HasPendingBytes())) return;
+  throw TerminationRequested{129};  // as on a hang-up
 }
 
 void Platform::Start() {
   EnterProgramMode();
   if (const std::optional<ScreenSize> size = link_->WindowSize()) {
     size_ = *size;
-    return;
+  } else {
+    asks_size_ = true;
+    AwaitSize();
   }
-  asks_size_ = true;
-  AwaitSize();
+  EndWhenNoKeyLeft();
 }
 
 void Platform::EnterProgramMode() {
@@ -113,6 +120,7 @@ std::optional<KeyEvent> Platform::AwaitKey(Duration wait) {
     if (decoder_.HasPendingBytes()) {
       if (std::optional<KeyEvent> key = Decode()) return key;
     }
+    if (hung_up_ && !decoder_.HasPendingBytes()) throw TerminationRequested{129};
     const Duration now = Now();
     if (now >= until) return std::nullopt;
     Duration limit = until - now;
@@ -225,7 +233,8 @@ void Platform::Bell() {
 
 void Platform::ReadInput() {
   if (link_->Read(decoder_) == InputState::kEnded) {
-    throw TerminationRequested{129};  // end of input or the screen gone
+    hung_up_ = true;  // end of input or the screen gone
+    return;
   }
   if (const std::optional<ScreenSize> size = link_->TakeToldSize()) SizeGiven(*size);
 }
@@ -238,7 +247,7 @@ bool Platform::Service(std::optional<Duration> timeout, Duration* left) {
   FD_ZERO(&fds);
   // With a full backlog the input is not watched (it is not read until the
   // backlog is decoded), only the signals.
-  const bool watch_input = HasRoomToRead(decoder_);
+  const bool watch_input = !hung_up_ && HasRoomToRead(decoder_);
   if (watch_input) FD_SET(input, &fds);
   FD_SET(SignalPipe(), &fds);
   timeval tv{};
@@ -267,6 +276,8 @@ bool Platform::Service(std::optional<Duration> timeout, Duration* left) {
   // looked at.
   const bool quiet = ready == 0 && !AnsweredSignalsWaiting() && watch_input;
   if ((ready > 0 && FD_ISSET(SignalPipe(), &fds)) || AnsweredSignalsWaiting()) HandleSignals();
+  // What arrived with a hang-up is read still, once.
+  hung_up_ = hung_up_ || HungUp();
   if (ready > 0 && watch_input && FD_ISSET(input, &fds)) ReadInput();
   return quiet;
 }
@@ -300,14 +311,16 @@ std::optional<KeyEvent> Platform::TakeKey() {
   if (key) {
     answer_due_ = true;
     sent_since_key_ = false;
-  } else if (sent_since_key_) {
-    answer_due_ = false;  // answered: the program looks for the next key
+  } else {
+    EndWhenNoKeyLeft();
+    if (sent_since_key_) answer_due_ = false;  // answered: the program looks for the next key
   }
   return key;
 }
 
 void Platform::WaitForInput(std::optional<Duration> limit) {
   quiet_ = false;
+  EndWhenNoKeyLeft();
   std::optional<Duration> timeout = limit;
   if (held_back_) {
     const Duration look = pacing_.NextLook(Now());
@@ -333,7 +346,7 @@ void Platform::AwaitSize() {
   // meanwhile are kept.
   AskSize();
   const Duration until = Now() + kSizeAnswerWait;
-  while (question_open_) {
+  while (question_open_ && !hung_up_) {
     const Duration now = Now();
     if (now >= until) break;
     Service(until - now);

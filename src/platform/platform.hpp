@@ -12,6 +12,12 @@
 // the link cannot tell is asked (the cursor sent to the far corner, its
 // place reported); the keys typed before the answer wait for the first
 // screen, and a key typed on a screen too small asks again.
+//
+// A hang-up (the end of the input, a read error, output the other end no
+// longer takes, SIGHUP) ends the program as status 129, but only once every
+// key read before it is taken: no more is read, nothing more is sent once
+// the output is gone, and the keys already read are decoded and handed out
+// (a lone Escape among them after its wait) until none is left.
 #pragma once
 
 #include <chrono>
@@ -73,7 +79,8 @@ class Platform final : public Display, public Keyboard, public Clock {
   // Starts the screens: raw modes, the bytes the writer's capabilities send
   // first, and the screen's size, from the link or asked (at most
   // kSizeAnswerWait, the keys typed meanwhile kept; then 80 x 25). The
-  // first screen goes at the next present.
+  // first screen goes at the next present. TerminationRequested (129) when
+  // the line hung up with no key left to take.
   void Start();
 
   void RowsChanged(std::uint32_t rows) override { changed_rows_ |= rows; }
@@ -106,14 +113,15 @@ class Platform final : public Display, public Keyboard, public Clock {
   // Sends text (plain lines: no control byte but CR and LF) as it is.
   void Say(std::string_view text);
   // The next key typed, waiting at most wait (none when a key is already
-  // read); nothing when none came.
+  // read); nothing when none came. TerminationRequested (129) once the line
+  // hung up and no key read before is left.
   std::optional<KeyEvent> AwaitKey(Duration wait);
   // Says text and waits for a key, at most wait, in raw modes.
   void Notice(std::string_view text, Duration wait);
 
  private:
-  // Sends bytes, all of them; throws TerminationRequested when the other end
-  // is gone (129) or a signal ends the program meanwhile.
+  // Sends bytes, all of them, while the other end takes them; throws
+  // TerminationRequested when a signal ends the program meanwhile.
   void Send(std::string_view bytes);
   // Sends bytes no update carries (a notice, a question), counted on the line.
   void Emit(std::string_view bytes, bool unasked = false);
@@ -127,6 +135,9 @@ class Platform final : public Display, public Keyboard, public Clock {
   bool Service(std::optional<Duration> timeout, Duration* left = nullptr);
   void HandleSignals();
   void ReadInput();
+  // After a hang-up: ends the program (129) when no key read before is left
+  // to take (a screen too small takes none).
+  void EndWhenNoKeyLeft() const;
   // The window's size from the link, after a resize or a stop; true when it
   // told one.
   bool LookAtWindow();
@@ -163,6 +174,8 @@ class Platform final : public Display, public Keyboard, public Clock {
   bool active_ = false;
   // The other end took no more output: nothing more is sent.
   bool output_gone_ = false;
+  // No key will come any more: the input is not read again.
+  bool hung_up_ = false;
   bool have_grid_ = false;
   // The last grid, when the writer does not hold it (grid_kept_).
   Grid grid_{};

@@ -156,6 +156,7 @@ namespace {
 
 int g_ending_signal = 0;               // the first signal that ends the program
 std::uint32_t g_answered_signals = 0;  // bit n: signal n arrived
+bool g_hung_up = false;                // SIGHUP arrived
 
 }  // namespace
 
@@ -163,6 +164,7 @@ void TakeSignals() {
   const SignalsTaken taken = DrainSignalPipe();
   if (g_ending_signal == 0) g_ending_signal = taken.ending;
   g_answered_signals |= taken.answered;
+  g_hung_up = g_hung_up || taken.hung_up;
   if (g_ending_signal != 0) {
     g_answered_signals = 0;
     throw TerminationRequested{128 + g_ending_signal};
@@ -177,6 +179,8 @@ std::uint32_t TakeAnsweredSignals() {
 
 bool AnsweredSignalsWaiting() { return g_answered_signals != 0; }
 
+bool HungUp() { return g_hung_up; }
+
 SignalsTaken DrainSignalPipe() {
   SignalsTaken taken;
   unsigned char sigs[64];
@@ -185,7 +189,9 @@ SignalsTaken DrainSignalPipe() {
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       const int sig = sigs[i];
-      if (EndsTheProgram(sig)) {
+      if (sig == SIGHUP) {
+        taken.hung_up = true;
+      } else if (EndsTheProgram(sig)) {
         if (taken.ending == 0) taken.ending = sig;
       } else if (sig < 32) {
         taken.answered |= 1u << sig;

@@ -39,6 +39,7 @@ void KeepBytesForFault(int fd, std::string_view bytes);
 // The signals that came since the last look.
 struct SignalsTaken {
   int ending = 0;              // the first that ends the program; 0: none
+  bool hung_up = false;        // SIGHUP
   std::uint32_t answered = 0;  // bit n: signal n (below 32) arrived
 };
 SignalsTaken DrainSignalPipe();
@@ -47,8 +48,11 @@ SignalsTaken DrainSignalPipe();
 // pipe is one). TakeSignals drains the pipe: it throws TerminationRequested
 // (128 + the signal's number) for a signal that ends the program, and again
 // at every later call, and keeps the others; a write that waits calls it
-// whenever the pipe wakes it.
+// whenever the pipe wakes it. SIGHUP, the line hung up, ends the program
+// too, but only once the keys read before it are taken (platform.hpp): it
+// is kept for HungUp.
 void TakeSignals();
+bool HungUp();
 // The signals kept to be answered (bit n: signal n), and forgotten.
 std::uint32_t TakeAnsweredSignals();
 bool AnsweredSignalsWaiting();

@@ -80,13 +80,15 @@ bool Terminal::Send(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(connection_.output(), bytes.data() + done, bytes.size() - done);
+    // A write cut short or interrupted: maybe a signal. After a hang-up the
+    // terminal is waited for a moment only.
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
-      if (done < bytes.size()) TakeSignals();  // a short write: maybe a signal
+      if (done < bytes.size() && !SignalsLeaveRoom()) return false;
       continue;
     }
     if (errno == EINTR) {
-      TakeSignals();
+      if (!SignalsLeaveRoom()) return false;
       continue;
     }
     if (errno == EAGAIN) {
@@ -99,10 +101,19 @@ bool Terminal::Send(std::string_view bytes) {
   return true;
 }
 
+bool Terminal::TakesOutputSoon() const {
+  pollfd p{connection_.output(), POLLOUT, 0};
+  return poll(&p, 1, 200) > 0 && (p.revents & POLLOUT) != 0;
+}
+
+bool Terminal::SignalsLeaveRoom() const {
+  TakeSignals();
+  return !HungUp() || TakesOutputSoon();
+}
+
 void Terminal::SendLast(std::string_view bytes) {
   // A terminal that takes no output is not waited for.
-  pollfd p{connection_.output(), POLLOUT, 0};
-  if (poll(&p, 1, 200) > 0 && (p.revents & POLLOUT) != 0) {
+  if (TakesOutputSoon()) {
     [[maybe_unused]] const ssize_t n = write(connection_.output(), bytes.data(), bytes.size());
   }
 }

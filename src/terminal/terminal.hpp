@@ -37,6 +37,11 @@ class Terminal final : public Link {
 
  private:
   Terminal();
+  // The terminal takes output within a moment.
+  bool TakesOutputSoon() const;
+  // Takes the signals (TakeSignals); false when the terminal hung up and
+  // takes no output.
+  bool SignalsLeaveRoom() const;
 
   Connection connection_;
   KeyInput input_;

@@ -30,18 +30,6 @@ const std::string kSizeQuestion = "\x1b[255;255H\x1b[6n";
 
 std::string SiteRecord() { return test::SiteRecordBytes("Lantern Street", "Mira", "Osgun", "NO"); }
 
-std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
-  switch (info.param) {
-    case Transport::kSocketPair:
-      return "SocketPair";
-    case Transport::kTcp:
-      return "Tcp";
-    case Transport::kPipes:
-      return "Pipes";
-  }
-  return "Unknown";
-}
-
 // The code page 437 byte of a glyph as terminal mode shows it; -1 for none.
 int ByteOfGlyph(const std::string& glyph) {
   for (int b = 0; b < 256; ++b) {

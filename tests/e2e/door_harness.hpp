@@ -16,6 +16,7 @@
 // a deadline after which it adds a failure with the screen and returns.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -34,6 +35,19 @@
 namespace dacfg::e2e {
 
 enum class Transport { kSocketPair, kTcp, kPipes };
+
+// A test's name for the transport it runs on.
+inline std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
+  switch (info.param) {
+    case Transport::kSocketPair:
+      return "SocketPair";
+    case Transport::kTcp:
+      return "Tcp";
+    case Transport::kPipes:
+      return "Pipes";
+  }
+  return "Unknown";
+}
 
 struct DoorOptions {
   std::string cwd{};
