@@ -123,8 +123,9 @@ check_depfile() {
   local -A told=()
   for ((i = 0; i < ${#resolved[@]}; i++)); do
     file=${resolved[i]}
+    # What the build wrote is the build's, unless it builds in the tree.
+    [[ $binary_dir != "$source_dir" && $file == "$binary_dir"/* ]] && continue
     case $file in
-      "$binary_dir"/*) continue ;;
       "$own_folder"/*) continue ;;
       "$source_dir"/*)
         local allowed=0

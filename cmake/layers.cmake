@@ -121,8 +121,9 @@ function(dacfg_include_tree target)
   set(rules "")
   foreach(name IN ITEMS target source_dir binary_dir every_tree)
     set(value_target ${target})
-    set(value_source_dir ${PROJECT_SOURCE_DIR})
-    set(value_binary_dir ${PROJECT_BINARY_DIR})
+    # Real paths, as the opened files are compared once resolved.
+    file(REAL_PATH ${PROJECT_SOURCE_DIR} value_source_dir)
+    file(REAL_PATH ${PROJECT_BINARY_DIR} value_binary_dir)
     set(value_every_tree ${DACFG_EVERY_TREE})
     dacfg_quoted("${value_${name}}" word)
     string(APPEND rules "${name}=${word}\n")
@@ -166,8 +167,13 @@ function(dacfg_include_tree target)
   endforeach()
   set(rules_file ${PROJECT_BINARY_DIR}/layers/${target}.rules)
   file(CONFIGURE OUTPUT ${rules_file} CONTENT "${rules}" @ONLY)
-  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${DACFG_BASH}
-    ${PROJECT_SOURCE_DIR}/cmake/check_opened_headers.sh ${rules_file} ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set(check ${PROJECT_SOURCE_DIR}/cmake/check_opened_headers.sh)
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${DACFG_BASH} ${check} ${rules_file}
+    ${CMAKE_CXX_COMPILER_LAUNCHER})
+  # A change of the rules or of the check compiles the target again, so
+  # that every object is checked as the table now stands.
+  get_target_property(sources ${target} SOURCES)
+  set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${rules_file} ${check})
 endfunction()
 
 # dacfg_layer_headers(TARGET LAYER [EXTRA...]): TARGET is LAYER's library or

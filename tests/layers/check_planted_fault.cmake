@@ -61,8 +61,11 @@ function(expect_refusal what result output)
   message(STATUS "${what} refused ${INTO} as it should:\n${output}")
 endfunction()
 
+# The copy is configured through a link to it, as a checkout reached by a
+# link would be: the check must hold on the paths the links resolve to.
+file(CREATE_LINK ${tree} ${WORK}/linked SYMBOLIC)
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${tree} -B ${build} -G "Unix Makefiles"
+  COMMAND ${CMAKE_COMMAND} -S ${WORK}/linked -B ${build} -G "Unix Makefiles"
     -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_BUILD_TYPE=Debug -DDACFG_TESTS=${TESTS}
     -DDACFG_E2E=OFF
   RESULT_VARIABLE result
