@@ -72,9 +72,15 @@ int ClearTemporaryName(FileSystem& fs, const std::string& temporary) {
 
 std::string BackupName(const std::string& name) { return name + ".bak"; }
 
-BackupFailure WriteBackup(FileSystem& fs, File& from, const std::string& name) {
+namespace {
+
+std::string CopyName(const std::string& name) { return BackupName(name) + ".tmp"; }
+
+}  // namespace
+
+BackupFailure CopyForBackup(FileSystem& fs, File& from, const std::string& name) {
   const std::string backup = BackupName(name);
-  const std::string temporary = backup + ".tmp";
+  const std::string temporary = CopyName(name);
   FileStatus status;
   if (const int r = from.Status(status); r < 0) return {r, FileOperation::kRead, name};
   if (const int r = ClearTemporaryName(fs, temporary); r < 0) {
@@ -95,18 +101,31 @@ BackupFailure WriteBackup(FileSystem& fs, File& from, const std::string& name) {
   if (const int r = out.Close(); r < 0 && failure.error == 0) {
     failure = {r, FileOperation::kClose, {}};
   }
-  if (failure.error == 0) {
-    if (const int r = fs.Rename(temporary, backup); r < 0) failure = {r, FileOperation::kWrite, {}};
-  }
   if (failure.error != 0) {
     fs.Remove(temporary);
-    if (failure.file.empty())
+    if (failure.file.empty()) {
       failure.file = failure.operation == FileOperation::kRead ? name : backup;
-    return failure;
+    }
+  }
+  return failure;
+}
+
+BackupFailure PutBackupInPlace(FileSystem& fs, const std::string& name) {
+  const std::string backup = BackupName(name);
+  if (const int r = fs.Rename(CopyName(name), backup); r < 0) {
+    DropBackupCopy(fs, name);
+    return {r, FileOperation::kWrite, backup};
   }
   // The rename reaches the disk with its directory.
   if (const int r = SyncDirectory(fs, backup); r < 0) return {r, FileOperation::kSync, backup};
   return {};
+}
+
+void DropBackupCopy(FileSystem& fs, const std::string& name) { fs.Remove(CopyName(name)); }
+
+BackupFailure WriteBackup(FileSystem& fs, File& from, const std::string& name) {
+  if (BackupFailure failure = CopyForBackup(fs, from, name); failure.error != 0) return failure;
+  return PutBackupInPlace(fs, name);
 }
 
 }  // namespace dacfg

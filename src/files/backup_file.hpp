@@ -30,4 +30,12 @@ struct BackupFailure {
 // A link at NAME.bak is replaced by the rename, its target untouched.
 BackupFailure WriteBackup(FileSystem& fs, File& from, const std::string& name);
 
+// WriteBackup in two steps, for a change of several files that keeps every
+// backup or none: the copy written whole to NAME.bak.tmp and flushed (on a
+// failure removed again), then put in place by the rename. A copy that is
+// not to be put in place is removed with DropBackupCopy.
+BackupFailure CopyForBackup(FileSystem& fs, File& from, const std::string& name);
+BackupFailure PutBackupInPlace(FileSystem& fs, const std::string& name);
+void DropBackupCopy(FileSystem& fs, const std::string& name);
+
 }  // namespace dacfg

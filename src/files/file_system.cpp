@@ -6,11 +6,13 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #ifdef __linux__
 #include <sys/vfs.h>
 #endif
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -344,6 +346,26 @@ std::int64_t PosixFileSystem::FileSizeLimit() {
     return std::numeric_limits<std::int64_t>::max();
   }
   return static_cast<std::int64_t>(limit.rlim_cur);
+}
+
+int PosixFileSystem::SpaceOf(const std::string& name, FileSpace& space) {
+  struct statvfs info {};
+  for (;;) {
+    if (::statvfs(name.c_str(), &info) == 0) break;
+    if (errno != EINTR) return -errno;
+  }
+  // A file system that tells no size (some network and user-space ones)
+  // cannot say what is free either.
+  if (info.f_blocks == 0) return -EOPNOTSUPP;
+  // The blocks kept for the superuser are the superuser's to fill.
+  const std::uint64_t blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+  const std::uint64_t unit =
+      std::max<std::uint64_t>(1, info.f_frsize != 0 ? info.f_frsize : info.f_bsize);
+  const auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  space.block_size = static_cast<std::int64_t>(std::min(unit, most));
+  space.available = static_cast<std::int64_t>(blocks > most / unit ? most : blocks * unit);
+  space.id = static_cast<std::uint64_t>(info.f_fsid);
+  return 0;
 }
 
 ErrorCode FileErrorCode(FileOperation operation, int error) {

@@ -61,6 +61,13 @@ struct FileStatus {
   bool regular() const { return type == FileType::kRegular; }
 };
 
+// statvfs(2) of a file system, as far as the program looks at it.
+struct FileSpace {
+  std::int64_t available = 0;   // the bytes this process may still fill
+  std::int64_t block_size = 1;  // the unit they are given in (f_frsize)
+  std::uint64_t id = 0;         // which file system it is (f_fsid)
+};
+
 // A POSIX lock that is in the way (F_OFD_GETLK).
 struct RangeLockHolder {
   bool held = false;
@@ -181,6 +188,10 @@ class FileSystem {
   // The largest size a file of this process may reach (ulimit -f,
   // RLIMIT_FSIZE); INT64_MAX when there is no limit.
   virtual std::int64_t FileSizeLimit() = 0;
+  // statvfs(2) of the file system that holds `name` (a link followed): what
+  // a change may still fill, found without changing a thing; -EOPNOTSUPP
+  // for a file system that tells no size.
+  virtual int SpaceOf(const std::string& name, FileSpace& space) = 0;
 };
 
 // The real calls of a POSIX system; its files are descriptors.
@@ -194,6 +205,7 @@ class PosixFileSystem : public FileSystem {
   int ChangeDirectory(const std::string& name) override;
   std::vector<std::string> ListCurrentDirectory() override;
   std::int64_t FileSizeLimit() override;
+  int SpaceOf(const std::string& name, FileSpace& space) override;
 };
 
 // The directory that holds `name`: its directory part ("/" for a name in the

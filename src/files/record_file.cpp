@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -264,24 +265,120 @@ void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::
   // write itself to report.
 }
 
-void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t last) {
-  ReserveRecords(file_number, first, last);
-  Backup(Entry(file_number));
+std::int64_t RecordFiles::NewBytes(const Planned& p) {
+  const std::int64_t past_end = p.end - std::max(p.offset, p.length);
+  const std::int64_t within = std::min(p.end, p.length) - p.offset;
+  std::int64_t bytes = std::max<std::int64_t>(past_end, 0);
+  // Bytes within the file need blocks only where it has a hole; a file
+  // system that cannot say has none.
+  if (within > 0) {
+    const std::int64_t hole = p.file->file().Seek(p.offset, SEEK_HOLE);
+    if (hole >= 0 && hole < p.offset + within) bytes += within;
+  }
+  return bytes;
 }
 
-void RecordFiles::ReserveRecords(int file_number, std::int32_t first, std::int32_t last) {
-  OpenFile& file = Entry(file_number);
+bool RecordFiles::NeedsBackup(const OpenFile& file) const {
+  return keep_backups_ && !backed_up_.contains(file.name);
+}
+
+void RecordFiles::CheckRoom(const std::vector<Planned>& planned) {
+  struct Disk {
+    std::int64_t available;
+    std::int64_t needed = 0;
+  };
+  std::map<std::uint64_t, Disk> disks;
+  // What the name needs on its file system, in whole blocks; fatal "Disk
+  // full" when that is more than all of the change has left there. A file
+  // system that cannot say is left to the writes.
+  const auto need = [&](const std::string& name, std::int64_t bytes, const std::string& failed) {
+    FileSpace space;
+    if (bytes <= 0 || fs_.SpaceOf(name, space) != 0) return;
+    Disk& disk = disks.try_emplace(space.id, Disk{space.available}).first->second;
+    const std::int64_t blocks = (bytes + space.block_size - 1) / space.block_size;
+    disk.needed += blocks * space.block_size;
+    if (disk.needed > disk.available) {
+      failed_file_ = failed;
+      FatalError(FileErrorCode(FileOperation::kWrite, ENOSPC));
+    }
+  };
+  // The records first, so that a disk too small for them names the file.
+  for (const Planned& p : planned) need(p.file->name, NewBytes(p), p.file->name);
+  for (const Planned& p : planned) {
+    if (p.backup) need(DirectoryOf(p.file->name), p.length, BackupName(p.file->name));
+  }
+}
+
+void RecordFiles::Prepare(std::vector<Planned> planned) {
   failed_file_.clear();
+  // First what can be found without changing a thing.
+  for (Planned& p : planned) {
+    failed_file_ = p.file->name;
+    if (!p.file->writable) TransferFailed(*p.file, FileOperation::kWrite, EBADF);
+    // Past the file-size limit the writes would stop part way.
+    if (p.end > fs_.FileSizeLimit()) FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
+    FileStatus before;
+    const int result = p.file->file().Status(before);
+    if (result < 0) TransferFailed(*p.file, FileOperation::kWrite, -result);
+    p.length = before.size;
+    p.backup = NeedsBackup(*p.file);
+  }
+  CheckRoom(planned);
+  // The copies, beside the files: removed again unless all are put in place.
+  struct Copies {
+    explicit Copies(FileSystem& file_system) : fs(file_system) {}
+    FileSystem& fs;
+    std::vector<std::string> names;
+    Copies(const Copies&) = delete;
+    Copies& operator=(const Copies&) = delete;
+    ~Copies() {
+      for (const std::string& name : names) DropBackupCopy(fs, name);
+    }
+  } copies{fs_};
+  for (const Planned& p : planned) {
+    if (!p.backup) continue;
+    if (const BackupFailure f = CopyForBackup(fs_, p.file->file(), p.file->name); f.error != 0) {
+      failed_file_ = f.file;
+      FatalError(FileErrorCode(f.operation, -f.error));
+    }
+    copies.names.push_back(p.file->name);
+  }
+  // The blocks, where the records need new ones: a reservation moves the
+  // file's times, so it comes after every check.
+  for (const Planned& p : planned) {
+    failed_file_ = p.file->name;
+    if (NewBytes(p) > 0) ReserveOrFail(*p.file, p.offset, p.end - p.offset, p.length);
+  }
+  while (!copies.names.empty()) {
+    const std::string name = copies.names.front();
+    copies.names.erase(copies.names.begin());
+    if (const BackupFailure f = PutBackupInPlace(fs_, name); f.error != 0) {
+      failed_file_ = f.file;
+      FatalError(FileErrorCode(f.operation, -f.error));
+    }
+    backed_up_.insert(name);
+  }
+  failed_file_.clear();
+}
+
+std::vector<RecordFiles::Planned> RecordFiles::PlanOf(std::span<const FileChange> changes) {
+  std::vector<Planned> planned;
+  for (const FileChange& c : changes) {
+    OpenFile& file = Entry(c.file_number);
+    if (c.first != 0 && (c.first < 1 || c.last < c.first)) FatalError(ErrorCode::kBadRecordNumber);
+    const std::int64_t offset = c.first == 0 ? 0 : (std::int64_t{c.first} - 1) * file.record_length;
+    const std::int64_t end = c.first == 0 ? 0 : std::int64_t{c.last} * file.record_length;
+    planned.push_back(Planned{&file, offset, end, 0, false});
+  }
+  return planned;
+}
+
+void RecordFiles::PrepareChanges(std::span<const FileChange> changes) { Prepare(PlanOf(changes)); }
+
+void RecordFiles::PrepareWrite(int file_number, std::int32_t first, std::int32_t last) {
   if (first < 1 || last < first) FatalError(ErrorCode::kBadRecordNumber);
-  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
-  const std::int64_t offset = (std::int64_t{first} - 1) * file.record_length;
-  const std::int64_t end = std::int64_t{last} * file.record_length;
-  // Past the file-size limit the writes would stop part way.
-  if (end > fs_.FileSizeLimit()) FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
-  FileStatus before;
-  const int result = file.file().Status(before);
-  if (result < 0) TransferFailed(file, FileOperation::kWrite, -result);
-  ReserveOrFail(file, offset, end - offset, before.size);
+  const FileChange change{file_number, first, last};
+  PrepareChanges(std::span(&change, 1));
 }
 
 bool RecordFiles::Created(int file_number) { return Entry(file_number).created; }
@@ -315,13 +412,6 @@ void RecordFiles::DiscardCreated(int file_number) {
 void RecordFiles::CheckWritable(int file_number) {
   const OpenFile& file = Entry(file_number);
   if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
-}
-
-void RecordFiles::PrepareChange(int file_number) {
-  OpenFile& file = Entry(file_number);
-  failed_file_.clear();
-  if (!file.writable) TransferFailed(file, FileOperation::kWrite, EBADF);
-  Backup(file);
 }
 
 std::int32_t RecordFiles::FileLength(int file_number) {
@@ -376,14 +466,7 @@ void RecordFiles::WriteRecord(int file_number, std::int32_t record,
   // old length again.
   FileStatus before;
   const bool guarded = file.writable && size > 0 && file.file().Status(before) == 0;
-  if (file.writable && size > 0) {
-    // Past the file-size limit the write would stop part way.
-    if (offset + size > fs_.FileSizeLimit()) {
-      FatalError(FileErrorCode(FileOperation::kWrite, EFBIG));
-    }
-    if (guarded) ReserveOrFail(file, offset, size, before.size);
-    Backup(file);
-  }
+  if (file.writable && size > 0) Prepare({Planned{&file, offset, offset + size, 0, false}});
   std::vector<std::uint8_t> replaced;
   bool have_replaced = false;
   if (guarded) {

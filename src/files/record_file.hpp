@@ -15,6 +15,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/text.hpp"
 #include "files/file_lock.hpp"
@@ -75,14 +76,27 @@ class RecordFiles {
   // Each WriteRecord is flushed to the disk (fdatasync) before it returns
   // (the default). Off, the data is flushed when the file is closed.
   void SyncEachWrite(bool on) { sync_each_write_ = on; }
-  // Everything a write of records first to last can find before a byte is
-  // written: the file must be writable and the range within the file-size
-  // limit, its backup is kept, and the range gets its disk space (a full
-  // disk or the limit ends with "Disk full", the file as it was).
+  // One file's part in a change of several: the records first to last it
+  // writes, or none (first 0) for a change of its length or its removal.
+  struct FileChange {
+    int file_number = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+  };
+  // Everything a change of several files can find before it changes a file
+  // or its times, for all of them at once: each file writable, each range
+  // within the file-size limit, room on each file system for the ranges'
+  // new blocks and the backups (statvfs, which changes nothing); then each
+  // backup copied beside its file, the new blocks reserved (fallocate, the
+  // file's length kept, its times moved) and only then the backups put in
+  // place. A full disk or the limit ends with "Disk full", any other fault
+  // with its error, and nothing is changed then, the copies removed; only a
+  // reservation refused after the room was seen (another writer filled the
+  // disk meanwhile, a quota statvfs does not show) leaves the times of a
+  // file reserved before it moved.
+  void PrepareChanges(std::span<const FileChange> changes);
+  // The same for the records first to last of one file.
   void PrepareWrite(int file_number, std::int32_t first, std::int32_t last);
-  // The same without the backup: the checks and the disk space, so that a
-  // writer of many files can find them all before it replaces a backup.
-  void ReserveRecords(int file_number, std::int32_t first, std::int32_t last);
   // Whether this object created the open file (it did not exist before).
   bool Created(int file_number);
   // Removes the file after its backup, closes it and flushes its directory.
@@ -90,14 +104,12 @@ class RecordFiles {
   // Closes the file and, when this object created it, removes it again: a
   // write refused before its first byte leaves no file behind.
   void DiscardCreated(int file_number);
-  // The same for a change that needs no disk space (CutFile): the file
-  // writable, its backup kept.
-  void PrepareChange(int file_number);
   // The file was opened for writing; else fatal with the reason its open for
   // writing was refused.
   void CheckWritable(int file_number);
   // The name of the file that the last failure was about, when it was not
-  // the record file itself (its backup); empty otherwise.
+  // the record file itself (its backup) or was one of a PrepareChanges;
+  // empty otherwise.
   const std::string& failed_file() const { return failed_file_; }
   std::int32_t FileLength(int file_number);
   // Bytes at or beyond the end of the file read as zero bytes.
@@ -152,6 +164,24 @@ class RecordFiles {
   WriteLock LockForWrite(const OpenFile& file);
   // Keeps the backup of `file` unless kept already; fatal on a failure.
   void Backup(const OpenFile& file);
+  // A file's part in a change, as bytes: [offset, end), and, found by
+  // Prepare, its length before and whether its backup is due.
+  struct Planned {
+    OpenFile* file;
+    std::int64_t offset;
+    std::int64_t end;
+    std::int64_t length;
+    bool backup;
+  };
+  std::vector<Planned> PlanOf(std::span<const FileChange> changes);
+  // PrepareChanges of the byte ranges.
+  void Prepare(std::vector<Planned> planned);
+  // Fatal "Disk full" when a file system has less room than the new blocks
+  // and the backups of the change need there.
+  void CheckRoom(const std::vector<Planned>& planned);
+  bool NeedsBackup(const OpenFile& file) const;
+  // The bytes of the range that need blocks the file does not have yet.
+  static std::int64_t NewBytes(const Planned& p);
   // The disk space of [offset, offset + size), the file's length kept;
   // fatal "Disk full" (the file `length` bytes long) when there is none or
   // the range passes the file-size limit.

@@ -276,16 +276,15 @@ void OnFileOrBackup(RecordFiles& files, const std::string& name, F&& f) {
   }
 }
 
-// The disk space of every record the plan writes, and the checks before it.
-void Reserve(RecordFiles& files, const FilePlan& p) {
-  if (p.writes.empty()) return;
-  std::int32_t first = p.writes.front().first;
-  std::int32_t last = first;
+// What the plan changes in its file, for PrepareChanges: the records from
+// the first it writes to the last, or none.
+RecordFiles::FileChange ChangeOf(const FilePlan& p) {
+  RecordFiles::FileChange change{.file_number = p.number};
   for (const auto& w : p.writes) {
-    first = std::min(first, w.first);
-    last = std::max(last, w.first);
+    change.first = change.first == 0 ? w.first : std::min(change.first, w.first);
+    change.last = std::max(change.last, w.first);
   }
-  OnFile(*p.actual, [&] { files.ReserveRecords(p.number, first, last); });
+  return change;
 }
 
 // Removes the files a refused command created, whatever else fails then.
@@ -308,8 +307,8 @@ struct CreatedFiles {
   }
 };
 
-// Creates, locks and reserves the files the plan makes; false, with the
-// refusal in output and nothing open, when one is locked.
+// Creates and locks the files the plan makes; false, with the refusal in
+// output and nothing open, when one is locked.
 bool CreateMissing(RecordFiles& files, FilePlan& p, CreatedFiles& created, Output& output) {
   if (p.exists || !p.Opened()) return true;
   OnFile(p.name, [&] { files.OpenRecordFile(p.number, p.name, p.record_length); });
@@ -321,7 +320,6 @@ bool CreateMissing(RecordFiles& files, FilePlan& p, CreatedFiles& created, Outpu
     Refuse(output, DescribeConflict(*p.actual, *conflict) + "; nothing written");
     return false;
   }
-  Reserve(files, p);
   return true;
 }
 
@@ -360,15 +358,14 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
   ReadOpenFiles(files, s);
   const Changes changes = plan(s);
   std::array<FilePlan, 2> plans = {PlanSite(s, changes), PlanNodes(s, changes)};
-  // Everything that can be found before the first byte is written or a
-  // backup replaced: every file writable, the disk space of every record
-  // (in a file made for the command too, which goes again when the command
-  // is refused), and only then the backups.
+  // Everything that can be found before a file or its times change, for
+  // both files at once: every file writable (before a missing one is made),
+  // then, in a file made for the command too (which goes again when the
+  // command is refused), the file-size limit, the room on the disk, the
+  // backups' copies and the disk space of every record, and only then the
+  // backups put in place.
   for (const FilePlan& p : plans) {
     if (p.exists && p.Changes()) OnFile(*p.actual, [&] { files.CheckWritable(p.number); });
-  }
-  for (const FilePlan& p : plans) {
-    if (p.exists) Reserve(files, p);
   }
   CreatedFiles created(files);
   for (FilePlan& p : plans) {
@@ -377,11 +374,11 @@ int WriteChanges(RecordFiles& files, const std::function<Changes(const Snapshot&
       return kStatusRefused;
     }
   }
+  std::vector<RecordFiles::FileChange> prepared;
   for (const FilePlan& p : plans) {
-    if (p.exists && p.Changes()) {
-      OnFileOrBackup(files, *p.actual, [&] { files.PrepareChange(p.number); });
-    }
+    if (p.Opened() && p.Changes()) prepared.push_back(ChangeOf(p));
   }
+  OnFileOrBackup(files, s.node_name, [&] { files.PrepareChanges(prepared); });
   created.kept = true;
   for (const FilePlan& p : plans) Write(files, p);
   for (const FilePlan& p : plans) Finish(files, p);

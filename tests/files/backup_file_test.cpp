@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "files/record_file.hpp"
 #include "support/file_test_support.hpp"
@@ -22,6 +28,12 @@ using test::ReadBytes;
 using test::WriteBytes;
 
 constexpr int kNode = 2;
+
+void EmptyDirectory() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
 
 class BackupTest : public ::testing::Test {
  protected:
@@ -225,6 +237,90 @@ TEST_F(BackupTest, ARefusedWriteLeavesTheOldBackup) {
     EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes{1});
     EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(294, 'o'));
   }
+}
+
+// A change of two files finds every fault of either before it copies a
+// backup or reserves a block of either: DA.CFG, whose record changes in
+// place, is never reserved, and Node.cfg's faults leave both files, both
+// backups and the directory as they were.
+TEST_F(BackupTest, AChangeOfTwoFilesFindsEveryFaultBeforeEitherIsTouched) {
+  constexpr int kSite = 1;
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    const char* failed_file;
+  };
+  // Node.cfg grows by 254 records, 74,676 bytes; each backup takes a block.
+  struct statvfs disk {};
+  ASSERT_EQ(::statvfs(".", &disk), 0);
+  const auto block = static_cast<std::int64_t>(disk.f_frsize);
+  const std::int64_t records = (254 * 294 + block - 1) / block * block;
+  const std::int64_t backups = 2 * ((294 + block - 1) / block * block);
+  const std::vector<Case> cases = {
+      {"the file-size limit", [&] { fs.file_size_limit = 294 * 100; }, "Node.cfg"},
+      {"no room for the records", [&] { fs.free_space = records - block; }, "Node.cfg"},
+      {"no room for the records and the backups", [&] { fs.free_space = records; }, "DA.CFG.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyDirectory();
+    WriteBytes("DA.CFG", Bytes(131, 's'));
+    WriteBytes("Node.cfg", Bytes(294, 'o'));
+    WriteBytes("DA.CFG.bak", Bytes{1});
+    WriteBytes("Node.cfg.bak", Bytes{2});
+    fs = test::FailingFileSystem{};
+    RecordFiles run{fs};
+    run.KeepBackups();
+    run.OpenRecordFile(kSite, "DA.CFG", 131);
+    run.OpenRecordFile(kNode, "Node.cfg", 294);
+    c.fault();
+    const std::vector<RecordFiles::FileChange> changes = {{kSite, 1, 1}, {kNode, 1, 255}};
+    EXPECT_EQ(FatalCodeOf([&] { run.PrepareChanges(changes); }), ErrorCode::kDiskFull);
+    EXPECT_EQ(run.failed_file(), c.failed_file);
+    EXPECT_EQ(fs.reserves, 0);
+    run.CloseAllFiles();
+    EXPECT_EQ(test::DirectoryContents("."),
+              (std::map<std::string, std::string>{{"DA.CFG", std::string(131, 's')},
+                                                  {"DA.CFG.bak", "\x01"},
+                                                  {"Node.cfg", std::string(294, 'o')},
+                                                  {"Node.cfg.bak", "\x02"}}));
+  }
+  // With room for both, the backups are kept and only Node.cfg's new
+  // records are reserved.
+  EmptyDirectory();
+  WriteBytes("DA.CFG", Bytes(131, 's'));
+  WriteBytes("Node.cfg", Bytes(294, 'o'));
+  fs = test::FailingFileSystem{};
+  fs.free_space = records + backups;
+  RecordFiles run{fs};
+  run.KeepBackups();
+  run.OpenRecordFile(kSite, "DA.CFG", 131);
+  run.OpenRecordFile(kNode, "Node.cfg", 294);
+  const std::vector<RecordFiles::FileChange> changes = {{kSite, 1, 1}, {kNode, 1, 255}};
+  run.PrepareChanges(changes);
+  EXPECT_EQ(fs.reserves, 1);
+  EXPECT_EQ(run.FileLength(kNode), 294) << "the length is kept";
+  run.CloseAllFiles();
+  EXPECT_EQ(ReadBytes("DA.CFG.bak"), Bytes(131, 's'));
+  EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes(294, 'o'));
+  EXPECT_FALSE(std::filesystem::exists("Node.cfg.bak.tmp"));
+}
+
+// A record rewritten in place needs no new block: on a full disk it is
+// written all the same (once its backup is kept), while a record past the
+// end is "Disk full" with the file as it was.
+TEST_F(BackupTest, ARecordRewrittenInPlaceNeedsNoRoom) {
+  WriteBytes("Node.cfg", Bytes(588, 'o'));
+  RecordFiles run{fs};
+  run.OpenRecordFile(kNode, "Node.cfg", 294);
+  fs.free_space = 0;
+  run.WriteRecord(kNode, 2, Bytes(294, 'n'));
+  EXPECT_EQ(fs.reserves, 0);
+  EXPECT_EQ(FatalCodeOf([&] { run.WriteRecord(kNode, 3, Bytes(294, 'n')); }), ErrorCode::kDiskFull);
+  run.CloseAllFiles();
+  Bytes expected(294, 'o');
+  expected.resize(588, 'n');
+  EXPECT_EQ(ReadBytes("Node.cfg"), expected);
 }
 
 TEST_F(BackupTest, ASparseFileIsCopiedWithItsHoles) {

@@ -62,6 +62,7 @@ class FailingFileSystem : public InterposedFileSystem {
   int close_error = 0;
   int rename_error = 0;
   std::int64_t file_size_limit = -1;  // when >= 0, the process's file-size limit
+  std::int64_t free_space = -1;       // when >= 0, the bytes every file system has free
   Locking locking = Locking::kLocal;  // the file system's kind of locks
   int flock_error = 0;                // flock(2) fails with it
   int range_lock_error = 0;           // F_OFD_SETLK fails with it
@@ -139,6 +140,11 @@ class FailingFileSystem : public InterposedFileSystem {
   }
   std::int64_t FileSizeLimit() override {
     return file_size_limit >= 0 ? file_size_limit : InterposedFileSystem::FileSizeLimit();
+  }
+  int SpaceOf(const std::string& name, FileSpace& space) override {
+    const int result = InterposedFileSystem::SpaceOf(name, space);
+    if (result == 0 && free_space >= 0) space.available = free_space;
+    return result;
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (rename_error != 0) return -rename_error;

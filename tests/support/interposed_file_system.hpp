@@ -74,6 +74,9 @@ class InterposedFileSystem : public FileSystem {
   int ChangeDirectory(const std::string& name) override { return real_.ChangeDirectory(name); }
   std::vector<std::string> ListCurrentDirectory() override { return real_.ListCurrentDirectory(); }
   std::int64_t FileSizeLimit() override { return real_.FileSizeLimit(); }
+  int SpaceOf(const std::string& name, FileSpace& space) override {
+    return real_.SpaceOf(name, space);
+  }
 
   // The calls of its files.
   virtual std::int64_t ReadAt(File& file, std::uint8_t* data, std::size_t size,
