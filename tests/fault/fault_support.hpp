@@ -4,8 +4,10 @@
 // a test, and running the program as an unprivileged user.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +18,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <source_location>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/journeys.hpp"
@@ -120,6 +125,52 @@ inline int FatalEnd(PtyHarness& term, const std::string& message,
   const std::optional<int> status = term.WaitForExit(kDefaultTimeout, where);
   ExpectTerminalRestored(term, where);
   return status.value_or(-1);
+}
+
+// A file as a refused write must leave it: its bytes, its permission bits
+// and its modification and change times (a reservation of disk space moves
+// both, as a write does).
+struct FileState {
+  std::string bytes;
+  unsigned mode = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+inline void PrintTo(const FileState& f, std::ostream* os) {
+  *os << f.bytes.size() << " bytes, mode " << std::oct << f.mode << std::dec << ", mtime "
+      << f.modified_ns << " ns, ctime " << f.changed_ns << " ns";
+}
+
+inline std::int64_t Nanoseconds(const timespec& t) {
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// Every file of the directory by name, each as it is now.
+inline std::map<std::string, FileState> FileStatesIn(const std::string& dir) {
+  std::map<std::string, FileState> states;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    states[entry.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                                                static_cast<unsigned>(st.st_mode),
+                                                Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+  }
+  return states;
+}
+
+// Gives every file of the directory an old modification time, and lets the
+// clock of the file times move on, so that a change of either time after
+// this shows.
+inline void AgeFilesIn(const std::string& dir) {
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ::utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW);
+  }
+  // The file times come from a clock that moves once a scheduler tick.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 // The program run as user and group nobody when the test runs as root (who

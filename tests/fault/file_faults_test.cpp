@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -320,6 +321,50 @@ std::vector<FatalCase> FatalCases() {
       .message = "Disk full",
       .status = 61,
       .then = [](const Place& p) { EXPECT_EQ(ReadFile(p.File("DA.CFG")), ""); },
+  });
+
+  // A save refused by the backup leaves DA.CFG as it was, times and all: no
+  // disk space is reserved for the record before the backup is written.
+  const auto before = std::make_shared<std::map<std::string, FileState>>();
+  const auto unchanged = [before](const Place& p) {
+    std::map<std::string, FileState> after = FileStatesIn(p.path());
+    after.erase("dacfg.lock");  // the editors' lock, made at the start, not by the save
+    EXPECT_EQ(after, *before);
+  };
+  cases.push_back({
+      .name = "ReadOnlyDirectoryRefusesTheBackupOfTheSiteSave",
+      .make =
+          [=](Place& p) {
+            WriteFile(p.File("DA.CFG"), old_site);
+            WriteFile(p.File("Node.cfg"), old_node);
+            ::chmod(p.File("DA.CFG").c_str(), 0666);
+            ::chmod(p.File("Node.cfg").c_str(), 0666);
+            ::chmod(p.path().c_str(), 0555);
+            AgeFilesIn(p.path());
+            *before = FileStatesIn(p.path());
+          },
+      .unprivileged = true,
+      .journey = SaveABbsName,
+      .message = "Path/File access error",
+      .status = 75,
+      .then = unchanged,
+  });
+  cases.push_back({
+      .name = "FullDiskForTheBackupOfTheSiteSave",
+      .make =
+          [=](Place& p) {
+            if (!p.MountDisk("size=64k")) GTEST_SKIP() << p.disk().why();
+            WriteFile(p.File("DA.CFG"), old_site);
+            WriteFile(p.File("Node.cfg"), old_node);
+            FillUp(p.path());
+            AgeFilesIn(p.path());
+            *before = FileStatesIn(p.path());
+          },
+      .unprivileged = false,
+      .journey = SaveABbsName,
+      .message = "Disk full",
+      .status = 61,
+      .then = unchanged,
   });
 
   // No free directory entry for a missing file.

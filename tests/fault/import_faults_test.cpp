@@ -99,8 +99,10 @@ TEST(ImportFaults, AFileSizeLimitBelowTheNodesRefusesTheWholeImport) {
 // A refused write touches nothing: on a full disk, under a file-size limit,
 // with Node.cfg read-only and with a lock held, with and without data files
 // and backups there, the files, the backups and the directory listing stay
-// as they were. No backup is replaced before the disk space is found, and a
-// Node.cfg that was not there is not left behind, empty or not.
+// as they were, bytes, modes and times. No backup is replaced and no file's
+// times move before the disk space is found (DA.CFG, whose record changes
+// too, is not reserved before Node.cfg is refused), and a Node.cfg that was
+// not there is not left behind, empty or not.
 enum class Fault { kFullDisk, kFileSizeLimit, kReadOnlyNodeFile, kLockHeld };
 struct RefusalCase {
   const char* name;
@@ -161,7 +163,8 @@ TEST_P(ImportFault, ARefusedImportTouchesNothing) {
         argv.erase(argv.begin());
         argv = ToolUnprivileged(argv);
       }
-      const auto before = test::DirectoryContents(where);
+      AgeFilesIn(where);
+      const auto before = FileStatesIn(where);
       int holder = -1;
       if (c.fault == Fault::kLockHeld) {
         holder = ::open((where + "/Node.cfg").c_str(), O_RDWR | O_CLOEXEC);
@@ -171,7 +174,7 @@ TEST_P(ImportFault, ARefusedImportTouchesNothing) {
       if (holder >= 0) ::close(holder);
       EXPECT_EQ(o.status, 1) << o.err;
       EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-      EXPECT_EQ(test::DirectoryContents(where), before);
+      EXPECT_EQ(FileStatesIn(where), before);
     }
   }
 }
