@@ -57,6 +57,7 @@ class Door final : public Link {
   bool Send(std::string_view bytes) override;
   void SendLast(std::string_view bytes) override;
   std::optional<ScreenSize> TakeToldSize() override;
+  bool TakeAreYouThere() override { return telnet_ && telnet_->TakeAreYouThere(); }
 
  private:
   Door(int input_fd, int output_fd, bool telnet);

@@ -102,6 +102,7 @@ void Telnet::Filter(std::string_view raw, std::string& keys) {
         } else if (b == kSb) {
           state_ = State::kSubOption;
         } else {
+          are_you_there_ = are_you_there_ || b == kAyt;
           state_ = State::kData;  // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA: no key
         }
         break;
@@ -143,6 +144,12 @@ std::string Telnet::TakeReplies() {
   std::string out;
   out.swap(replies_);
   return out;
+}
+
+bool Telnet::TakeAreYouThere() {
+  const bool asked = are_you_there_;
+  are_you_there_ = false;
+  return asked;
 }
 
 std::optional<std::pair<int, int>> Telnet::TakeWindowSize() {

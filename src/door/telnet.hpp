@@ -14,7 +14,8 @@
 // the reads cut them; IAC IAC is one byte 255; CR NUL and CR LF are left to
 // the key decoder, which makes each one Enter. Output: every byte 255 goes
 // out as IAC IAC, and, until the client takes binary, a CR that no LF
-// follows as CR NUL.
+// follows as CR NUL. IAC AYT (are you there) is kept for the door to answer
+// with something visible (TakeAreYouThere).
 #pragma once
 
 #include <array>
@@ -35,6 +36,7 @@ inline constexpr std::uint8_t kDo = 253;
 inline constexpr std::uint8_t kWont = 252;
 inline constexpr std::uint8_t kWill = 251;
 inline constexpr std::uint8_t kSb = 250;
+inline constexpr std::uint8_t kAyt = 246;
 inline constexpr std::uint8_t kSe = 240;
 inline constexpr std::uint8_t kBinary = 0;
 inline constexpr std::uint8_t kEcho = 1;
@@ -56,6 +58,9 @@ class Telnet : public InputFilter {
   std::string TakeReplies();
   // The last window size the client reported (rows, columns), once.
   std::optional<std::pair<int, int>> TakeWindowSize();
+  // The client asked whether the door is there (IAC AYT) since the last
+  // call; any number of asks is one answer.
+  bool TakeAreYouThere();
 
   // Appends bytes as they go out on the connection to sent.
   void Escape(std::string_view bytes, std::string& sent) const;
@@ -86,6 +91,7 @@ class Telnet : public InputFilter {
   std::string sub_;
   std::string replies_;
   std::optional<std::pair<int, int>> window_;
+  bool are_you_there_ = false;
 };
 
 }  // namespace dacfg

@@ -50,6 +50,9 @@ class Link {
   // A size the other end told on its own since the last look (a telnet
   // client's window): looked at after each read. Nothing by default.
   virtual std::optional<ScreenSize> TakeToldSize() { return std::nullopt; }
+  // The other end asked whether the program is there (telnet's AYT) since
+  // the last look: looked at after each read. False by default.
+  virtual bool TakeAreYouThere() { return false; }
 };
 
 }  // namespace dacfg

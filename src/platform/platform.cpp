@@ -237,6 +237,35 @@ void Platform::ReadInput() {
     return;
   }
   if (const std::optional<ScreenSize> size = link_->TakeToldSize()) SizeGiven(*size);
+  if (link_->TakeAreYouThere()) AnswerAreYouThere();
+}
+
+void Platform::AnswerAreYouThere() {
+  // Telnet's "are you there" asks for visible evidence that the program
+  // runs. The screens fill the caller's screen, so the answer covers the
+  // right end of the bottom row, where the screens keep the least: "[Yes]"
+  // in black on grey, drawn through the writer so that the cursor and the
+  // colours it left stay known, and the row drawn as the grid has it again
+  // once the caller types a key (or the screens change it), so that the
+  // answer can be read until then. With no grid shown (before the screens,
+  // a notice, a report, a screen the writer will draw afresh) the answer is
+  // a line of its own.
+  if (!active_ || teletype_ || notice_shown_ || !SizeOk() || !have_grid_ ||
+      !writer_.KnowsScreen()) {
+    Emit("\r\n[Yes]\r\n");
+    return;
+  }
+  constexpr std::string_view kAnswer = "[Yes]";
+  constexpr int kAnswerColumn = kColumns - static_cast<int>(kAnswer.size());
+  Grid answered = writer_.shown();
+  for (std::size_t i = 0; i < kAnswer.size(); ++i) {
+    answered[kRows - 1][static_cast<std::size_t>(kAnswerColumn - 1) + i] = Cell{
+        static_cast<std::uint8_t>(kAnswer[i]), AttributeOf(colour::kBlack, colour::kLightGrey)};
+  }
+  update_.clear();
+  writer_.Update(answered, update_, std::uint32_t{1} << (kRows - 1));
+  Emit(update_);
+  answer_shown_ = true;
 }
 
 bool Platform::Service(std::optional<Duration> timeout, Duration* left) {
@@ -311,6 +340,8 @@ std::optional<KeyEvent> Platform::TakeKey() {
   if (key) {
     answer_due_ = true;
     sent_since_key_ = false;
+    if (answer_shown_) changed_rows_ |= std::uint32_t{1} << (kRows - 1);
+    answer_shown_ = false;
   } else {
     EndWhenNoKeyLeft();
     if (sent_since_key_) answer_due_ = false;  // answered: the program looks for the next key

@@ -153,6 +153,8 @@ class Platform final : public Display, public Keyboard, public Clock {
   void TakeSizeAnswer();
   void SizeGiven(ScreenSize size);
   void AwaitSize();
+  // Shows the other end that the program is there.
+  void AnswerAreYouThere();
   // Keys typed while the screen is too small.
   void WhileTooSmall();
   std::string TooSmallNotice() const;
@@ -196,6 +198,9 @@ class Platform final : public Display, public Keyboard, public Clock {
   Duration asked_at_{};
   // The keys decoded while the size question was waited for at start.
   std::deque<KeyEvent> held_keys_;
+  // The answer to "are you there" covers part of the bottom row, until the
+  // next key.
+  bool answer_shown_ = false;
   // Rows written since the writer last looked at them.
   std::uint32_t changed_rows_ = ScreenWriter::kEveryRow;
   std::string update_;  // the bytes of one update, its room kept from one to the next

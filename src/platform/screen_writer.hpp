@@ -80,6 +80,9 @@ class ScreenWriter {
   static constexpr std::uint32_t kEveryRow = (std::uint32_t{1} << kRows) - 1;
   // Forget what the terminal shows (after a resize or a resume).
   void Invalidate();
+  // The terminal shows what shown() holds: the next Update draws changes
+  // only (not after Invalidate, until the Update that draws all).
+  bool KnowsScreen() const { return valid_; }
   // The bytes that put the cursor at (row, column), 1-based.
   std::string MoveCursor(int row, int column);
   // The bytes that reset the colours to the terminal's default.

@@ -88,5 +88,19 @@ TEST(Telnet, AWindowSizeOfNothingOrBrokenOffGivesNoSize) {
   EXPECT_EQ(keys, "x");
 }
 
+TEST(Telnet, AreYouThereIsKeptForAnAnswerAndIsNoKey) {
+  Telnet t;
+  std::string keys;
+  // Cut between IAC and AYT, asked twice: one answer. A typed 255 followed
+  // by the byte 246 is no question.
+  t.Filter(ByteString({'a', 255}), keys);
+  EXPECT_FALSE(t.TakeAreYouThere());
+  t.Filter(ByteString({246, 255, 246, 'b', 255, 255, 246}), keys);
+  EXPECT_TRUE(t.TakeAreYouThere());
+  EXPECT_FALSE(t.TakeAreYouThere()) << "once";
+  EXPECT_EQ(keys, ByteString({'a', 'b', 255, 246}));
+  EXPECT_TRUE(t.TakeReplies().empty()) << "the door answers it on the screen, not as a command";
+}
+
 }  // namespace
 }  // namespace dacfg

@@ -103,6 +103,33 @@ TEST(DoorTelnet, WithTelnetOnStdioTheWindowSizeReportGivesTheSize) {
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
+TEST(DoorTelnet, AreYouThereIsAnsweredOnTheBottomRowUntilTheNextKey) {
+  StartedDoor door;
+  ASSERT_TRUE(door.StartInMainScreen(
+      {.transport = Transport::kTcp, .args = {"--telnet"}, .telnet_client = true}));
+  ASSERT_TRUE(OpenSiteInfo(door));
+  door.Settle();
+  std::vector<std::string> before;
+  for (int row = 1; row <= 25; ++row) before.push_back(door.screen().RowText(row));
+  door.Send(ByteString({255, 246}));
+  ASSERT_TRUE(door.WaitForText(25, 75, "[Yes]"));
+  door.Settle();
+  // Nothing else moved.
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(door.screen().RowText(row), before[row - 1]) << "row " << row;
+  }
+  EXPECT_EQ(door.screen().Text(25, 1, 74), before[24].substr(0, 74));
+  // The next key draws the row as it was.
+  door.Send(keys::kDown);
+  ASSERT_TRUE(door.WaitUntil([&] { return door.screen().RowText(25) == before[24]; },
+                             "the bottom row as before"));
+  EXPECT_TRUE(door.screen().Violations().empty()) << door.screen().Violations().front();
+  door.Send(keys::kEscape);
+  ASSERT_TRUE(WaitForMainScreen(door));
+  ASSERT_TRUE(ChooseExit(door));
+  EXPECT_EQ(door.WaitForExit(), 0);
+}
+
 TEST(DoorTelnet, WithoutTelnetAStdioDoorPassesEveryByteAsItIs) {
   StartedDoor door;
   ASSERT_TRUE(door.StartInMainScreen());
