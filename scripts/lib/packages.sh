@@ -13,9 +13,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/quiet.sh"
 DACFG_BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev libncurses-dev libcrypt-dev nlohmann-json3-dev)
 # What the tests need besides (ncurses-base: the vt100 and vt102 entries; tmux for the run
 # inside tmux; valgrind and gdb for the fault runs; python3-jsonschema for the schema test;
-# git for the commit rules' test).
+# git for the commit rules' test; socat for the example test door).
 # shellcheck disable=SC2034
-DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libgmock-dev libvterm-dev tmux valgrind gdb python3 python3-jsonschema git)
+DACFG_TEST_PACKAGES=("${DACFG_BUILD_PACKAGES[@]}" ncurses-base libgtest-dev libgmock-dev libvterm-dev tmux valgrind gdb python3 python3-jsonschema git socat)
 # What making the Debian packages needs before their build dependencies,
 # which scripts/package.sh takes from debian/control (git archive for the
 # source tarball; dpkg-buildpackage; debhelper).
