@@ -252,7 +252,7 @@ void RecordFiles::Backup(const OpenFile& file) {
   FatalError(FileErrorCode(operation, error));
 }
 
-void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
+void RecordFiles::ReserveOrFail(OpenFile& file, std::int64_t offset, std::int64_t size,
                                 std::int64_t length) {
   // Kept size: nothing the reader sees changes until the records are written
   // (where the system cannot keep it, the length is put back).
@@ -261,11 +261,16 @@ void RecordFiles::ReserveOrFail(const OpenFile& file, std::int64_t offset, std::
     RestoreLength(file, length);
     FatalError(FileErrorCode(FileOperation::kWrite, -reserved));
   }
+  if (reserved == 0) {
+    file.reserved_from = offset;
+    file.reserved_to = offset + size;
+  }
   // Any other refusal to reserve (a file system that cannot) is left to the
   // write itself to report.
 }
 
 std::int64_t RecordFiles::NewBytes(const Planned& p) {
+  if (p.offset >= p.file->reserved_from && p.end <= p.file->reserved_to) return 0;
   const std::int64_t past_end = p.end - std::max(p.offset, p.length);
   const std::int64_t within = std::min(p.end, p.length) - p.offset;
   std::int64_t bytes = std::max<std::int64_t>(past_end, 0);
@@ -529,6 +534,7 @@ void RecordFiles::SetFileLength(int file_number, std::int64_t length) {
   failed_file_.clear();
   const WriteLock locked = LockForWrite(file);
   if (file.writable) Backup(file);
+  file.reserved_to = 0;  // a cut gives the blocks past it back
   if (const int cut = file.file().Truncate(length); cut != 0) {
     const int error = (-cut == EBADF || -cut == EINVAL) && file.refusal != 0 ? file.refusal : -cut;
     FatalError(FileErrorCode(FileOperation::kWrite, error));
@@ -560,9 +566,10 @@ void RecordFiles::WriteFully(const OpenFile& file, std::int64_t offset,
   }
 }
 
-void RecordFiles::RestoreLength(const OpenFile& file, std::int64_t length) {
+void RecordFiles::RestoreLength(OpenFile& file, std::int64_t length) {
   FileStatus now;
   if (file.file().Status(now) == 0 && now.size > length) file.file().Truncate(length);
+  file.reserved_to = 0;  // a cut gives the blocks past it back
 }
 
 int RecordFiles::Release(OpenFile& file, FileOperation& failed) {

@@ -141,6 +141,11 @@ class RecordFiles {
     bool created;      // created here: it did not exist before
     bool needs_sync;   // written to through this handle
     std::string name;  // as it is in the directory
+    // The bytes whose blocks the last reservation gave the file (kept
+    // until the file is cut), so that the records of a change made ready
+    // whole are not reserved again one by one.
+    std::int64_t reserved_from = 0;
+    std::int64_t reserved_to = 0;
 
     File& file() const { return *handle; }
   };
@@ -185,7 +190,7 @@ class RecordFiles {
   // The disk space of [offset, offset + size), the file's length kept;
   // fatal "Disk full" (the file `length` bytes long) when there is none or
   // the range passes the file-size limit.
-  static void ReserveOrFail(const OpenFile& file, std::int64_t offset, std::int64_t size,
+  static void ReserveOrFail(OpenFile& file, std::int64_t offset, std::int64_t size,
                             std::int64_t length);
   // Flushes the directory of a file created here, once; minus the errno.
   int SyncDirectoryOnce(const OpenFile& file);
@@ -204,7 +209,7 @@ class RecordFiles {
   static void WriteFully(const OpenFile& file, std::int64_t offset,
                          std::span<const std::uint8_t> area);
   // Cuts the file back to length when it has grown beyond it.
-  static void RestoreLength(const OpenFile& file, std::int64_t length);
+  static void RestoreLength(OpenFile& file, std::int64_t length);
   // Flushes (when written) and closes; gives minus the first errno or 0.
   int Release(OpenFile& file, FileOperation& failed);
   std::unique_ptr<FileSystem> owned_fs_;

@@ -300,9 +300,13 @@ TEST_F(BackupTest, AChangeOfTwoFilesFindsEveryFaultBeforeEitherIsTouched) {
   run.PrepareChanges(changes);
   EXPECT_EQ(fs.reserves, 1);
   EXPECT_EQ(run.FileLength(kNode), 294) << "the length is kept";
+  run.SyncEachWrite(false);
+  for (int n = 1; n <= 255; ++n) run.WriteRecord(kNode, n, Bytes(294, 'n'));
+  EXPECT_EQ(fs.reserves, 1) << "the records go into the blocks reserved for them";
   run.CloseAllFiles();
   EXPECT_EQ(ReadBytes("DA.CFG.bak"), Bytes(131, 's'));
   EXPECT_EQ(ReadBytes("Node.cfg.bak"), Bytes(294, 'o'));
+  EXPECT_EQ(ReadBytes("Node.cfg"), Bytes(255 * 294, 'n'));
   EXPECT_FALSE(std::filesystem::exists("Node.cfg.bak.tmp"));
 }
 
