@@ -100,6 +100,10 @@ PasswordAnswer AskDoorPassword(Platform& platform, const std::string& hash,
     Platform& platform_;
   } line(platform);
   const Platform::RawKeys raw(platform);
+  struct Wipe {
+    Platform& platform;
+    ~Wipe() { platform.WipeTakenKeys(); }
+  } wipe{platform};
   return AskDoorPassword(line, hash, asking);
 }
 

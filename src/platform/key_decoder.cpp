@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/key_decoder.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -294,6 +296,14 @@ void KeyDecoder::Clear() {
   arrival_index_ = 0;
   skipping_ = false;
   cr_continues_ = false;
+}
+
+void KeyDecoder::WipeDecoded() {
+  explicit_bzero(buffer_.data(), start_);
+  // What compacting and clearing left past the end, in the room kept.
+  const std::size_t size = buffer_.size();
+  buffer_.resize(buffer_.capacity(), '\0');
+  buffer_.resize(size);
 }
 
 void KeyDecoder::Advance(std::size_t n) {

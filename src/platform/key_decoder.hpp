@@ -67,6 +67,9 @@ class KeyDecoder {
   std::size_t PendingBytes() const { return buffer_.size() - start_; }
   // Forgets every byte not yet decoded.
   void Clear();
+  // Overwrites the bytes already decoded with zeros (a password's keys),
+  // keeping those not yet decoded.
+  void WipeDecoded();
   // From now on an LF or NUL right after a CR belongs to that Enter, as in
   // telnet's line ends, whichever read it comes in.
   void JoinTelnetLineEnds() { telnet_line_ends_ = true; }

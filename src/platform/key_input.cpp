@@ -2,6 +2,7 @@
 #include "platform/key_input.hpp"
 
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,9 @@ InputState KeyInput::Read(KeyDecoder& decoder) {
       keys = keys_;
     }
     decoder.Feed(keys, at, got == room);
+    // The decoder holds the keys now; no copy stays behind (a password).
+    explicit_bzero(buf, got);
+    if (filter_ != nullptr) explicit_bzero(keys_.data(), keys_.size());
     if (got < room) return InputState::kOpen;
     if (!HasRoomToRead(decoder)) stopped_at_ = at;
   }

@@ -118,6 +118,9 @@ class Platform final : public Display, public Keyboard, public Clock {
   std::optional<KeyEvent> AwaitKey(Duration wait);
   // Says text and waits for a key, at most wait, in raw modes.
   void Notice(std::string_view text, Duration wait);
+  // Overwrites the keys taken so far where the platform kept them (a
+  // password's, once checked).
+  void WipeTakenKeys() { decoder_.WipeDecoded(); }
 
  private:
   // Sends bytes, all of them, while the other end takes them; throws

@@ -130,6 +130,24 @@ TEST(KeyDecoder, CrLfSplitByACutReadIsOneEnter) {
   EXPECT_EQ(keys(false), (std::vector<KeyEvent>{Ch('x'), Ch(13), Ch(10), Ch('y')}));
 }
 
+// Wiping the keys taken (a password's) leaves those still to come whole,
+// an Escape sequence cut across reads and its arrival times too.
+TEST(KeyDecoder, WipingTheDecodedKeysKeepsThePendingOnes) {
+  KeyDecoder d;
+  d.Feed("pw\rab\x1b[", 0ms);
+  for (const KeyEvent k : {Ch('p'), Ch('w'), Ch(13)}) EXPECT_EQ(d.Next(0ms), k);
+  d.WipeDecoded();
+  EXPECT_EQ(d.PendingBytes(), 4u);
+  EXPECT_EQ(d.Next(0ms), Ch('a'));
+  d.WipeDecoded();
+  d.Feed("A", 1ms);
+  std::vector<KeyEvent> out;
+  while (auto k = d.Next(1ms)) out.push_back(*k);
+  EXPECT_EQ(out, (std::vector<KeyEvent>{Ch('b'), KeyEvent{0, 72}}));
+  d.WipeDecoded();
+  EXPECT_FALSE(d.HasPendingBytes());
+}
+
 TEST(KeyDecoder, LoneEscapeCompletesAfterTheDelay) {
   KeyDecoder d;
   d.Feed("\x1b", 100ms);
