@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/caller_line.hpp"
+#include "files/password_file.hpp"
 #include "platform/platform.hpp"
 
 namespace dacfg {
@@ -22,9 +23,6 @@ struct PasswordAsking {
   // A caller who types nothing for this long has given up.
   Duration key_wait = std::chrono::seconds(60);
 };
-
-// The longest password taken; keys past it are dropped.
-inline constexpr std::size_t kLongestPassword = 128;
 
 enum class PasswordAnswer {
   kRight,

@@ -21,6 +21,10 @@ namespace dacfg {
 // A password file is far smaller.
 inline constexpr std::size_t kPasswordFileLimit = 4096;
 
+// The longest password the door takes from a caller (keys past it are
+// dropped), and so the longest dacfg-tool hashes.
+inline constexpr std::size_t kLongestPassword = 128;
+
 // What reading a password file gave: the hash, or why it may not be used
 // (a message naming the file, empty when the hash is there).
 struct PasswordFile {

@@ -8,6 +8,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "files/password_file.hpp"
@@ -92,6 +93,10 @@ void Ask(const char* question) {
 
 std::string PasswordProblem(std::string_view password) {
   if (password.empty()) return "the password is empty";
+  if (password.size() > kLongestPassword) {
+    return "the password is longer than the " + std::to_string(kLongestPassword) +
+           " characters a door's caller can type";
+  }
   for (const char c : password) {
     if (c < 0x20 || c > 0x7E) {
       return "the password holds a character other than printable ASCII (a door's caller "

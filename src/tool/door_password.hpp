@@ -3,7 +3,8 @@
 // The password is asked twice with no echo when standard input is a
 // terminal (the questions on standard error), or read as one line of
 // standard input otherwise. It is printable ASCII, as a BBS caller types it
-// in code page 437, and every copy of it is wiped once hashed.
+// in code page 437, no longer than the door takes, and every copy of it is
+// wiped once hashed.
 #pragma once
 
 #include <string>
@@ -13,8 +14,8 @@
 
 namespace dacfg::tool {
 
-// Refusal (nothing written) for a password that is empty, not printable
-// ASCII, typed differently the second time, or that cannot be read, and
+// Refusal (nothing written) for a password that is empty, too long, not
+// printable ASCII, typed differently the second time, or that cannot be read, and
 // for a file that cannot be written.
 int DoorPassword(FileSystem& fs, const std::string& file, Output& output);
 

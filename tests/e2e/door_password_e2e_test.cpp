@@ -154,7 +154,8 @@ TEST(DoorPassword, TheToolWritesTheFileTheDoorTakes) {
   door.HangUp();
   EXPECT_EQ(door.WaitForExit(), 129);
 
-  for (const char* bad : {"\n", "", "caf\xc3\xa9\n"}) {
+  for (const std::string& bad : {std::string("\n"), std::string(""), std::string("caf\xc3\xa9\n"),
+                                 std::string(129, 'x') + "\n"}) {
     const Outcome refused = Tool({"door-password", "other.pw"}, dir.path(), bad);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("; nothing written"), std::string::npos) << refused.err;
