@@ -10,10 +10,13 @@
 #ifdef __linux__
 #include <sys/vfs.h>
 #endif
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -66,11 +69,15 @@ class PosixFile : public File {
   int LockForProcess(LockKind kind) override;
   Locking LockingOf() override;
   Opened Duplicate() override;
+  bool IsTerminal() override;
+  int EchoOff() override;
+  int EchoOn() override;
   int Close() override;
 
  private:
   int fd_;
   bool owned_;
+  bool echo_off_ = false;  // this file's EchoOff holds the terminal
 };
 
 Opened Descriptor(int fd) {
@@ -235,6 +242,7 @@ int PosixFileSystem::Remove(const std::string& name) {
 
 int PosixFile::Close() {
   if (fd_ < 0) return 0;
+  EchoOn();
   const int fd = fd_;
   fd_ = -1;
   if (!owned_) return 0;
@@ -297,7 +305,82 @@ int RangeLockCall(int fd, int command, short type, struct flock& lock) {
 
 short RangeLockType(LockKind kind) { return kind == LockKind::kShared ? F_RDLCK : F_WRLCK; }
 
+// The terminal whose echo is off, and the modes to put back: set before the
+// handlers go in, read by them.
+int quiet_fd = -1;
+termios modes_before{};
+volatile std::sig_atomic_t echo_is_off = 0;
+
+// The signals that end or stop the program, and their handling before.
+constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+std::array<struct sigaction, kEndingSignals.size()> handling_before{};
+std::array<bool, kEndingSignals.size()> handled{};
+
+// The signal's default is back (SA_RESETHAND) and the signal held while this
+// runs, so it ends or stops the program as it returns.
+extern "C" void PutModesBack(int signal) {
+  if (echo_is_off != 0) ::tcsetattr(quiet_fd, TCSANOW, &modes_before);
+  ::raise(signal);
+}
+
+void HandleEndingSignals() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    struct sigaction before {};
+    handled[i] = false;
+    if (::sigaction(kEndingSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = PutModesBack;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    handled[i] = ::sigaction(kEndingSignals[i], &action, &handling_before[i]) == 0;
+  }
+}
+
+void RestoreEndingSignals() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (handled[i]) ::sigaction(kEndingSignals[i], &handling_before[i], nullptr);
+    handled[i] = false;
+  }
+}
+
+int SetModes(int fd, const termios& modes) {
+  for (;;) {
+    if (::tcsetattr(fd, TCSAFLUSH, &modes) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 }  // namespace
+
+bool PosixFile::IsTerminal() { return fd_ >= 0 && ::isatty(fd_) != 0; }
+
+int PosixFile::EchoOff() {
+  if (echo_is_off != 0) return -EBUSY;
+  termios modes{};
+  if (::tcgetattr(fd_, &modes) != 0) return -errno;
+  quiet_fd = fd_;
+  modes_before = modes;
+  echo_is_off = 1;
+  echo_off_ = true;
+  HandleEndingSignals();
+  termios quiet = modes;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  quiet.c_lflag |= ECHONL;
+  const int set = SetModes(fd_, quiet);
+  if (set != 0) EchoOn();
+  return set;
+}
+
+int PosixFile::EchoOn() {
+  if (!echo_off_) return 0;
+  const int set = SetModes(fd_, modes_before);
+  RestoreEndingSignals();
+  echo_is_off = 0;
+  echo_off_ = false;
+  return set;
+}
 
 int PosixFile::LockRange(LockKind kind) {
   struct flock lock {};

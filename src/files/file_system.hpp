@@ -157,9 +157,40 @@ class File {
   // fcntl(F_DUPFD_CLOEXEC): a second owner of the same open file, whose
   // locks are this one's (they end when both are closed).
   virtual Opened Duplicate() = 0;
+  // isatty(3): whether the file is a terminal.
+  virtual bool IsTerminal() = 0;
+  // A terminal's echo off (tcsetattr(3)), a line feed still echoed so that
+  // the typed line ends on the screen; what is typed before is dropped. The
+  // modes found are kept, and until EchoOn a signal that would end or stop
+  // the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP; an ignored one
+  // stays ignored) puts them back first. -ENOTTY for a file that is no
+  // terminal, -EBUSY while another file's echo is off.
+  virtual int EchoOff() = 0;
+  // The modes EchoOff kept put back, and those signals' handling as it was
+  // before; 0 also when this file's echo was not off. Letting the file go
+  // does it too.
+  virtual int EchoOn() = 0;
   // close(2): 0, or minus the errno of the close (the file is closed either
   // way); 0 again once closed.
   virtual int Close() = 0;
+};
+
+// A file's echo off while this lives (File::EchoOff); nothing for a file
+// that is no terminal.
+class NoEcho {
+ public:
+  explicit NoEcho(File& file) : file_(file), off_(file.EchoOff() == 0) {}
+  ~NoEcho() {
+    if (off_) file_.EchoOn();
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+  NoEcho(NoEcho&&) = delete;
+  NoEcho& operator=(NoEcho&&) = delete;
+
+ private:
+  File& file_;
+  bool off_;
 };
 
 // The names of the file system: what opens a file, and what works on names

@@ -2,12 +2,11 @@
 #include "tool/door_password.hpp"
 
 #include <string.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <array>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,17 +27,17 @@ class PasswordLine {
   PasswordLine& operator=(const PasswordLine&) = delete;
   ~PasswordLine() { explicit_bzero(bytes_.data(), bytes_.size()); }
 
-  // Reads up to a line feed or the end of fd; false on a read error or a
-  // line longer than kLineLimit.
-  bool Read(int fd) {
+  // Reads up to a line feed or the end of the input, a byte at a time so
+  // that nothing after the line is taken; false on a read error or a line
+  // longer than kLineLimit.
+  bool Read(File& input) {
     for (;;) {
-      char c = 0;
-      const ssize_t n = ::read(fd, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
+      std::uint8_t c = 0;
+      const std::int64_t n = input.Read(&c, 1);
       if (n < 0) return false;
       if (n == 0 || c == '\n') break;
       if (length_ == bytes_.size()) return false;
-      bytes_[length_++] = c;
+      bytes_[length_++] = static_cast<char>(c);
       c = 0;
     }
     if (length_ > 0 && bytes_[length_ - 1] == '\r') bytes_[--length_] = '\0';
@@ -49,39 +48,6 @@ class PasswordLine {
  private:
   std::array<char, kLineLimit> bytes_{};
   std::size_t length_ = 0;
-};
-
-// The terminal's modes while echo is off, put back by a signal that ends
-// the tool too.
-termios saved_modes;
-volatile std::sig_atomic_t modes_saved = 0;
-
-void RestoreAndEnd(int signal) {
-  if (modes_saved != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Standard input's echo off while it lives.
-class NoEcho {
- public:
-  NoEcho() {
-    if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
-    modes_saved = 1;
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) std::signal(s, RestoreAndEnd);
-    termios quiet = saved_modes;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ECHONL;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  NoEcho(const NoEcho&) = delete;
-  NoEcho& operator=(const NoEcho&) = delete;
-  ~NoEcho() {
-    if (modes_saved == 0) return;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
-    modes_saved = 0;
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) std::signal(s, SIG_DFL);
-  }
 };
 
 void Ask(const char* question) {
@@ -109,17 +75,18 @@ std::string PasswordProblem(std::string_view password) {
 int DoorPassword(FileSystem& fs, const std::string& file, Output& output) {
   PasswordLine first;
   PasswordLine second;
-  const bool terminal = isatty(STDIN_FILENO) != 0;
+  const std::unique_ptr<File> input = fs.StandardInput();
+  const bool terminal = input->IsTerminal();
   {
-    const NoEcho no_echo;  // does nothing where standard input is no terminal
+    const NoEcho no_echo(*input);  // does nothing where standard input is no terminal
     if (terminal) Ask("New door password: ");
-    if (!first.Read(STDIN_FILENO)) throw Refusal("the password cannot be read; nothing written");
+    if (!first.Read(*input)) throw Refusal("the password cannot be read; nothing written");
     if (const std::string p = PasswordProblem(first.text()); !p.empty()) {
       throw Refusal(p + "; nothing written");
     }
     if (terminal) {
       Ask("The same again: ");
-      if (!second.Read(STDIN_FILENO) || second.text() != first.text()) {
+      if (!second.Read(*input) || second.text() != first.text()) {
         throw Refusal("the two passwords differ; nothing written");
       }
     }

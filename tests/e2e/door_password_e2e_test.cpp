@@ -6,8 +6,10 @@
 // sent. dacfg-tool door-password writes the file the door reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,6 +179,42 @@ TEST(DoorPassword, OnATerminalTheToolAsksTwiceWithoutEcho) {
     EXPECT_EQ(FilesIn(term.dir().path()),
               same ? std::vector<std::string>{"door.pw"} : std::vector<std::string>{});
     EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag) << "echo is back";
+  }
+}
+
+// A signal that ends the tool while echo is off leaves the terminal as it
+// found it: Ctrl-C on the terminal, and a kill from elsewhere.
+TEST(DoorPassword, ASignalAtTheQuestionPutsTheTerminalsModesBack) {
+  const struct {
+    const char* what;
+    const char* key;  // typed on the terminal, or
+    int signal;       // sent to the tool
+    bool answered;    // after the first answer
+    int ends;         // the signal that ends it
+  } cases[] = {
+      {"Ctrl-C", "\x03", 0, false, SIGINT},
+      {"SIGTERM", "", SIGTERM, false, SIGTERM},
+      {"SIGHUP after the first answer", "", SIGHUP, true, SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartedProgram term;
+    ASSERT_TRUE(term.Start({.argv = {DACFG_TOOL_BINARY, "door-password", "door.pw"}}));
+    ASSERT_TRUE(term.WaitForTextInRow(1, "New door password: "));
+    if (c.answered) {
+      term.Send("open sesame\r");
+      ASSERT_TRUE(term.WaitForTextInRow(2, "The same again: "));
+    }
+    EXPECT_EQ(term.ModesNow().c_lflag & ECHO, 0u) << "echo is off at the question";
+    if (c.signal != 0) {
+      term.Signal(c.signal);
+    } else {
+      term.Send(c.key);
+    }
+    ASSERT_TRUE(term.WaitUntil([&] { return !term.Running(); }, "the tool's end"));
+    EXPECT_EQ(term.TermSignal(), c.ends);
+    EXPECT_EQ(term.ModesNow().c_lflag, term.ModesAtStart().c_lflag) << "echo is back";
+    EXPECT_EQ(FilesIn(term.dir().path()), std::vector<std::string>{});
   }
 }
 

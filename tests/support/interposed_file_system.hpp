@@ -46,6 +46,9 @@ class InterposedFile : public File {
   int LockForProcess(LockKind kind) override;
   Locking LockingOf() override;
   Opened Duplicate() override;
+  bool IsTerminal() override;
+  int EchoOff() override;
+  int EchoOn() override;
   int Close() override;
 
  private:
@@ -110,6 +113,9 @@ class InterposedFileSystem : public FileSystem {
   virtual int LockForProcess(File& file, LockKind kind) { return file.LockForProcess(kind); }
   virtual Locking LockingOf(File& file) { return file.LockingOf(); }
   virtual Opened Duplicate(File& file) { return Wrap(file.Duplicate()); }
+  virtual bool IsTerminal(File& file) { return file.IsTerminal(); }
+  virtual int EchoOff(File& file) { return file.EchoOff(); }
+  virtual int EchoOn(File& file) { return file.EchoOn(); }
   virtual int Close(File& file) { return file.Close(); }
 
  protected:
@@ -157,6 +163,9 @@ inline int InterposedFile::LockForProcess(LockKind kind) {
 }
 inline Locking InterposedFile::LockingOf() { return fs_.LockingOf(*real_); }
 inline Opened InterposedFile::Duplicate() { return fs_.Duplicate(*real_); }
+inline bool InterposedFile::IsTerminal() { return fs_.IsTerminal(*real_); }
+inline int InterposedFile::EchoOff() { return fs_.EchoOff(*real_); }
+inline int InterposedFile::EchoOn() { return fs_.EchoOn(*real_); }
 // Closed once through the file system, however often it is asked.
 inline int InterposedFile::Close() {
   if (closed_) return 0;
