@@ -100,16 +100,15 @@ struct HarnessCallbacks {
 };
 
 namespace {
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr,                         // damage
-    nullptr,                         // moverect
-    nullptr,                         // movecursor
-    &HarnessCallbacks::SetTermProp,  // settermprop
-    &HarnessCallbacks::Bell,         // bell
-    nullptr,                         // resize
-    nullptr,                         // sb_pushline
-    nullptr,                         // sb_popline
-};
+// Value-initialised, then only the callbacks used are set: libvterm's
+// versions differ in the callbacks the struct holds (0.3 adds sb_clear).
+VTermScreenCallbacks MakeScreenCallbacks() {
+  VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = &HarnessCallbacks::SetTermProp;
+  callbacks.bell = &HarnessCallbacks::Bell;
+  return callbacks;
+}
+const VTermScreenCallbacks kScreenCallbacks = MakeScreenCallbacks();
 }  // namespace
 
 int PcColourOfIndex(int index) {
