@@ -35,6 +35,8 @@ export DACFG_JOBS="$jobs"
 source "$repo/scripts/lib/packages.sh"
 # shellcheck source=lib/version.sh
 source "$repo/scripts/lib/version.sh"
+# shellcheck source=lib/lintian.sh
+source "$repo/scripts/lib/lintian.sh"
 ensure_packages check_package.sh "${DACFG_CHECK_PACKAGE_PACKAGES[@]}"
 
 native="$(dpkg --print-architecture)"
@@ -129,34 +131,6 @@ cmp -s "$scratch/destdir/usr/share/doc/dacfg/README.md" "$repo/README.md" ||
 check_stripped "$scratch/destdir" "cmake --install"
 check_programs "$scratch/destdir" "cmake --install" "$(project_version "$repo/CMakeLists.txt")"
 
-# lintian_clean CHANGES SOURCE: lintian as a sponsor runs it shows no tag but
-# the overrides of debian/, each with its reason (lintian reports an unused
-# one as a tag of its own). Experimental tags are shown, not counted.
-lintian_clean() {
-  local changes="$1" source="$2" report tags
-  report="$(lintian --pedantic --display-info --display-experimental --show-overrides \
-    "$changes" 2>&1)" || true
-  tags="$(grep -E '^[EWIPC]: ' <<<"$report" || true)"
-  if [[ -n "$tags" ]]; then
-    printf '%s\n' "$report" >&2
-    # A misspelling in a program that no source holds is the compiler's: it
-    # copies a literal of 17 to 32 bytes as overlapping 16-byte pieces.
-    sed -n 's/^I: dacfg: spelling-error-in-binary \([^ ]*\) .*/\1/p' <<<"$tags" |
-      while read -r word; do
-        grep -rqw -- "$word" "$source/src" ||
-          echo "check_package.sh: '$word' is in no source: a literal copied in pieces;" \
-            "build it with append (see fatal_report.cpp) so that it stays whole" >&2
-      done
-    fail "lintian reports tags beside the overrides on $(basename "$changes")"
-  fi
-  say "lintian --pedantic on $(basename "$changes"): no tag but" \
-    "$(grep -c '^O: ' <<<"$report") documented overrides"
-  if grep -q '^X: ' <<<"$report"; then
-    say "lintian's experimental tags (not counted):"
-    grep '^X: ' <<<"$report"
-  fi
-}
-
 # unpacked_tree DEB: the source tree that package.sh built DEB from,
 # dacfg-VERSION/ beside dacfg_VERSION.orig.tar.gz (the release tarball, of
 # HEAD): the package is checked against it, not against the working tree,
@@ -179,7 +153,8 @@ check_packages() {
   local arch="$1" deb="$2" source="$3" dir debian_version depends p bin dynamic symbols id dbgsym
   dir="$(dirname "$deb")"
   debian_version="$(changelog_field Version "$source/debian/changelog")"
-  lintian_clean "$dir/$(package_file dacfg "$debian_version" "$arch" changes)" "$source"
+  lintian_clean check_package.sh "$dir/$(package_file dacfg "$debian_version" "$arch" changes)" \
+    "$source" || exit 1
 
   field() { dpkg-deb -f "$deb" "$1"; }
   [[ "$(field Package)" == dacfg ]] || fail "$arch: Package is '$(field Package)'"

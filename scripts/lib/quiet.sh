@@ -20,3 +20,11 @@ run_quietly() {
   rm -f "$log"
   return "$status"
 }
+
+# stage WHO TEXT...: one line of progress, with the time the calling script
+# has been working (bash's SECONDS) in front, so a long step is never silent.
+stage() {
+  local who="$1"
+  shift
+  printf '%s: [%d:%02d] %s\n' "$who" $((SECONDS / 60)) $((SECONDS % 60)) "$*"
+}

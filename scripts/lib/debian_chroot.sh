@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The steps scripts/check_debian.sh runs inside the chroot of a Debian
+# release, as root, one per call; /build holds the source package's tarball
+# and a fresh clone, /build/bin this script and lintian.sh.
+#
+#   debian_chroot.sh prepare VERSION   the system brought up to date, the
+#                                      tarball unpacked, its build dependencies
+#   debian_chroot.sh package VERSION   dpkg-buildpackage, with the unit tests
+#   debian_chroot.sh clone             scripts/test.sh of the fresh clone
+#   debian_chroot.sh installed VERSION lintian and hardening-check on the
+#                                      packages, the package installed with apt,
+#                                      the autopkgtest on it, and purged
+set -euo pipefail
+
+step="$1"
+version="${2:-}"
+jobs="${DACFG_JOBS:-$(nproc)}"
+tree="/build/package/dacfg-$version"
+apt_get() { apt-get -y --no-install-recommends -o Dpkg::Use-Pty=0 "$@"; }
+fail() {
+  echo "debian_chroot.sh $step: $*" >&2
+  exit 1
+}
+
+case "$step" in
+prepare)
+  apt_get update
+  apt_get dist-upgrade
+  mkdir -p /build/package
+  cp "/build/dacfg-$version.tar.gz" "/build/package/dacfg_$version.orig.tar.gz"
+  tar -xzf "/build/dacfg-$version.tar.gz" -C /build/package
+  apt_get build-dep "$tree"
+  ;;
+package)
+  cd "$tree"
+  DEB_BUILD_OPTIONS="parallel=$jobs${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}" \
+    dpkg-buildpackage -us -uc
+  ;;
+clone)
+  /build/clone/scripts/test.sh
+  ;;
+installed)
+  # shellcheck source=lintian.sh
+  source /build/bin/lintian.sh
+  changes=(/build/package/dacfg_*_"$(dpkg --print-architecture)".changes)
+  debs=(/build/package/dacfg_*.deb)
+  [[ -f "${changes[0]}" && -f "${debs[0]}" ]] || fail "the package build left no .changes or .deb"
+  # hardening-check is a package of its own on newer releases, in
+  # devscripts before; the autopkgtest's own dependencies besides the
+  # package and its build dependencies.
+  hardening=devscripts
+  [[ -n "$(apt-cache show --no-all-versions hardening-check 2>/dev/null)" ]] &&
+    hardening="hardening-check"
+  mapfile -t test_depends < <(sed -n '/^Depends:/,/^[^ ]/p' "$tree/debian/tests/control" |
+    sed 's/^Depends://' | tr ',' '\n' | sed 's/[[:space:]]//g' |
+    grep -vE '^(@|@builddeps@|Restrictions:.*|)$')
+  apt_get install lintian "$hardening" "${test_depends[@]}" "${debs[@]}"
+  lintian_clean debian_chroot.sh "${changes[0]}" "$tree"
+  # Every protection this release's compiler and dpkg-buildflags offer
+  # (hardening-check names what it checks; "unknown" is not a failure).
+  for program in /usr/bin/dacfg /usr/bin/dacfg-tool; do
+    report="$(hardening-check "$program" 2>&1)" || {
+      echo "$report" >&2
+      fail "hardening-check: $program lacks a protection"
+    }
+    echo "$report"
+  done
+  mkdir -p /build/autopkgtest
+  (cd "$tree" && AUTOPKGTEST_TMP=/build/autopkgtest debian/tests/e2e)
+  apt_get purge dacfg
+  [[ ! -e /usr/bin/dacfg && ! -e /usr/share/doc/dacfg ]] || fail "the purge left dacfg's files"
+  ;;
+*)
+  fail "unknown step"
+  ;;
+esac

@@ -1,0 +1,37 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# Sourced by the scripts that check the packages: lintian_clean WHO CHANGES
+# SOURCE runs lintian as a sponsor runs it on CHANGES (built from the source
+# tree SOURCE) and returns non-zero, with lintian's report on standard error,
+# when it shows any tag but the overrides of debian/, each with its reason
+# (lintian reports an unused one as a tag of its own). Experimental tags are
+# shown, not counted. The same overrides hold on every Debian release the
+# package is built on: a tag that one release's lintian adds is fixed in the
+# package, not overridden for that release.
+
+lintian_clean() {
+  local who="$1" changes="$2" source="$3" report tags
+  report="$(lintian --pedantic --display-info --display-experimental --show-overrides \
+    "$changes" 2>&1)" || true
+  tags="$(grep -E '^[EWIPC]: ' <<<"$report" || true)"
+  if [[ -n "$tags" ]]; then
+    printf '%s\n' "$report" >&2
+    # A misspelling in a program that no source holds is the compiler's: it
+    # copies a literal of 17 to 32 bytes as overlapping 16-byte pieces.
+    sed -n 's/^I: dacfg: spelling-error-in-binary \([^ ]*\) .*/\1/p' <<<"$tags" |
+      while read -r word; do
+        grep -rqw -- "$word" "$source/src" ||
+          echo "$who: '$word' is in no source: a literal copied in pieces;" \
+            "build it with append (see fatal_report.cpp) so that it stays whole" >&2
+      done
+    echo "$who: lintian $(lintian --version | sed 's/^[^0-9]*//') reports tags beside the" \
+      "overrides on $(basename "$changes")" >&2
+    return 1
+  fi
+  echo "$who: lintian $(lintian --version | sed 's/^[^0-9]*//') --pedantic on" \
+    "$(basename "$changes"): no tag but $(grep -c '^O: ' <<<"$report") documented overrides"
+  if grep -q '^X: ' <<<"$report"; then
+    echo "$who: lintian's experimental tags (not counted):"
+    grep '^X: ' <<<"$report"
+  fi
+}
