@@ -4,7 +4,8 @@
 #
 #   bin/                    dacfg and dacfg-tool, stripped, without .comment
 #   share/man/man1/         dacfg.1.gz and dacfg-tool.1.gz
-#   share/doc/dacfg/        README.md, LICENSE
+#   share/doc/dacfg/        README.md, LICENSE, and the README's pictures
+#                           (docs/images/, where its links look)
 #   share/bash-completion/completions/  dacfg and dacfg-tool (completion/)
 #   share/dacfg/            dacfg.schema.json (src/tool/)
 #
@@ -65,6 +66,8 @@ endforeach()
 add_custom_target(dacfg_manuals ALL DEPENDS ${DACFG_MANUAL_FILES})
 install(FILES ${DACFG_MANUAL_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB DACFG_README_PICTURES ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+install(FILES ${DACFG_README_PICTURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/images)
 # A door's sample drop files, launcher and how to try it (docs/examples/).
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/README.md
   ${PROJECT_SOURCE_DIR}/docs/examples/DOOR32.SYS ${PROJECT_SOURCE_DIR}/docs/examples/DOOR.SYS
