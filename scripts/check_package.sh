@@ -35,8 +35,6 @@ export DACFG_JOBS="$jobs"
 source "$repo/scripts/lib/packages.sh"
 # shellcheck source=lib/version.sh
 source "$repo/scripts/lib/version.sh"
-# shellcheck source=lib/lintian.sh
-source "$repo/scripts/lib/lintian.sh"
 ensure_packages check_package.sh "${DACFG_CHECK_PACKAGE_PACKAGES[@]}"
 
 native="$(dpkg --print-architecture)"
@@ -62,6 +60,10 @@ for p in "${programs[@]}"; do
   common+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/bash-completion/completions/$p")
 done
 common+=(usr/share/dacfg/dacfg.schema.json)
+# The README's pictures, where its links look.
+for picture in "$repo"/docs/images/*.png; do
+  common+=("usr/share/doc/dacfg/docs/images/${picture##*/}")
+done
 
 # check_tree ROOT WHAT SOURCE FILE...: ROOT (which holds usr/) holds exactly
 # FILE..., and the files come from the source tree SOURCE.
@@ -83,6 +85,10 @@ check_tree() {
   done
   cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$source/src/tool/dacfg.schema.json" ||
     fail "$what: the installed schema differs from $source/src/tool/dacfg.schema.json"
+  for p in "$source"/docs/images/*.png; do
+    cmp -s "$root/usr/share/doc/dacfg/docs/images/${p##*/}" "$p" ||
+      fail "$what: the README's picture ${p##*/} is not installed as it is in $source/docs/images"
+  done
 }
 
 # check_stripped ROOT WHAT: the programs carry no symbol table or .comment.
@@ -153,8 +159,6 @@ check_packages() {
   local arch="$1" deb="$2" source="$3" dir debian_version depends p bin dynamic symbols id dbgsym
   dir="$(dirname "$deb")"
   debian_version="$(changelog_field Version "$source/debian/changelog")"
-  lintian_clean check_package.sh "$dir/$(package_file dacfg "$debian_version" "$arch" changes)" \
-    "$source" || exit 1
 
   field() { dpkg-deb -f "$deb" "$1"; }
   [[ "$(field Package)" == dacfg ]] || fail "$arch: Package is '$(field Package)'"
@@ -260,7 +264,7 @@ for arch in "${architectures[@]}"; do
     again="$scratch/another/place"
     say "$arch: building the same tarball again in $again"
     (umask 0002 && TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck \
-      "$repo/scripts/package.sh" --arch "$arch" --output "$again" >/dev/null)
+      "$repo/scripts/package.sh" --arch "$arch" --output "$again" --lintian no >/dev/null)
     for d in "$deb" "$(dirname "$deb")/$(package_file dacfg-dbgsym "$debian_version" "$arch" deb)"; do
       cmp -s "$d" "$again/$arch/$(basename "$d")" ||
         fail "$(basename "$d") differs between two builds of the same tarball"
