@@ -7,13 +7,18 @@
 # (lintian reports an unused one as a tag of its own). Experimental tags are
 # shown, not counted. The same overrides hold on every Debian release the
 # package is built on: a tag that one release's lintian adds is fixed in the
-# package, not overridden for that release.
+# package, not overridden for that release; only an older lintian's word
+# that it does not know the package's newer Standards-Version is let by.
 
 lintian_clean() {
   local who="$1" changes="$2" source="$3" report tags
   report="$(lintian --pedantic --display-info --display-experimental --show-overrides \
     "$changes" 2>&1)" || true
   tags="$(grep -E '^[EWIPC]: ' <<<"$report" || true)"
+  # The lintian of an older release knows no policy newer than its own: its
+  # newer-standards-version says only that, and is shown, not counted.
+  older="$(grep -E '^W: [^ ]+ source: newer-standards-version ' <<<"$tags" || true)"
+  tags="$(grep -vE '^W: [^ ]+ source: newer-standards-version ' <<<"$tags" || true)"
   if [[ -n "$tags" ]]; then
     printf '%s\n' "$report" >&2
     # A misspelling in a program that no source holds is the compiler's: it
@@ -30,6 +35,7 @@ lintian_clean() {
   fi
   echo "$who: lintian $(lintian --version | sed 's/^[^0-9]*//') --pedantic on" \
     "$(basename "$changes"): no tag but $(grep -c '^O: ' <<<"$report") documented overrides"
+  [[ -z "$older" ]] || echo "$who: this lintian is older than debian/control's policy: $older"
   if grep -q '^X: ' <<<"$report"; then
     echo "$who: lintian's experimental tags (not counted):"
     grep '^X: ' <<<"$report"
