@@ -104,6 +104,7 @@ clean_up() {
   fi
 }
 trap clean_up EXIT
+trap 'exit 1' INT TERM
 tar -C "$root" -xf "$base"
 bind() {
   mkdir -p "$root/$2"
