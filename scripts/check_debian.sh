@@ -140,6 +140,7 @@ in_chroot() {
 
 say "the system brought up to date, the build dependencies of dacfg $version"
 in_chroot prepare
+grep -h 'expired on' "$out/prepare.log" | sed "s/^debian_chroot.sh/check_debian.sh: $suite/" || true
 say "$(chroot "$root" sh -c 'g++ --version | head -n 1; cmake --version | head -n 1' |
   tr '\n' ' ')"
 say "dpkg-buildpackage with the unit tests, and scripts/test.sh of a fresh clone, side by side"

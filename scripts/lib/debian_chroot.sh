@@ -25,6 +25,17 @@ fail() {
 
 case "$step" in
 prepare)
+  # A mirror that is a snapshot of the archive serves a Release file whose
+  # Valid-Until has passed (unstable's lasts a week): apt is told not to
+  # check the date, and this says so; the signatures are checked all the same.
+  read -r _ mirror suite _ </etc/apt/sources.list
+  /usr/lib/apt/apt-helper download-file "$mirror/dists/$suite/InRelease" /tmp/InRelease
+  until="$(sed -n 's/^Valid-Until: //p' /tmp/InRelease | head -n 1)"
+  if [[ -n "$until" ]] && (($(date -d "$until" +%s) < $(date +%s))); then
+    echo "debian_chroot.sh: the Release file of $suite on $mirror expired on $until (a" \
+      "snapshot of the archive): apt does not check its date here" >&2
+    echo 'Acquire::Check-Valid-Until "false";' >/etc/apt/apt.conf.d/50snapshot-mirror
+  fi
   apt_get update
   apt_get dist-upgrade
   mkdir -p /build/package
