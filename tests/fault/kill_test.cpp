@@ -73,9 +73,9 @@ int WritesSeen(const std::string& file) {
 }
 
 bool StartAtNodeSetup(StartedProgram& term) {
-  return term.StartInMainScreen(
-             {}, {{"DA.CFG", SiteRecordBytes("Old BBS")}, {"Node.cfg", OldNodeFile()}}) &&
-         OpenNodeSetup(term);
+  const std::vector<FileBytes> files = {{"DA.CFG", SiteRecordBytes("Old BBS")},
+                                        {"Node.cfg", OldNodeFile()}};
+  return term.StartInMainScreen({}, files) && OpenNodeSetup(term);
 }
 
 class KillDuringNodeEdits : public ::testing::TestWithParam<int> {};
