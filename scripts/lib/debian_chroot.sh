@@ -23,6 +23,47 @@ fail() {
   exit 1
 }
 
+# check_hardening PROGRAM...: every protection that hardening-check names
+# and this release's compiler and dpkg-buildflags (hardening=+all) can give
+# a program of this architecture ("unknown" is not a failure). Branch
+# protection is arm64's. Control flow protection (-fcf-protection) is marked
+# in a program only when every object linked carries the mark, the C
+# library's start files too: where they do not, no program of the release
+# has it, and the landing pads the option puts at each function are
+# checked instead.
+check_hardening() {
+  local skips=() arch flags program report known
+  arch="$(dpkg --print-architecture)"
+  # Its --help lists the checks this release's hardening-check can skip (an
+  # older one has no branch protection check at all).
+  known="$(hardening-check --help 2>&1 || true)"
+  [[ "$arch" == arm64 || "$known" != *--nobranchprotection* ]] || skips+=(--nobranchprotection)
+  flags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)"
+  local pads=no
+  if [[ "$arch" != amd64 ]]; then
+    skips+=(--nocfprotection)
+  elif ! readelf -nW "$(gcc -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK'; then
+    skips+=(--nocfprotection)
+    [[ " $flags " == *" -fcf-protection "* ]] && pads=yes
+    echo "debian_chroot.sh: the C start files carry no IBT/SHSTK mark here;" \
+      "$([[ $pads == yes ]] && echo "the endbr64 landing pads are checked" ||
+        echo "dpkg-buildflags gives no -fcf-protection")"
+  fi
+  for program in "$@"; do
+    report="$(hardening-check "${skips[@]}" "$program" 2>&1)" || {
+      echo "$report" >&2
+      fail "hardening-check: $program lacks a protection"
+    }
+    echo "$report"
+    if [[ $pads == yes ]]; then
+      # grep -c reads it all: objdump never meets a closed pipe.
+      (($(objdump -d "$program" | grep -cw endbr64) > 0)) ||
+        fail "$program has no endbr64 landing pad: built without -fcf-protection"
+      echo " endbr64 landing pads (-fcf-protection): yes"
+    fi
+  done
+}
+
 case "$step" in
 prepare)
   # A mirror that is a snapshot of the archive serves a Release file whose
@@ -68,15 +109,7 @@ installed)
     grep -vE '^(@|@builddeps@|Restrictions:.*|)$')
   apt_get install lintian "$hardening" "${test_depends[@]}" "${debs[@]}"
   lintian_clean debian_chroot.sh "${changes[0]}" "$tree"
-  # Every protection this release's compiler and dpkg-buildflags offer
-  # (hardening-check names what it checks; "unknown" is not a failure).
-  for program in /usr/bin/dacfg /usr/bin/dacfg-tool; do
-    report="$(hardening-check "$program" 2>&1)" || {
-      echo "$report" >&2
-      fail "hardening-check: $program lacks a protection"
-    }
-    echo "$report"
-  done
+  check_hardening /usr/bin/dacfg /usr/bin/dacfg-tool
   mkdir -p /build/autopkgtest
   (cd "$tree" && AUTOPKGTEST_TMP=/build/autopkgtest debian/tests/e2e)
   apt_get purge dacfg
