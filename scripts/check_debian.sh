@@ -46,7 +46,7 @@ suite="$1"
 # The rest runs in a mount namespace of its own: the chroot's mounts end
 # with it, whatever stops the script.
 if [[ -z "${DACFG_CHECK_DEBIAN_NAMESPACE:-}" ]]; then
-  ensure_packages check_debian.sh debootstrap git gzip tar dpkg-dev util-linux
+  ensure_packages check_debian.sh "${DACFG_CHECK_DEBIAN_PACKAGES[@]}"
   DACFG_CHECK_DEBIAN_NAMESPACE=1 exec unshare --mount --propagation private \
     "${BASH_SOURCE[0]}" "$@"
 fi

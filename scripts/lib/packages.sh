@@ -27,6 +27,11 @@ DACFG_PACKAGE_PACKAGES=(git gzip dpkg-dev debhelper)
 # shellcheck disable=SC2034
 DACFG_CHECK_PACKAGE_PACKAGES=("${DACFG_PACKAGE_PACKAGES[@]}" "${DACFG_TEST_PACKAGES[@]}" binutils
   lintian qemu-user-static)
+# What scripts/check_debian.sh needs on this machine: debootstrap for the
+# chroot, git and dpkg-dev for the tarball and the clone, unshare and
+# findmnt (util-linux) for its mounts. The chroot installs its own.
+# shellcheck disable=SC2034
+DACFG_CHECK_DEBIAN_PACKAGES=(debootstrap git gzip tar dpkg-dev util-linux)
 # What scripts/check_tidy.sh needs: the test build configured for its compile
 # commands (GoogleTest, libvterm for the end-to-end tests), git to list the
 # files, and clang-tidy 16. (scripts/check_shell.sh asks for shellcheck itself.)
