@@ -108,7 +108,10 @@ installed)
     sed 's/^Depends://' | tr ',' '\n' | sed 's/[[:space:]]//g' |
     grep -vE '^(@|@builddeps@|Restrictions:.*|)$')
   apt_get install lintian "$hardening" "${test_depends[@]}" "${debs[@]}"
-  lintian_clean debian_chroot.sh "${changes[0]}" "$tree"
+  # A release without a version number is unstable (or testing).
+  levels=EWIPC
+  grep -q '^VERSION_ID=' /etc/os-release || levels=EW
+  lintian_clean debian_chroot.sh "${changes[0]}" "$tree" "$levels"
   check_hardening /usr/bin/dacfg /usr/bin/dacfg-tool
   mkdir -p /build/autopkgtest
   (cd "$tree" && AUTOPKGTEST_TMP=/build/autopkgtest debian/tests/e2e)
