@@ -60,9 +60,12 @@ for p in "${programs[@]}"; do
   common+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/bash-completion/completions/$p")
 done
 common+=(usr/share/dacfg/dacfg.schema.json)
-# The README's pictures, where its links look.
+# The README's pictures, where its links look, and the door's examples.
 for picture in "$repo"/docs/images/*.png; do
   common+=("usr/share/doc/dacfg/docs/images/${picture##*/}")
+done
+for example in README.md DOOR32.SYS DOOR.SYS dacfg-door.sh; do
+  common+=("usr/share/doc/dacfg/examples/$example")
 done
 
 # check_tree ROOT WHAT SOURCE FILE...: ROOT (which holds usr/) holds exactly
