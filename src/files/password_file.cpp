@@ -91,12 +91,11 @@ std::string DirectoryProblem(FileSystem& fs, const std::string& path) {
   const Opened dir = fs.Open(directory, O_RDONLY | O_DIRECTORY, 0);
   FileStatus status;
   const int r = dir.is_open() ? dir.file->Status(status) : dir.error;
-  if (r < 0)
-    return "the directory " + Shown(directory) + " cannot be checked: " + std::strerror(-r);
-  if (std::string p = OwnerProblem(status, "the directory " + directory); !p.empty()) return p;
+  const std::string named = "the directory " + Shown(directory);
+  if (r < 0) return named + " cannot be checked: " + std::strerror(-r);
+  if (std::string p = OwnerProblem(status, named); !p.empty()) return p;
   if ((status.mode & 022U) != 0 && (status.mode & 01000U) == 0) {
-    return "the directory " + directory + " is writable by others (mode " + ModeText(status.mode) +
-           ")";
+    return named + " is writable by others (mode " + ModeText(status.mode) + ")";
   }
   return "";
 }

@@ -85,6 +85,29 @@ TEST(PasswordFile, AFileOthersCouldChangeOrThatIsNoRegularFileIsRefused) {
   }
 }
 
+TEST(PasswordFile, AnUnsafeDirectoryIsNamedWithItsControlBytesEscaped) {
+  test::TempDirectory dir;
+  PosixFileSystem fs;
+  const std::string sub = dir.File("pw\x1B[2Jx");
+  const std::string shown = dir.path() + "/pw\\x1B[2Jx";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  const std::string path = sub + "/door.pw";
+  test::WriteFile(path, kYescrypt + "\n");
+  chmod(path.c_str(), 0600);
+  const std::string must =
+      "; the door password file must be a regular file only its owner can write";
+  chmod(sub.c_str(), 0777);
+  EXPECT_EQ(ReadPasswordFile(fs, path).problem, shown + "/door.pw: the directory " + shown +
+                                                    " is writable by others (mode 0777)" + must);
+  chmod(sub.c_str(), 0700);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(sub.c_str(), 4242, 4242), 0);
+    EXPECT_EQ(ReadPasswordFile(fs, path).problem,
+              shown + "/door.pw: the directory " + shown +
+                  " belongs to user 4242, neither this account (0) nor root" + must);
+  }
+}
+
 TEST(PasswordFile, ALineThatIsNoUsableHashIsRefusedNamingTheFile) {
   test::TempDirectory dir;
   PosixFileSystem fs;
