@@ -3,10 +3,9 @@
 
 #include <syslog.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
-
-#include "base/printable.hpp"
 
 namespace dacfg {
 
@@ -44,17 +43,21 @@ std::unique_ptr<EntryLog> StandardErrorEntryLog() { return std::make_unique<Stde
 std::string LoggedName(std::string_view name) {
   const bool cut = name.size() > kLoggedNameLimit;
   if (cut) name = name.substr(0, kLoggedNameLimit);
-  std::string quoted;
+  // Printable ASCII alone is kept: a byte of 128 or more, of code page 437
+  // or of UTF-8 as the BBS wrote it, could be part of a character that
+  // turns the rest of the line around (U+202E) or breaks it (U+2028).
+  std::string quoted = "\"";
   for (const char c : name) {
-    if (c == '"') {
-      quoted += "\\x22";
-    } else if (c == '\\') {
-      quoted += "\\x5C";
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      quoted += escaped;
     } else {
       quoted.push_back(c);
     }
   }
-  return "\"" + Printable(quoted) + "\"" + (cut ? "..." : "");
+  return quoted + "\"" + (cut ? "..." : "");
 }
 
 std::string EntryLine(const DropFile* caller, std::string_view outcome) {

@@ -6,9 +6,10 @@
 // standard error itself (--no-syslog).
 //
 // Names come from the caller: each is cut to kLoggedNameLimit bytes and
-// escaped (control bytes, bytes outside UTF-8, the quote and the backslash
-// as \xNN), so a name can neither forge a line nor hide in one. Nothing the
-// caller types at the door, a password above all, is ever logged.
+// escaped (every byte but printable ASCII, the quote and the backslash too,
+// as \xNN), so a name can neither forge a line, hide in one, nor reorder
+// how the rest of it is shown. Nothing the caller types at the door, a
+// password above all, is ever logged.
 #pragma once
 
 #include <cstddef>

@@ -45,7 +45,24 @@ TEST(EntryLog, ANameCanNeitherForgeALineNorRunOn) {
       {"x\", alias \"y", "\"x\\x22, alias \\x22y\""},
       {"back\\x0A", "\"back\\x5Cx0A\""},
       {"\x1b[2J\x9b", "\"\\x1B[2J\\x9B\""},
-      {"Zo\xc3\xab", "\"Zo\xc3\xab\""},
+      // Every byte of 128 or more, so that no character can turn the line
+      // around, break it or hide: U+202E, U+2028, U+2029, U+200B.
+      {"Zo\xc3\xab", "\"Zo\\xC3\\xAB\""},
+      {"Eve\xe2\x80\xae, alias \"x", "\"Eve\\xE2\\x80\\xAE, alias \\x22x\""},
+      {"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c\xe2\x80\x8b",
+       "\"a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9c\\xE2\\x80\\x8B\""},
+      {"Bj\x94rn \xff\x7f", "\"Bj\\x94rn \\xFF\\x7F\""},  // code page 437, DEL
+      // A backslash is escaped too: what looks like an escape in a name is
+      // none in the log.
+      {"\\xE2\\x80\\xAE", "\"\\x5CxE2\\x5Cx80\\x5CxAE\""},
+      // The cut is of the name's bytes, before they are escaped: an escape
+      // is never cut in two.
+      {std::string(kLoggedNameLimit - 1, 'a') + "\xe2\x80\xae",
+       "\"" + std::string(kLoggedNameLimit - 1, 'a') + "\\xE2\"..."},
+      {std::string(kLoggedNameLimit - 1, 'a') + "\\x41",
+       "\"" + std::string(kLoggedNameLimit - 1, 'a') + "\\x5C\"..."},
       {std::string(kLoggedNameLimit, 'a'), "\"" + std::string(kLoggedNameLimit, 'a') + "\""},
       {std::string(kLoggedNameLimit + 200, 'a'),
        "\"" + std::string(kLoggedNameLimit, 'a') + "\"..."},
