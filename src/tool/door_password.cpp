@@ -72,7 +72,8 @@ std::string PasswordProblem(std::string_view password) {
   return "";
 }
 
-int DoorPassword(FileSystem& fs, const std::string& file, Output& output) {
+int DoorPassword(FileSystem& fs, const std::string& file, const std::string& shown,
+                 Output& output) {
   PasswordLine first;
   PasswordLine second;
   const std::unique_ptr<File> input = fs.StandardInput();
@@ -96,7 +97,7 @@ int DoorPassword(FileSystem& fs, const std::string& file, Output& output) {
   if (const std::string p = WritePasswordFile(fs, file, hash); !p.empty()) {
     throw Refusal(p + "; nothing written");
   }
-  output.err += file + ": the door password's hash written\n";
+  output.err += shown + ": the door password's hash written\n";
   return kStatusOk;
 }
 

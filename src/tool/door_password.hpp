@@ -16,8 +16,9 @@ namespace dacfg::tool {
 
 // Refusal (nothing written) for a password that is empty, too long, not
 // printable ASCII, typed differently the second time, or that cannot be read, and
-// for a file that cannot be written.
-int DoorPassword(FileSystem& fs, const std::string& file, Output& output);
+// for a file that cannot be written. The note that it was written names it
+// as `shown`.
+int DoorPassword(FileSystem& fs, const std::string& file, const std::string& shown, Output& output);
 
 // The problem with a password, or empty.
 std::string PasswordProblem(std::string_view password);

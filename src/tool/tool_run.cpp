@@ -47,12 +47,16 @@ std::string ReadInput(FileSystem& fs, const std::string& name, const std::string
   return text;
 }
 
-// The import's document as messages name it: as it was opened, in the -C
-// directory for a relative name, so that the SysOp sees where it was read.
+// A file named on the command line as messages name it: as it was opened,
+// in the -C directory for a relative name, so that the SysOp sees where it
+// was read or written.
+std::string AsOpened(const ToolRequest& r, const std::string& name) {
+  if (r.directory.empty() || name.starts_with('/')) return name;
+  return r.directory + (r.directory.ends_with('/') ? "" : "/") + name;
+}
+
 std::string DocumentName(const ToolRequest& r) {
-  if (r.import_file == "-") return "<stdin>";
-  if (r.directory.empty() || r.import_file.starts_with('/')) return r.import_file;
-  return r.directory + (r.directory.ends_with('/') ? "" : "/") + r.import_file;
+  return r.import_file == "-" ? "<stdin>" : AsOpened(r, r.import_file);
 }
 
 }  // namespace
@@ -81,7 +85,7 @@ int RunRequest(const ToolRequest& r, RecordFiles& files, FileSystem& fs, Output&
     case Command::kCopyNode:
       return CopyNode(files, r.node, r.to, r.patterns, output, r.control);
     case Command::kDoorPassword:
-      return DoorPassword(fs, r.password_file, output);
+      return DoorPassword(fs, r.password_file, AsOpened(r, r.password_file), output);
   }
   return kStatusUsage;
 }

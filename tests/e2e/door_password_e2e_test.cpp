@@ -165,6 +165,15 @@ TEST(DoorPassword, TheToolWritesTheFileTheDoorTakes) {
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"door.pw"});
 }
 
+TEST(DoorPassword, TheToolNamesTheFileAsItWroteItInTheDashCDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() + "/sub");
+  const Outcome written = Tool({"-C", "sub", "door-password", "c.pw"}, dir.path(), "open sesame\n");
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.err, "sub/c.pw: the door password's hash written\n");
+  EXPECT_EQ(FilesIn(dir.path() + "/sub"), std::vector<std::string>{"c.pw"});
+}
+
 TEST(DoorPassword, OnATerminalTheToolAsksTwiceWithoutEcho) {
   for (const bool same : {true, false}) {
     SCOPED_TRACE(same ? "the same twice" : "two passwords");

@@ -70,7 +70,7 @@ class ScriptedInput : public test::InterposedFileSystem {
 std::string RefusalOf(ScriptedInput& fs) {
   Output output;
   try {
-    DoorPassword(fs, "door.pw", output);
+    DoorPassword(fs, "door.pw", "door.pw", output);
     return "";
   } catch (const Refusal& r) {
     return r.message;
