@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "tool/tool_commands.hpp"
+
 namespace dacfg::tool {
 
 namespace {
@@ -57,7 +59,7 @@ std::string TailProblem(const char* file, const FileShape& shape, std::int64_t t
   const std::int64_t tail = TailSize(shape.length, tail_start);
   if (static_cast<std::int64_t>(shape.tail.size()) == tail) return {};
   return std::string(file) + ": a length of " + std::to_string(shape.length) + " leaves " +
-         std::to_string(tail) + " bytes for \"tail\", not " + std::to_string(shape.tail.size());
+         ByteCount(tail) + " for \"tail\", not " + std::to_string(shape.tail.size());
 }
 
 std::string SiteShapeProblem(const Document& doc) {

@@ -109,6 +109,8 @@ std::function<std::string(const Text&)> NodeRule(NodeField field) {
 
 }  // namespace
 
+std::string ByteCount(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
 const char* ControlByteName(std::uint8_t byte) {
   return byte == 127 ? "DEL" : kControlNames[byte & 31];
 }
@@ -134,8 +136,8 @@ int Export(RecordFiles& files, Output& output) {
                    SiteTailStart(s.site_length)},
         std::tuple{s.node_exists, &s.node_tail, &s.node_name, s.node_length, kNodeTailStart}}) {
     if (exists && !*tail) {
-      throw Refusal("export: " + *name + " holds " + std::to_string(TailSize(length, start)) +
-                    " bytes past its records, more than the " + std::to_string(kMaxTailBytes) +
+      throw Refusal("export: " + *name + " holds " + ByteCount(TailSize(length, start)) +
+                    " past its records, more than the " + std::to_string(kMaxTailBytes) +
                     " an export carries; nothing written");
     }
   }

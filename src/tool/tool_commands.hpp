@@ -89,6 +89,9 @@ enum class ControlBytes { kRefused, kAllowed };
 // "SOH" for byte 1, ... "US" for 31, "DEL" for 127, "NUL" for 0.
 const char* ControlByteName(std::uint8_t byte);
 
+// "1 byte", "0 bytes", "N bytes".
+std::string ByteCount(std::int64_t n);
+
 // Each gives the exit status; file failures throw FileFailure.
 // show: every record, or with `nodes` those node records alone.
 int Show(RecordFiles& files, Output& output, std::optional<NodeRange> nodes = std::nullopt);

@@ -160,7 +160,7 @@ void ShowSite(std::string& out, const Snapshot& s) {
   if (!s.site_exists) {
     out += ": none (dacfg creates it empty at start-up)\n";
   } else {
-    out += " (" + std::to_string(s.site_length) + " bytes)";
+    out += " (" + ByteCount(s.site_length) + ")";
     out += s.SiteHoldsRecord() ? ": site record\n" : ": no site record\n";
   }
   for (const Finding& f : FieldFindings(site_findings, -1)) out += "  ! " + Describe(f) + "\n";
@@ -222,7 +222,7 @@ int Show(RecordFiles& files, Output& output, std::optional<NodeRange> nodes) {
   if (!s.node_exists) {
     out += ": none (dacfg creates it when Node Setup is opened)\n";
   } else {
-    out += " (" + std::to_string(s.node_length) + " bytes): " + std::to_string(s.nodes.size()) +
+    out += " (" + ByteCount(s.node_length) + "): " + std::to_string(s.nodes.size()) +
            (s.nodes.size() == 1 ? " node record\n" : " node records\n");
   }
   for (const Finding& f : NodeFileFindings(s)) out += "  ! " + Describe(f) + "\n";

@@ -329,6 +329,14 @@ TEST_F(ToolCommandsTest, CheckPassesGoodFilesAndFailsOnAFileTooLargeToCount) {
             "dacfg ends with \"Overflow\" at start-up\n");
 }
 
+TEST_F(ToolCommandsTest, ShowCountsAOneByteFileInTheSingular) {
+  WriteFile("DA.CFG", "x");
+  WriteFile("Node.cfg", "x");
+  EXPECT_EQ(Show(files, output), kStatusOk);
+  EXPECT_NE(output.out.find("DA.CFG (1 byte): no site record\n"), std::string::npos) << output.out;
+  EXPECT_NE(output.out.find("Node.cfg (1 byte): 1 node record\n"), std::string::npos) << output.out;
+}
+
 TEST_F(ToolCommandsTest, ShowListsEveryFieldAndFlagsOddValues) {
   WriteFile("DA.CFG", test::OddSiteFile());
   WriteFile("Node.cfg", test::OddNodeFile());
@@ -891,7 +899,7 @@ TEST_F(ToolCommandsTest, AReplaceWhoseFilesContradictItsRecordsIsRefused) {
        R"( "node_file": {"length": 294}})",
        "node 2 lies past node_file's length of 294"},
       {R"({"site": null, "nodes": [], "site_file": null, "node_file": {"length": 74971}})",
-       "node_file: a length of 74971 leaves 1 bytes for \"tail\", not 0"},
+       "node_file: a length of 74971 leaves 1 byte for \"tail\", not 0"},
       // A length inside a record that would cut a byte of it: a value, its
       // blanks, or the blanks of an empty value.
       {R"({"site": {"bbs_name": "B", "sysop_first_name": "Ann", "sysop_last_name": "Lee",)"
