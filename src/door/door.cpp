@@ -52,15 +52,20 @@ std::unique_ptr<Platform> Door::Open(const DoorOptions& options) {
   Door& link = *door;
   parts.link = std::move(door);
   auto platform = std::make_unique<Platform>(std::move(parts));
-  if (link.telnet_ && !link.Write(link.telnet_->Opening())) throw TerminationRequested{129};
+  // A caller already gone is found by the platform's first write, which
+  // still takes the keys the caller sent.
+  if (link.telnet_) link.Write(link.telnet_->Opening());
   return platform;
 }
 
 InputState Door::Read(KeyDecoder& decoder) {
   const InputState state = input_.Read(decoder);
   if (state == InputState::kEnded || !telnet_) return state;
+  // Once the output is lost the replies go nowhere, and the keys are still
+  // read.
+  const bool lost_before = output_lost_;
   if (const std::string replies = telnet_->TakeReplies(); !replies.empty() && !Write(replies)) {
-    return InputState::kEnded;
+    if (!lost_before) return InputState::kEnded;
   }
   // The client's window size: the answer to the size question, and later a
   // resize, which no signal brings through a door.

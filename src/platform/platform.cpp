@@ -46,8 +46,17 @@ void Platform::Send(std::string_view bytes) {
   if (output_gone_) return;
   if (!link_->Send(bytes)) {
     output_gone_ = true;  // the other end hung up, or stopped reading
-    hung_up_ = true;
+    TakeWaitingKeys();
   }
+}
+
+void Platform::TakeWaitingKeys() {
+  // Keys the other end sent before it went may wait in the system still
+  // (a socket keeps its data readable after the reset): they are read once,
+  // without waiting and within the input's bound, and taken as at the end of
+  // the input. After SIGHUP or the end of the input nothing more is read.
+  if (!hung_up_ && !HungUp()) link_->Read(decoder_);
+  hung_up_ = true;
 }
 
 void Platform::Emit(std::string_view bytes, bool unasked) {

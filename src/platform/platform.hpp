@@ -17,7 +17,9 @@
 // longer takes, SIGHUP) ends the program as status 129, but only once every
 // key read before it is taken: no more is read, nothing more is sent once
 // the output is gone, and the keys already read are decoded and handed out
-// (a lone Escape among them after its wait) until none is left.
+// (a lone Escape among them after its wait) until none is left. Output
+// found lost first reads, without waiting, the keys the input already
+// holds; the size question then waits no more (80 x 25).
 #pragma once
 
 #include <chrono>
@@ -128,6 +130,9 @@ class Platform final : public Display, public Keyboard, public Clock {
   void Send(std::string_view bytes);
   // Sends bytes no update carries (a notice, a question), counted on the line.
   void Emit(std::string_view bytes, bool unasked = false);
+  // Once the output is lost: what the input already holds is read, and
+  // nothing after it.
+  void TakeWaitingKeys();
   void InstallHandlers() const;
   void EnterProgramMode();
   void LeaveProgramMode();
