@@ -68,9 +68,22 @@ void CloseAllFilesQuietly(RecordFiles& files) {
   }
 }
 
+// A door's fatal error goes to its standard error too (the BBS's log), and
+// its code stays the status when the caller hangs up at the report.
+int ReportDoorFatalError(Console& console, RecordFiles& files, const FatalErrorException& e) {
+  std::fprintf(stderr, "dacfg: %s\n", Printable(FatalReportLine(e)).c_str());
+  try {
+    return ReportFatalError(console, files, e);
+  } catch (const TerminationRequested& t) {
+    if (t.status != 129) throw;
+    CloseAllFilesQuietly(files);
+    return static_cast<int>(e.code);
+  }
+}
+
 // The screens on the platform until the SysOp leaves or the program ends;
 // gives the exit status.
-int RunOnPlatform(Platform& platform) {
+int RunOnPlatform(Platform& platform, bool door) {
   LookOnlyFileSystem fs;
   EditorLock editor(fs);  // let go after the files, as the program ends
   RecordFiles files(fs);
@@ -99,7 +112,7 @@ int RunOnPlatform(Platform& platform) {
       files.HoldExistingFile(kNodeFileName);
       RunProgram(program);
     } catch (const FatalErrorException& e) {
-      status = ReportFatalError(console, files, e);
+      status = door ? ReportDoorFatalError(console, files, e) : ReportFatalError(console, files, e);
     }
   } catch (const TerminationRequested& t) {
     // A signal or a lost terminal: every write so far is complete, since each
@@ -145,5 +158,5 @@ int main(int argc, char** argv) {
   }
   const OpenedPlatform opened = OpenPlatform(options, drop, password_hash, log.get());
   if (!opened.platform) return opened.status;
-  return RunOnPlatform(*opened.platform);
+  return RunOnPlatform(*opened.platform, options.door);
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/run_program.hpp"
 #include "fault/fault_support.hpp"
 
 namespace dacfg::e2e {
@@ -420,6 +421,49 @@ TEST_P(FatalFileFault, EndsWithItsReportAndLeavesTheFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Fault, FatalFileFault, ::testing::ValuesIn(FatalCases()),
                          [](const auto& test_info) { return test_info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A door's fatal error: the caller's keys come on a pipe and end there, so
+// the caller is gone at "Hit any key"; the report still reaches the door's
+// standard error, and the status is the error's code.
+
+struct DoorFault {
+  const char* name;
+  bool read_only;  // else a full disk
+  std::string message;
+  int status;
+};
+
+class DoorFatalFault : public ::testing::TestWithParam<DoorFault> {};
+
+TEST_P(DoorFatalFault, GoesToStandardErrorWithItsCode) {
+  const DoorFault& c = GetParam();
+  Place place;
+  if (!place.MountDisk("size=64k")) GTEST_SKIP() << place.disk().why();
+  WriteFile(place.File("DA.CFG"), "");
+  if (c.read_only) {
+    ASSERT_TRUE(place.disk().MakeReadOnly()) << place.disk().why();
+  } else {
+    FillUp(place.path());
+  }
+  // Site Info, the SysOp's first name, and Y to the save question.
+  const Outcome run =
+      RunWithoutTerminal({DACFG_BINARY, "--door", "--no-syslog", "--trusted-caller"}, place.path(),
+                         "\r\n\r\nZed\r\n222\r\nK\r\nY");
+  EXPECT_EQ(run.status, c.status);
+  const std::string line = "dacfg: " + c.message + " in module ";
+  const std::size_t at = run.err.find(line);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << "once: " << run.err;
+  EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << "the last line: " << run.err;
+  EXPECT_EQ(ReadFile(place.File("DA.CFG")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, DoorFatalFault,
+                         ::testing::Values(DoorFault{"FullDisk", false, "Disk full", 61},
+                                           DoorFault{"ReadOnlyMount", true, "Permission denied",
+                                                     70}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A full disk met part way through the Node Setup screen's edits.
