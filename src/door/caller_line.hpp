@@ -22,6 +22,10 @@ class CallerLine {
   virtual std::optional<KeyEvent> NextKey(Duration limit) = 0;
   // Sleeps for d; the keys typed meanwhile are dropped.
   virtual void Wait(Duration d) = 0;
+  // The line as the caller sees it while typing (the prompt and a star for
+  // each key), to be shown again when something else breaks into it; empty
+  // once the caller is no longer typing.
+  virtual void TypingOn(std::string_view line) = 0;
 };
 
 }  // namespace dacfg

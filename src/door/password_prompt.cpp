@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "console/pc_keys.hpp"
@@ -46,20 +47,28 @@ class TypedPassword {
 
 enum class TryEnd { kEntered, kNoAnswer };
 
+constexpr std::string_view kPrompt = "Door password: ";
+
 // Takes one try's keys into typed, a star for each.
 TryEnd TakeTry(CallerLine& line, TypedPassword& typed, Duration key_wait) {
+  std::string shown(kPrompt);
   for (;;) {
+    line.TypingOn(shown);
     const std::optional<KeyEvent> key = line.NextKey(key_wait);
     if (!key) return TryEnd::kNoAnswer;
     if (key->code == key::kEnter) return TryEnd::kEntered;
     if (key->code == key::kBackspace || key->code == key::kDelete) {
-      if (typed.TakeBack()) line.Send("\b \b");
+      if (typed.TakeBack()) {
+        line.Send("\b \b");
+        shown.pop_back();
+      }
       continue;
     }
     // A character: every byte from the space up, code page 437's too; no
     // control, no extended key.
     if (key->code >= 0x20 && key->code != 0x7F && typed.Add(static_cast<char>(key->code))) {
       line.Send("*");
+      shown += '*';
     }
   }
 }
@@ -70,8 +79,9 @@ PasswordAnswer AskDoorPassword(CallerLine& line, const std::string& hash,
                                const PasswordAsking& asking) {
   TypedPassword typed;
   for (int miss = 1; miss <= asking.tries; ++miss) {
-    line.Send("\r\nDoor password: ");
+    line.Send("\r\n" + std::string(kPrompt));
     const TryEnd end = TakeTry(line, typed, asking.key_wait);
+    line.TypingOn("");
     line.Send("\r\n");
     if (end == TryEnd::kNoAnswer) return PasswordAnswer::kNoAnswer;
     const bool right = PasswordMatches(typed.text(), hash);
@@ -90,6 +100,7 @@ PasswordAnswer AskDoorPassword(Platform& platform, const std::string& hash,
     explicit PlatformLine(Platform& platform) : platform_(platform) {}
     void Send(std::string_view text) override { platform_.Say(text); }
     std::optional<KeyEvent> NextKey(Duration limit) override { return platform_.AwaitKey(limit); }
+    void TypingOn(std::string_view shown) override { platform_.TypingOn(shown); }
     void Wait(Duration d) override {
       platform_.Pause(d);
       while (platform_.AwaitKey(Duration::zero())) {
@@ -100,10 +111,14 @@ PasswordAnswer AskDoorPassword(Platform& platform, const std::string& hash,
     Platform& platform_;
   } line(platform);
   const Platform::RawKeys raw(platform);
-  struct Wipe {
+  // However the asking ends: the keys wiped, and no line typed on.
+  struct Done {
     Platform& platform;
-    ~Wipe() { platform.WipeTakenKeys(); }
-  } wipe{platform};
+    ~Done() {
+      platform.WipeTakenKeys();
+      platform.TypingOn("");
+    }
+  } done{platform};
   return AskDoorPassword(line, hash, asking);
 }
 

@@ -258,10 +258,10 @@ void Platform::AnswerAreYouThere() {
   // once the caller types a key (or the screens change it), so that the
   // answer can be read until then. With no grid shown (before the screens,
   // a notice, a report, a screen the writer will draw afresh) the answer is
-  // a line of its own.
+  // a line of its own, and the line being typed on is shown again after it.
   if (!active_ || teletype_ || notice_shown_ || !SizeOk() || !have_grid_ ||
       !writer_.KnowsScreen()) {
-    Emit("\r\n[Yes]\r\n");
+    Emit("\r\n[Yes]\r\n" + typing_on_);
     return;
   }
   constexpr std::string_view kAnswer = "[Yes]";

@@ -114,6 +114,9 @@ class Platform final : public Display, public Keyboard, public Clock {
   };
   // Sends text (plain lines: no control byte but CR and LF) as it is.
   void Say(std::string_view text);
+  // The line the caller is typing on (a prompt and its echo), said again
+  // after the line that answers a telnet "are you there"; empty: none.
+  void TypingOn(std::string_view line) { typing_on_ = line; }
   // The next key typed, waiting at most wait (none when a key is already
   // read); nothing when none came. TerminationRequested (129) once the line
   // hung up and no key read before is left.
@@ -209,6 +212,7 @@ class Platform final : public Display, public Keyboard, public Clock {
   // The answer to "are you there" covers part of the bottom row, until the
   // next key.
   bool answer_shown_ = false;
+  std::string typing_on_;  // see TypingOn
   // Rows written since the writer last looked at them.
   std::uint32_t changed_rows_ = ScreenWriter::kEveryRow;
   std::string update_;  // the bytes of one update, its room kept from one to the next

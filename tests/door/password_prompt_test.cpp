@@ -21,8 +21,9 @@ const std::string kHash =
     "$y$j9T$Hz5Bv0Ex3/7Pq1mYt8wLc.$5ESnXSLPrVUnabs7o5bizbteb7bIyK0u/lDuHQR7yE/";
 
 // A caller who types a script of keys on virtual time: each NextKey takes
-// the next key ('~' lets the limit run out, '^' is the Up arrow), and the
-// end of the script is a hang-up.
+// the next key ('~' lets the limit run out, '^' is the Up arrow, '?' notes
+// the line the caller is typing on, as an interruption would show it
+// again), and the end of the script is a hang-up.
 class ScriptedLine : public CallerLine {
  public:
   explicit ScriptedLine(const std::string& typed) {
@@ -37,6 +38,10 @@ class ScriptedLine : public CallerLine {
   }
   void Send(std::string_view text) override { sent += text; }
   std::optional<KeyEvent> NextKey(Duration limit) override {
+    while (!keys_.empty() && keys_.front().code == '?') {
+      typing_seen.push_back(typing);
+      keys_.pop_front();
+    }
     if (keys_.empty()) throw TerminationRequested{129};
     const KeyEvent key = keys_.front();
     keys_.pop_front();
@@ -51,7 +56,11 @@ class ScriptedLine : public CallerLine {
     waited += d;
   }
 
+  void TypingOn(std::string_view line) override { typing = line; }
+
   std::string sent;
+  std::string typing;
+  std::vector<std::string> typing_seen;
   std::vector<Duration> waits;
   Duration waited{};
 
@@ -74,6 +83,16 @@ TEST(PasswordPrompt, BackspaceTakesAKeyBackAndAnExtendedKeyIsNoCharacter) {
   ScriptedLine empty("\b\b\r");
   AskDoorPassword(empty, kHash, {.tries = 1, .miss_delay = seconds(1), .key_wait = seconds(60)});
   EXPECT_EQ(empty.sent.find('\b'), std::string::npos) << empty.sent;
+}
+
+TEST(PasswordPrompt, TheLineTypedOnIsThePromptWithAStarPerKeyKept) {
+  ScriptedLine line("?\b?ab?^\b?c?" + std::string(kLongestPassword, 'x') + "?\rx?\r\r");
+  EXPECT_EQ(AskDoorPassword(line, kHash), PasswordAnswer::kWrong);
+  const std::string prompt = "Door password: ";
+  EXPECT_EQ(line.typing_seen,
+            (std::vector<std::string>{prompt, prompt, prompt + "**", prompt + "*", prompt + "**",
+                                      prompt + std::string(kLongestPassword, '*'), prompt + "*"}));
+  EXPECT_EQ(line.typing, "") << "typed on no more once asked";
 }
 
 TEST(PasswordPrompt, ThreeMissesEndItAfterGrowingWaitsAndNothingTypedIsSent) {

@@ -20,6 +20,7 @@
 #include "e2e/started_door.hpp"
 #include "support/counted_text.hpp"
 #include "support/drop_files.hpp"
+#include "support/telnet_client.hpp"
 
 namespace dacfg::e2e {
 namespace {
@@ -134,6 +135,29 @@ TEST(DoorPassword, APasswordFileOthersCouldChangeEndsTheDoorBeforeAnythingIsSent
     EXPECT_EQ(door.ErrorOutput(), "dacfg: door entry: refused: " + why + "\ndacfg: " + why + "\n");
     EXPECT_EQ(door.RawOutput(), "");
   }
+}
+
+TEST(DoorPassword, AnAreYouThereAtThePromptShowsThePromptAgainWithItsStars) {
+  StartedDoor door;
+  ASSERT_TRUE(door.Start({.transport = Transport::kTcp,
+                          .args = {"--telnet", "--password-file=door.pw", "--no-syslog"},
+                          .telnet_client = true},
+                         {{"door.pw", kHash}, {"DA.CFG", kSite}}));
+  chmod(door.File("door.pw").c_str(), 0600);
+  ASSERT_TRUE(AwaitPrompt(door, 1));
+  const auto shown = [&](const std::string& text) {
+    return door.WaitUntil([&] { return door.RawOutput().find(text) != std::string::npos; }, text);
+  };
+  door.Send("ope");
+  ASSERT_TRUE(shown("Door password: ***"));
+  door.Send(test::ByteString({255, 246}));
+  ASSERT_TRUE(shown("Door password: ***\r\n[Yes]\r\nDoor password: ***"));
+  door.Send("n sesame\r");
+  ASSERT_TRUE(WaitForMainScreen(door));
+  EXPECT_NE(door.RawOutput().find("[Yes]\r\nDoor password: ***********\r\n"), std::string::npos)
+      << "the stars go on after the prompt shown again";
+  ASSERT_TRUE(ChooseExit(door));
+  EXPECT_EQ(door.WaitForExit(), 0);
 }
 
 TEST(DoorPassword, TheToolWritesTheFileTheDoorTakes) {
