@@ -6,6 +6,7 @@
 #   share/man/man1/         dacfg.1.gz and dacfg-tool.1.gz
 #   share/doc/dacfg/        README.md, LICENSE, and the README's pictures
 #                           (docs/images/, where its links look)
+#   share/doc/dacfg/examples/  docs/examples/, dacfg-door.sh executable
 #   share/bash-completion/completions/  dacfg and dacfg-tool (completion/)
 #   share/dacfg/            dacfg.schema.json (src/tool/)
 #
@@ -68,10 +69,14 @@ install(FILES ${DACFG_MANUAL_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB DACFG_README_PICTURES ${PROJECT_SOURCE_DIR}/docs/images/*.png)
 install(FILES ${DACFG_README_PICTURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/images)
-# A door's sample drop files, launcher and how to try it (docs/examples/).
+# A door's sample drop files, launcher and how to try it (docs/examples/);
+# the launcher executable, as it is in the tree (dh_fixperms leaves the
+# modes of examples/ as they are installed).
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/README.md
   ${PROJECT_SOURCE_DIR}/docs/examples/DOOR32.SYS ${PROJECT_SOURCE_DIR}/docs/examples/DOOR.SYS
-  ${PROJECT_SOURCE_DIR}/docs/examples/dacfg-door.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/docs/examples/dacfg-door.sh
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 if(DACFG_INSTALL_LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -64,7 +64,8 @@ common+=(usr/share/dacfg/dacfg.schema.json)
 for picture in "$repo"/docs/images/*.png; do
   common+=("usr/share/doc/dacfg/docs/images/${picture##*/}")
 done
-for example in README.md DOOR32.SYS DOOR.SYS dacfg-door.sh; do
+examples=(README.md DOOR32.SYS DOOR.SYS dacfg-door.sh)
+for example in "${examples[@]}"; do
   common+=("usr/share/doc/dacfg/examples/$example")
 done
 
@@ -88,6 +89,17 @@ check_tree() {
   done
   cmp -s "$root/usr/share/dacfg/dacfg.schema.json" "$source/src/tool/dacfg.schema.json" ||
     fail "$what: the installed schema differs from $source/src/tool/dacfg.schema.json"
+  # The launcher alone executable: dh_fixperms leaves examples/ as installed.
+  for p in "${examples[@]}"; do
+    local example="$root/usr/share/doc/dacfg/examples/$p"
+    cmp -s "$example" "$source/docs/examples/$p" ||
+      fail "$what: the example $p is not installed as it is in $source/docs/examples"
+    if [[ "$p" == *.sh ]]; then
+      [[ -x "$example" ]] || fail "$what: the launcher $p is not executable"
+    else
+      [[ ! -x "$example" ]] || fail "$what: the example $p is executable"
+    fi
+  done
   for p in "$source"/docs/images/*.png; do
     cmp -s "$root/usr/share/doc/dacfg/docs/images/${p##*/}" "$p" ||
       fail "$what: the README's picture ${p##*/} is not installed as it is in $source/docs/images"
