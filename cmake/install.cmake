@@ -6,7 +6,8 @@
 #   share/man/man1/         dacfg.1.gz and dacfg-tool.1.gz
 #   share/doc/dacfg/        README.md, LICENSE, and the README's pictures
 #                           (docs/images/, where its links look)
-#   share/doc/dacfg/examples/  docs/examples/, dacfg-door.sh executable
+#   share/doc/dacfg/examples/  docs/examples/, dacfg-door.sh executable; a link
+#                              docs/examples to it, for the README's links
 #   share/bash-completion/completions/  dacfg and dacfg-tool (completion/)
 #   share/dacfg/            dacfg.schema.json (src/tool/)
 #
@@ -77,6 +78,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/docs/examples/dacfg-door.sh
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The README links to docs/examples/ as in the tree: a relative link there
+# to examples/, where Debian keeps a package's examples.
+install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/docs\")
+  file(CREATE_LINK ../examples \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/docs/examples\" SYMBOLIC)")
 if(DACFG_INSTALL_LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -100,6 +100,8 @@ check_tree() {
       [[ ! -x "$example" ]] || fail "$what: the example $p is executable"
     fi
   done
+  [[ "$(readlink "$root/usr/share/doc/dacfg/docs/examples")" == ../examples ]] ||
+    fail "$what: usr/share/doc/dacfg/docs/examples is not the README's link to ../examples"
   for p in "$source"/docs/images/*.png; do
     cmp -s "$root/usr/share/doc/dacfg/docs/images/${p##*/}" "$p" ||
       fail "$what: the README's picture ${p##*/} is not installed as it is in $source/docs/images"
