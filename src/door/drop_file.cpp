@@ -179,14 +179,10 @@ DropFile ReadDropFile(FileSystem& fs, const std::string& path) {
     std::string& bytes;
     ~Wiped() { explicit_bzero(bytes.data(), bytes.size()); }
   } wiped{bytes};
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::int64_t n =
-        file.Read(reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got);
-    if (n < 0) throw refused(static_cast<int>(-n));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::int64_t read =
+      ReadUntilFull(file, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+  if (read < 0) throw refused(static_cast<int>(-read));
+  const auto got = static_cast<std::size_t>(read);
   if (got > kDropFileLimit) {
     throw PlatformError(shown + ": too large for a drop file (at most " +
                         std::to_string(kDropFileLimit) + " bytes)");

@@ -210,6 +210,17 @@ int PosixFileSystem::SyncDirectoryOf(const std::string& name) {
   return result;
 }
 
+std::int64_t ReadUntilFull(File& file, std::uint8_t* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const std::int64_t n = file.Read(data + got, size - got);
+    if (n < 0) return n;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(got);
+}
+
 int SyncDirectory(FileSystem& fs, const std::string& name) {
   const int synced = fs.SyncDirectoryOf(name);
   switch (-synced) {

@@ -243,6 +243,11 @@ class PosixFileSystem : public FileSystem {
 // root), or "." for a name without one.
 std::string DirectoryOf(const std::string& name);
 
+// Reads from the file's offset until `size` bytes are in `data` or the file
+// ends, however many reads that takes: the byte count, or minus the errno of
+// a read that failed.
+std::int64_t ReadUntilFull(File& file, std::uint8_t* data, std::size_t size);
+
 // Flushes the directory that holds `name`, as a new or renamed name needs.
 // 0 also where the directory cannot be flushed and the write must go on: a
 // file system that does not sync directories (EINVAL, ENOTSUP, EOPNOTSUPP,

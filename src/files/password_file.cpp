@@ -154,14 +154,11 @@ PasswordFile ReadPasswordFile(FileSystem& fs, const std::string& path) {
     return PasswordFile{"", Shown(path) + ": too large for a password file"};
   }
   std::string bytes(kPasswordFileLimit + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::int64_t n =
-        file.Read(reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got);
-    if (n < 0) return PasswordFile{"", Shown(path) + ": " + std::strerror(static_cast<int>(-n))};
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::int64_t read =
+      ReadUntilFull(file, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+  if (read < 0)
+    return PasswordFile{"", Shown(path) + ": " + std::strerror(static_cast<int>(-read))};
+  const auto got = static_cast<std::size_t>(read);
   if (got > kPasswordFileLimit)
     return PasswordFile{"", Shown(path) + ": too large for a password file"};
   const std::optional<std::string> line = OnlyLine(std::string_view(bytes.data(), got));
